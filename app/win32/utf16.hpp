@@ -1,0 +1,35 @@
+#pragma once
+// UTF-8 <-> UTF-16 for the Windows window and program location, which speak
+// the wide-character (W) API.
+
+#include <windows.h>
+
+#include <climits>
+#include <string>
+#include <string_view>
+
+namespace folharo::app::win32 {
+
+// Malformed UTF-8 becomes U+FFFD: these texts are shown, never used as names.
+inline std::wstring ToUtf16(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return std::wstring();
+  const int length = static_cast<int>(utf8.size());
+  const int wide_length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (wide_length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), wide_length);
+  return wide;
+}
+
+// Unpaired surrogates become U+FFFD.
+inline std::string ToUtf8(std::wstring_view wide) {
+  if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX)) return std::string();
+  const int length = static_cast<int>(wide.size());
+  const int utf8_length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (utf8_length <= 0) return std::string();
+  std::string utf8(static_cast<std::size_t>(utf8_length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), utf8_length, nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace folharo::app::win32

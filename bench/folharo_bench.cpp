@@ -1,0 +1,79 @@
+// folharo-bench ROWS COLS OUT: writes ROWS x COLS cells through WriteValue and
+// prints how long it took and how much memory the process peaked at.
+//
+// Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
+// NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "folharo/clsExcelFile.hpp"
+
+namespace {
+
+// Peak resident memory of this process in KiB, from /proc; 0 where there is none.
+long PeakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+int Fail(const char* step, int code) {
+  std::fprintf(stderr, "folharo-bench: %s failed with error %d\n", step, code);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT\n");
+    return 2;
+  }
+  const long rows = std::strtol(argv[1], nullptr, 10);
+  const long cols = std::strtol(argv[2], nullptr, 10);
+  if (rows < 1 || rows > 65536 || cols < 1 || cols > 256) {
+    std::fprintf(stderr, "folharo-bench: ROWS must be 1..65536 and COLS 1..256\n");
+    return 2;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  folharo::clsExcelFile writer;
+  if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
+  std::string text;
+  for (long r = 0; r < rows; ++r) {
+    for (long c = 0; c < cols; ++c) {
+      const auto row = static_cast<std::int32_t>(r + 1);
+      const auto col = static_cast<std::int32_t>(c + 1);
+      int e = 0;
+      switch (c % 3) {
+        case 0:
+          e = writer.WriteValue(0, 0, 0, 0, row, col, static_cast<std::int16_t>((r * cols + c) % 30000));
+          break;
+        case 1:
+          e = writer.WriteValue(1, 0, 0, 0, row, col, static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25);
+          break;
+        default:
+          text = "r" + std::to_string(row) + "c" + std::to_string(col);
+          e = writer.WriteValue(2, 0, 0, 0, row, col, std::string_view(text));
+          break;
+      }
+      if (e != 0) return Fail("WriteValue", e);
+    }
+  }
+  if (const int e = writer.CloseFile()) return Fail("CloseFile", e);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const long cells = rows * cols;
+  const auto bytes = std::filesystem::file_size(argv[3]);
+  std::printf("cells %ld\nbytes %llu\nseconds %.4f\ncells_per_second %.0f\npeak_memory_kib %ld\n", cells,
+              static_cast<unsigned long long>(bytes), seconds, static_cast<double>(cells) / seconds, PeakMemoryKiB());
+  return 0;
+}

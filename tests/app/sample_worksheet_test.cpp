@@ -1,0 +1,46 @@
+#include "sample_worksheet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bytes_match.hpp"
+#include "folharo/clsExcelFile.hpp"
+#include "folharo/errors.hpp"
+#include "sample_file_fixture.hpp"
+#include "temp_folder.hpp"
+
+namespace folharo::app {
+namespace {
+
+TEST(WriteSampleWorksheet, StopsBeforeTheCellOfAnUnreadableDate) {
+  const test::TempFolder folder;
+  const std::string path = (folder.path() / "stopped.xls").string();
+  clsExcelFile writer;
+  ASSERT_EQ(writer.CreateFile(path), 0);
+
+  const SampleOutcome outcome = WriteSampleWorksheet(writer, {"15/01/2001", "31/12/1999", "1/4/2002", "21/10/1998"});
+  ASSERT_EQ(writer.CloseFile(), 0);
+
+  EXPECT_TRUE(outcome.date_unreadable);
+  EXPECT_EQ(outcome.unreadable_text, "1/4/2002");
+  EXPECT_EQ(outcome.first_error, 0);
+  // Records 1 to 51 (up to the second date cell), then what CloseFile adds:
+  // no third or fourth date, no PROTECT.
+  std::vector<test::SampleRecord> expected = test::SampleRecords();
+  expected.erase(expected.begin() + 51, expected.end() - 2);
+  EXPECT_TRUE(test::SameBytes(test::ReadBytes(path), test::Frame(expected)));
+}
+
+TEST(WriteSampleWorksheet, ReportsTheFirstFailedCall) {
+  clsExcelFile writer;  // no file open: every call that writes fails
+
+  const SampleOutcome outcome = WriteSampleWorksheet(writer);
+
+  EXPECT_EQ(outcome.first_error, error::kBadFileNumber);
+  EXPECT_FALSE(outcome.date_unreadable);
+}
+
+}  // namespace
+}  // namespace folharo::app

@@ -1,0 +1,87 @@
+#pragma once
+// A file layer in memory for the writer's tests: it keeps every byte that
+// reaches each file and can be told to fail a given write or close.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "folharo/FileSystem.hpp"
+
+namespace folharo::testing {
+
+class MemoryFileSystem final : public FileSystem, public std::enable_shared_from_this<MemoryFileSystem> {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // The n-th write (1-based, counted over all files) fails with `error`.
+  void FailWrite(int n, std::int16_t error) {
+    fail_write_ = n;
+    write_error_ = error;
+  }
+  void FailClose(std::int16_t error) { close_error_ = error; }
+  void FailOpen(std::int16_t error) { open_error_ = error; }
+  void FailDelete(std::int16_t error) { delete_error_ = error; }
+
+  const Bytes& Contents(const std::string& path) const { return files_.at(path); }
+  bool Exists(const std::string& path) const { return files_.contains(path); }
+  void Put(const std::string& path, Bytes bytes) { files_[path] = std::move(bytes); }
+  int writes() const { return writes_; }
+  int open_handles() const { return open_handles_; }
+
+  bool IsOrdinaryFile(const std::string& path) override { return files_.contains(path); }
+  std::int16_t Delete(const std::string& path) override {
+    if (delete_error_ != 0) return delete_error_;
+    files_.erase(path);
+    return 0;
+  }
+  OpenResult Open(const std::string& path) override;
+
+ private:
+  class File;
+  std::map<std::string, Bytes> files_;
+  int writes_ = 0;
+  int fail_write_ = 0;
+  int open_handles_ = 0;
+  std::int16_t write_error_ = 0;
+  std::int16_t close_error_ = 0;
+  std::int16_t open_error_ = 0;
+  std::int16_t delete_error_ = 0;
+};
+
+class MemoryFileSystem::File final : public OutputFile {
+ public:
+  File(std::shared_ptr<MemoryFileSystem> owner, std::string path) : owner_(std::move(owner)), path_(std::move(path)) {
+    ++owner_->open_handles_;
+  }
+  ~File() override {
+    if (open_) --owner_->open_handles_;
+  }
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    if (++owner_->writes_ == owner_->fail_write_) return owner_->write_error_;
+    auto& file = owner_->files_[path_];
+    for (std::byte b : bytes) file.push_back(static_cast<std::uint8_t>(b));
+    return 0;
+  }
+  std::int16_t Close() override {
+    open_ = false;
+    --owner_->open_handles_;
+    return owner_->close_error_;
+  }
+
+ private:
+  std::shared_ptr<MemoryFileSystem> owner_;
+  std::string path_;
+  bool open_ = true;
+};
+
+inline OpenResult MemoryFileSystem::Open(const std::string& path) {
+  if (open_error_ != 0) return {nullptr, open_error_};
+  files_[path].clear();
+  return {std::make_unique<File>(shared_from_this(), path), 0};
+}
+
+}  // namespace folharo::testing

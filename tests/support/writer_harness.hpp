@@ -1,0 +1,43 @@
+#pragma once
+// Runs writer operations on a file in memory and returns what they added.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "folharo/clsExcelFile.hpp"
+#include "support/bytes.hpp"
+#include "support/memory_file_system.hpp"
+
+namespace folharo::testing {
+
+inline constexpr std::size_t kOpeningSize = 8 + 363;  // BOF and the format table
+inline const Bytes kEof = {0x0A, 0x00, 0x00, 0x00};
+
+struct Outcome {
+  std::int16_t result;
+  Bytes added;  // the bytes between the format table and the closing records
+};
+
+// Creates a file, runs `operation` (which returns its result code), closes the
+// file and returns what the operation added.
+template <typename Operation>
+Outcome RunOnNewFile(Operation operation, LocaleRules locale = {}) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  clsExcelFile writer(files, locale);
+  EXPECT_EQ(writer.CreateFile("sheet.xls"), 0);
+  const std::int16_t result = operation(writer);
+  EXPECT_EQ(writer.CloseFile(), 0);
+  const Bytes& file = files->Contents("sheet.xls");
+  EXPECT_GE(file.size(), kOpeningSize + kEof.size());
+  return {result, Bytes(file.begin() + kOpeningSize, file.end() - kEof.size())};
+}
+
+// The result code that the three size operations carry in a DynamicValue.
+inline std::int16_t CodeOf(const DynamicValue& result) {
+  if (result.kind() == DynamicValue::Kind::Integer16) return std::get<std::int16_t>(result.storage());
+  return static_cast<std::int16_t>(std::get<std::int32_t>(result.storage()));
+}
+
+}  // namespace folharo::testing

@@ -1,0 +1,33 @@
+// A full disk, made by the real file system: /dev/full takes no byte.
+
+#include <gtest/gtest.h>
+
+#include "folharo/clsExcelFile.hpp"
+#include "folharo/errors.hpp"
+
+namespace folharo::testing {
+namespace {
+
+TEST(DiskFull, NoCallReportsSuccessForLostBytes) {
+  clsExcelFile writer;
+  // /dev/full is a character device, not an ordinary file, so it is opened, not deleted.
+  ASSERT_EQ(writer.CreateFile("/dev/full"), 0);  // the opening is still in the buffer
+  std::int16_t result = 0;
+  std::int32_t row = 1;
+  for (; result == 0 && row <= 100000; ++row) result = writer.WriteValue(1, 0, 0, 0, row, 1, 1.0);
+  EXPECT_EQ(result, error::kDiskFull) << "the failure surfaces when the buffer is flushed";
+  EXPECT_EQ(writer.SetFont("Arial", 10, 0), error::kDiskFull);
+  writer.PrintGridLines(-1);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+}
+
+TEST(DiskFull, ASmallFileFailsAtClose) {
+  clsExcelFile writer;
+  ASSERT_EQ(writer.CreateFile("/dev/full"), 0);
+  writer.ProtectSpreadsheet(0);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+}
+
+}  // namespace
+}  // namespace folharo::testing

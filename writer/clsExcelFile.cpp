@@ -1,0 +1,320 @@
+#include "folharo/clsExcelFile.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "file_numbers.hpp"
+#include "folharo/errors.hpp"
+#include "format_table.hpp"
+#include "record_stream.hpp"
+#include "records.hpp"
+#include "text_codec.hpp"
+#include "value_conversion.hpp"
+#include "xor_obfuscation.hpp"
+
+namespace folharo {
+namespace {
+
+constexpr std::int32_t kHighestRowOrColumn = 65536;
+constexpr std::int16_t kMaxPageBreaks = std::numeric_limits<std::int16_t>::max();
+constexpr std::size_t kMaxShortText = 255;
+constexpr std::size_t kMaxPasswordLength = 15;
+
+// Runs an operation so that no exception leaves it.
+template <typename Operation>
+std::int16_t Trapped(Operation&& operation) noexcept {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return error::kOutOfMemory;
+  } catch (...) {
+    return error::kInternal;
+  }
+}
+
+// The result code as the three size operations deliver it.
+DynamicValue AsDynamicResult(std::int16_t code) {
+  if (code == 0) return DynamicValue(std::int16_t{0});
+  return DynamicValue(std::int32_t{code});
+}
+
+// Callers number rows and columns from 1; records hold them from 0.
+std::optional<std::uint16_t> StoredIndex(std::int32_t n) {
+  if (n < 1 || n > kHighestRowOrColumn) return std::nullopt;
+  return static_cast<std::uint16_t>(n - 1);
+}
+
+std::optional<std::uint8_t> AsByte(std::int64_t v) {
+  if (v < 0 || v > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(v);
+}
+
+// Points to twips (x 20) or characters to 1/256 (x 256), in a 16-bit field.
+std::optional<std::int16_t> Scaled(std::int16_t value, std::int32_t factor) {
+  const std::int32_t product = std::int32_t{value} * factor;
+  if (product < std::numeric_limits<std::int16_t>::min() || product > std::numeric_limits<std::int16_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(product);
+}
+
+// The code-page bytes of a text that a record carries with a length byte.
+std::optional<std::string> ShortTextBytes(std::string_view utf8) {
+  auto bytes = ToWindows1252(utf8);
+  if (!bytes || bytes->size() > kMaxShortText) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+clsExcelFile::clsExcelFile() : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules()) {}
+
+clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale)
+    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010}, EofHeader{0x000A, 0x0000}, files_(std::move(files)),
+      locale_(std::move(locale)) {}
+
+clsExcelFile::~clsExcelFile() { ReleaseFile(); }
+
+void clsExcelFile::ReleaseFile() {
+  if (!stream_) return;
+  stream_.reset();
+  file_numbers::Release(OutputFileNo);
+}
+
+std::int16_t clsExcelFile::WriteRecord(std::uint16_t number, std::span<const std::uint8_t> body) {
+  if (!stream_) return error::kBadFileNumber;
+  return stream_->Write(number, body);
+}
+
+std::int16_t clsExcelFile::WriteRecord(const records::Record& record) {
+  return WriteRecord(record.number(), record.body());
+}
+
+std::int16_t clsExcelFile::CreateFile(std::string FileName) {
+  return Trapped([&]() -> std::int16_t {
+    ReleaseFile();
+    password_set_ = false;
+    if (files_->IsOrdinaryFile(FileName)) {
+      if (const std::int16_t e = files_->Delete(FileName)) return e;
+    }
+    const std::optional<std::int16_t> number = file_numbers::Acquire();
+    if (!number) return error::kTooManyFiles;
+    OutputFileNo = *number;
+    OpenResult opened = files_->Open(FileName);
+    if (opened.error != 0 || !opened.file) {
+      file_numbers::Release(OutputFileNo);
+      return opened.error != 0 ? opened.error : error::kPathFileAccess;
+    }
+    try {
+      stream_ = std::make_unique<RecordStream>(std::move(opened.file));
+    } catch (...) {
+      file_numbers::Release(OutputFileNo);
+      throw;
+    }
+
+    records::Record bof(BofHeader[0]);
+    bof.U16(BofHeader[2]).U16(BofHeader[3]);
+    if (const std::int16_t e = WriteRecord(bof)) return e;
+    WriteDefaultFormats();
+    PageBreakRows.assign(1, 0);
+    PageBreakCount = 0;
+    return 0;
+  });
+}
+
+std::int16_t clsExcelFile::CloseFile() {
+  return Trapped([&]() -> std::int16_t {
+    if (OutputFileNo == 0) return 0;
+    if (!stream_) return error::kBadFileNumber;
+    if (PageBreakCount > 0) {
+      // Sorted as the unsigned 16-bit values they are; slot 0 is a placeholder and stays put.
+      std::sort(PageBreakRows.begin() + 1, PageBreakRows.end(), [](std::int16_t a, std::int16_t b) {
+        return static_cast<std::uint16_t>(a) < static_cast<std::uint16_t>(b);
+      });
+      const std::int32_t length = 2 * std::int32_t{PageBreakCount} + 2;
+      if (length > std::numeric_limits<std::int16_t>::max()) return error::kOverflow;
+      PageBreakHeader[0] = records::kHorizontalPageBreaks;
+      PageBreakHeader[1] = static_cast<std::uint16_t>(length);
+      PageBreakHeader[2] = static_cast<std::uint16_t>(PageBreakCount);
+
+      std::string body = MKI(static_cast<std::int16_t>(PageBreakHeader[2]));
+      body.reserve(PageBreakHeader[1]);
+      for (std::size_t k = 1; k < PageBreakRows.size(); ++k) body += MKI(PageBreakRows[k]);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+      if (const std::int16_t e = WriteRecord(PageBreakHeader[0], {bytes, body.size()})) return e;
+    }
+    if (const std::int16_t e = WriteRecord(records::Record(EofHeader[0]))) return e;
+    const std::int16_t closed = stream_->Close();
+    ReleaseFile();
+    return closed;
+  });
+}
+
+std::int16_t clsExcelFile::InsertHorizPageBreak(std::int32_t lRow) {
+  return Trapped([&]() -> std::int16_t {
+    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    if (!row) return error::kOverflow;
+    if (PageBreakCount == kMaxPageBreaks) return error::kOverflow;
+    try {
+      if (PageBreakRows.empty()) PageBreakRows.push_back(0);
+      PageBreakRows.push_back(static_cast<std::int16_t>(*row));
+    } catch (const std::bad_alloc&) {
+      PageBreakRows.resize(std::min<std::size_t>(PageBreakRows.size(), std::size_t{1} + PageBreakCount));
+      return error::kOutOfMemory;
+    }
+    ++PageBreakCount;
+    return 0;
+  });
+}
+
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      const DynamicValue& value, std::int32_t CellFormat) {
+  return Trapped([&]() -> std::int16_t {
+    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    const std::optional<std::uint16_t> column = StoredIndex(lCol);
+    if (!row || !column) return error::kOverflow;
+    if (ValueType < 0 || ValueType > 2) return 0;
+
+    std::optional<std::string> text;
+    if (ValueType == 2) {
+      const auto* held = std::get_if<std::string>(&value.storage());
+      Converted<std::string> converted;
+      if (!held) {
+        converted = ToText(value, locale_);
+        if (converted.error != 0) return converted.error;
+      }
+      text = ShortTextBytes(held ? std::string_view(*held) : std::string_view(converted.value));
+      if (!text) return error::kOverflow;
+    }
+
+    const std::optional<std::uint8_t> hidden_locked = AsByte(HiddenLocked);
+    const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
+    const std::optional<std::uint8_t> alignment = AsByte(Alignment);
+    if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
+    const records::CellHead cell{*row, *column, *hidden_locked, *format_and_font, *alignment};
+
+    switch (ValueType) {
+      case 0: {
+        const Converted<std::int16_t> n = ToInt16(value, locale_);
+        if (n.error != 0) return n.error;
+        return WriteRecord(records::Integer(cell, n.value));
+      }
+      case 1: {
+        const Converted<double> x = ToDouble(value, locale_);
+        if (x.error != 0) return x.error;
+        return WriteRecord(records::Number(cell, x.value));
+      }
+      default:
+        return WriteRecord(records::Label(cell, *text));
+    }
+  });
+}
+
+std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {
+  return Trapped([&]() -> std::int16_t {
+    if (Margin < std::numeric_limits<std::int16_t>::min() || Margin > std::numeric_limits<std::int16_t>::max()) {
+      return error::kOverflow;
+    }
+    return WriteRecord(records::Margin(static_cast<std::int16_t>(Margin), MarginValue));
+  });
+}
+
+DynamicValue clsExcelFile::SetColumnWidth(std::uint8_t MinColumn, std::uint8_t MaxColumn, std::int16_t WidthValue) {
+  return AsDynamicResult(Trapped([&]() -> std::int16_t {
+    const std::optional<std::int16_t> width = Scaled(WidthValue, 256);
+    if (MinColumn == 0 || MaxColumn == 0 || !width) return error::kOverflow;
+    return WriteRecord(records::ColWidth(MinColumn - 1, MaxColumn - 1, *width));
+  }));
+}
+
+std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontHeight, std::int32_t FontFormat) {
+  return Trapped([&]() -> std::int16_t {
+    const std::optional<std::int16_t> height = Scaled(FontHeight, 20);
+    const std::optional<std::uint8_t> flags = AsByte(FontFormat);
+    const std::optional<std::string> name = ShortTextBytes(FontName);
+    if (!height || !flags || !name) return error::kOverflow;
+    return WriteRecord(records::Font(*height, *flags, *name));
+  });
+}
+
+std::int16_t clsExcelFile::WriteShortTextRecord(std::uint16_t number, std::string_view utf8) {
+  return Trapped([&]() -> std::int16_t {
+    const std::optional<std::string> text = ShortTextBytes(utf8);
+    if (!text) return error::kOverflow;
+    return WriteRecord(records::PageText(number, *text));
+  });
+}
+
+std::int16_t clsExcelFile::SetHeader(std::string_view HeaderText) {
+  return WriteShortTextRecord(records::kHeader, HeaderText);
+}
+
+std::int16_t clsExcelFile::SetFooter(std::string_view FooterText) {
+  return WriteShortTextRecord(records::kFooter, FooterText);
+}
+
+std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
+  return Trapped([&]() -> std::int16_t {
+    const std::optional<std::string> password = ToWindows1252(PasswordText, Unmappable::kRefuse);
+    if (!password || password->empty() || password->size() > kMaxPasswordLength) return error::kOverflow;
+    if (password_set_) return error::kInvalidCall;
+    const XorObfuscation obfuscation(*password);
+    if (const std::int16_t e = WriteRecord(records::FilePass(obfuscation.key(), obfuscation.verifier()))) return e;
+    stream_->Obfuscate(obfuscation);
+    password_set_ = true;
+    return 0;
+  });
+}
+
+void clsExcelFile::WriteFlagRecord(std::uint16_t number, std::int16_t newvalue) {
+  // The failure is not reported here; it stays with the file and CloseFile returns it.
+  Trapped([&] { return WriteRecord(records::Flag(number, newvalue == -1)); });
+}
+
+void clsExcelFile::PrintGridLines(std::int16_t newvalue) { WriteFlagRecord(records::kPrintGridLines, newvalue); }
+
+void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) { WriteFlagRecord(records::kProtect, newvalue); }
+
+std::int16_t clsExcelFile::WriteDefaultFormats() {
+  // A failed write ends the table; the failure stays with the file for CloseFile.
+  Trapped([&]() -> std::int16_t {
+    if (const std::int16_t e = WriteRecord(records::FormatCount(kFormatCountValue))) return e;
+    for (std::string_view format : kBuiltInFormats) {
+      if (const std::int16_t e = WriteRecord(records::Format(format))) return e;
+    }
+    return 0;
+  });
+  return 0;
+}
+
+std::string clsExcelFile::MKI(std::int16_t x) const {
+  const auto bits = static_cast<std::uint16_t>(x);
+  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
+  return AsDynamicResult(Trapped([&]() -> std::int16_t {
+    const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
+    if (!height) return error::kOverflow;
+    return WriteRecord(records::DefaultRowHeight(*height));
+  }));
+}
+
+DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightValue) {
+  return AsDynamicResult(Trapped([&]() -> std::int16_t {
+    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
+    if (!row || !height) return error::kOverflow;
+    return WriteRecord(records::Row(*row, *height));
+  }));
+}
+
+std::span<const std::int16_t> clsExcelFile::HeldPageBreaks() const {
+  if (PageBreakRows.empty()) return {};
+  return std::span(PageBreakRows).subspan(1);
+}
+
+}  // namespace folharo

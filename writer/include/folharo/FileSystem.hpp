@@ -1,0 +1,42 @@
+#pragma once
+// The file layer under the writer. Each platform supplies one; tests supply
+// their own to inject faults. Paths are UTF-8. Every function returns 0 or an
+// error number of errors.hpp; none throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace folharo {
+
+// An open byte stream, written from its first byte on. Destroying it releases
+// the OS handle without reporting anything.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual std::int16_t Write(std::span<const std::byte> bytes) = 0;
+  // Releases the handle; reports a failure the OS gives at close.
+  virtual std::int16_t Close() = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<OutputFile> file;  // null when error != 0
+  std::int16_t error = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True only for an ordinary file: not a folder, and on Windows not a hidden or system file.
+  virtual bool IsOrdinaryFile(const std::string& path) = 0;
+  virtual std::int16_t Delete(const std::string& path) = 0;
+  // Creates the file, or empties an existing one, with no sharing restriction.
+  virtual OpenResult Open(const std::string& path) = 0;
+};
+
+// The file layer of the platform the library was built for.
+std::shared_ptr<FileSystem> PlatformFileSystem();
+
+}  // namespace folharo

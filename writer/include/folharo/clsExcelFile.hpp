@@ -1,0 +1,142 @@
+#pragma once
+// clsExcelFile writes one Excel 2.x (BIFF2) worksheet file at a time, record by
+// record, at the moment each operation is called. Every operation returns a
+// result code: 0 when it did its work, otherwise an error number of errors.hpp
+// (6 overflow, 13 type mismatch, 52 no open file, or the file layer's number).
+// No operation throws. A refused call writes nothing.
+//
+// Conventions of the interface:
+//  - rows and columns (lRow, lCol) are numbered from 1 and must lie in 1..65536;
+//  - texts are UTF-8; each character becomes one Windows-1252 byte, "?" when
+//    Windows-1252 lacks it; malformed UTF-8 and texts of more than 255
+//    characters are refused with 6;
+//  - heights are points (written in twips, x 20, so -1638..1638), widths are
+//    characters (written in 1/256, x 256, so -128..127);
+//  - truth values are 16-bit: -1 is true, anything else false.
+//
+// Writes are buffered. A write failure is never lost: the call during which it
+// surfaces returns its number, every later writing call on that file returns it
+// too, and so does CloseFile.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folharo/DynamicValue.hpp"
+#include "folharo/FileSystem.hpp"
+#include "folharo/LocaleRules.hpp"
+
+namespace folharo {
+
+class RecordStream;
+namespace records {
+class Record;
+}
+
+class clsExcelFile {
+ public:
+  clsExcelFile();
+  // For a caller that brings its own file layer or regional rules.
+  clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale);
+  // Releases an open file's handle (flushing what was written, adding no
+  // closing records) and frees its file number.
+  ~clsExcelFile();
+  clsExcelFile(const clsExcelFile&) = delete;
+  clsExcelFile& operator=(const clsExcelFile&) = delete;
+
+  // Deletes an ordinary file of that name, takes the lowest free file number
+  // (1..255), opens the file and writes BOF and the 24-entry format table.
+  // A file this writer still has open is released first. Drops held page breaks.
+  std::int16_t CreateFile(std::string FileName);
+
+  // Writes the held page breaks (HORIZONTALPAGEBREAKS, rows ascending) and EOF,
+  // then closes the file. 0 on a writer that never opened a file; 52 when the
+  // file is already closed; 6 with 16383 or more page breaks (the file stays
+  // open); any earlier write failure of the file.
+  std::int16_t CloseFile();
+
+  // Holds a page break above row lRow until CloseFile. Touches no file.
+  // 6 for a row outside 1..65536 or when 32767 breaks are already held.
+  std::int16_t InsertHorizPageBreak(std::int32_t lRow);
+
+  // Writes one cell: ValueType 0 INTEGER (value as a 16-bit integer, halves
+  // rounded to even), 1 NUMBER (value as a double), 2 LABEL (value as a text);
+  // any other ValueType writes nothing and returns 0 (rows and columns are still
+  // checked). The attribute bytes are HiddenLocked, CellFormat + CellFontUsed and
+  // Alignment, each 0..255. Texts are read as numbers and numbers and dates
+  // written as texts by the regional rules. 6 for a value out of range, 13 for a
+  // text that is not a number.
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
+                          std::int32_t Alignment, std::int32_t HiddenLocked,
+                          std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
+                          std::int32_t CellFormat = 0);
+
+  // Writes a margin record numbered Margin (38 left, 39 right, 40 top, 41
+  // bottom; any -32768..32767 is written) holding MarginValue inches unchanged.
+  std::int16_t SetMargin(std::int32_t Margin, double MarginValue);
+
+  // Writes COLWIDTH for columns MinColumn..MaxColumn (1..255, not reordered).
+  // Returns the 16-bit integer 0, or the error number as a 32-bit integer.
+  DynamicValue SetColumnWidth(std::uint8_t MinColumn, std::uint8_t MaxColumn,
+                              std::int16_t WidthValue);
+
+  // Writes FONT; the first four FONT records of a file are fonts 0..3.
+  // FontFormat is the flag byte: 1 bold, 2 italic, 4 underlined, 8 struck out.
+  std::int16_t SetFont(std::string_view FontName, std::int16_t FontHeight, std::int32_t FontFormat);
+
+  // Write HEADER and FOOTER, the page header and footer texts.
+  std::int16_t SetHeader(std::string_view HeaderText);
+  std::int16_t SetFooter(std::string_view FooterText);
+
+  // Protects the file with a password of 1..15 characters that Windows-1252
+  // can hold (else 6). Writes FILEPASS with the key and verifier derived from
+  // the password, which is stored nowhere; every record body written after it
+  // is obfuscated. A second password on the same file is refused with 5.
+  std::int16_t SetFilePassword(std::string_view PasswordText);
+
+  // Write PRINTGRIDLINES and PROTECT: 1 when newvalue is -1, else 0. They
+  // report nothing; a failed write still reaches CloseFile's result.
+  void PrintGridLines(std::int16_t newvalue);
+  void ProtectSpreadsheet(std::int16_t newvalue);
+
+  // Writes FORMATCOUNT and the 24 FORMAT records; CreateFile calls it. Always 0;
+  // a failed write still reaches CloseFile's result.
+  std::int16_t WriteDefaultFormats();
+
+  // The two bytes of x, low byte first.
+  std::string MKI(std::int16_t x) const;
+
+  // Write DEFAULTROWHEIGHT and ROW. Return the 16-bit integer 0, or the error
+  // number as a 32-bit integer.
+  DynamicValue SetDefaultRowHeight(std::int16_t HeightValue);
+  DynamicValue SetRowHeight(std::int32_t lRow, std::int16_t HeightValue);
+
+  // Read-only views for callers and tests.
+  std::int16_t FileNumber() const { return OutputFileNo; }
+  // The held page-break rows as stored (0-based), in slot order.
+  std::span<const std::int16_t> HeldPageBreaks() const;
+
+ private:
+  std::int16_t WriteRecord(std::uint16_t number, std::span<const std::uint8_t> body);
+  std::int16_t WriteRecord(const records::Record& record);
+  std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
+  void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
+  void ReleaseFile();
+
+  std::int16_t OutputFileNo = 0;
+  std::uint16_t BofHeader[4];
+  std::uint16_t EofHeader[2];
+  std::uint16_t PageBreakHeader[3] = {0, 0, 0};
+  std::vector<std::int16_t> PageBreakRows;
+  std::int16_t PageBreakCount = 0;
+
+  std::shared_ptr<FileSystem> files_;
+  LocaleRules locale_;
+  std::unique_ptr<RecordStream> stream_;  // the open file, null when none
+  bool password_set_ = false;
+};
+
+}  // namespace folharo

@@ -1,0 +1,95 @@
+#include "text_codec.hpp"
+
+#include <array>
+
+namespace folharo {
+namespace {
+
+struct Special {
+  char32_t code_point;
+  unsigned char byte;
+};
+
+// The characters Windows-1252 puts at 0x80..0x9F; 0x81, 0x8D, 0x8F, 0x90 and
+// 0x9D are unassigned.
+constexpr std::array<Special, 27> kSpecials{{
+    {U'\u20AC', 0x80}, {U'\u201A', 0x82}, {U'\u0192', 0x83}, {U'\u201E', 0x84}, {U'\u2026', 0x85},
+    {U'\u2020', 0x86}, {U'\u2021', 0x87}, {U'\u02C6', 0x88}, {U'\u2030', 0x89}, {U'\u0160', 0x8A},
+    {U'\u2039', 0x8B}, {U'\u0152', 0x8C}, {U'\u017D', 0x8E}, {U'\u2018', 0x91}, {U'\u2019', 0x92},
+    {U'\u201C', 0x93}, {U'\u201D', 0x94}, {U'\u2022', 0x95}, {U'\u2013', 0x96}, {U'\u2014', 0x97},
+    {U'\u02DC', 0x98}, {U'\u2122', 0x99}, {U'\u0161', 0x9A}, {U'\u203A', 0x9B}, {U'\u0153', 0x9C},
+    {U'\u017E', 0x9E}, {U'\u0178', 0x9F},
+}};
+
+std::optional<unsigned char> Windows1252Byte(char32_t code_point) {
+  if (code_point <= 0x7F || (code_point >= 0xA0 && code_point <= 0xFF)) {
+    return static_cast<unsigned char>(code_point);
+  }
+  for (const Special& special : kSpecials) {
+    if (special.code_point == code_point) return special.byte;
+  }
+  return std::nullopt;
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes the code point that starts at `pos` and advances `pos` past it;
+// nullopt for any malformed sequence.
+std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(utf8[pos]);
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  char32_t smallest = 0;  // below this the sequence is an overlong form
+  if (lead <= 0x7F) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code_point = lead & 0x1F;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code_point = lead & 0x0F;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code_point = lead & 0x07;
+    smallest = 0x10000;
+  } else {
+    return std::nullopt;  // a stray continuation byte or 0xF8..0xFF
+  }
+  if (utf8.size() - pos < length) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[pos + i]);
+    if (!IsContinuation(byte)) return std::nullopt;
+    code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  if (code_point < smallest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  pos += length;
+  return code_point;
+}
+
+}  // namespace
+
+std::optional<std::string> ToWindows1252(std::string_view utf8, Unmappable policy) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::optional<char32_t> code_point = DecodeOne(utf8, pos);
+    if (!code_point) return std::nullopt;
+    const std::optional<unsigned char> byte = Windows1252Byte(*code_point);
+    if (byte) {
+      bytes.push_back(static_cast<char>(*byte));
+    } else if (policy == Unmappable::kQuestionMark) {
+      bytes.push_back('?');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace folharo
