@@ -147,7 +147,7 @@ std::int16_t clsExcelFile::CloseFile() {
     }
     if (const std::int16_t e = WriteRecord(records::Record(EofHeader[0]))) return e;
     const std::int16_t closed = stream_->Close();
-    ReleaseFile();
+    if (!stream_->is_open()) ReleaseFile();
     return closed;
   });
 }

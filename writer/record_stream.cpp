@@ -15,11 +15,12 @@ constexpr std::size_t kHeadSize = 4;
 RecordStream::RecordStream(std::unique_ptr<OutputFile> file) : file_(std::move(file)) { buffer_.reserve(kBufferSize); }
 
 RecordStream::~RecordStream() {
-  if (failure_ == 0) Flush();
+  if (file_ && failure_ == 0) Flush();
 }
 
 std::int16_t RecordStream::Write(std::uint16_t number, std::span<const std::uint8_t> body) {
   if (failure_ != 0) return failure_;
+  if (!file_) return error::kBadFileNumber;
   const std::size_t size = kHeadSize + body.size();
   if (body.size() > 0xFFFF || size > kBufferSize) return error::kOverflow;
   if (buffer_.size() + size > kBufferSize) {
@@ -48,6 +49,7 @@ std::int16_t RecordStream::Close() {
   if (failure_ != 0) return failure_;
   if (const std::int16_t e = Flush()) return e;
   failure_ = file_->Close();
+  file_.reset();
   return failure_;
 }
 

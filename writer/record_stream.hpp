@@ -29,9 +29,10 @@ class RecordStream {
   // Obfuscates the body of every record written from now on.
   void Obfuscate(const XorObfuscation& obfuscation) { obfuscation_ = obfuscation; }
 
-  // Flushes and closes the file. On an earlier failure nothing is closed and
-  // that failure is returned.
+  // Flushes and closes the file. When a write has failed, now or earlier, the
+  // file stays open and that failure is returned.
   std::int16_t Close();
+  bool is_open() const { return file_ != nullptr; }
 
  private:
   std::int16_t Flush();
