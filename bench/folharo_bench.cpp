@@ -4,6 +4,7 @@
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,17 @@ long PeakMemoryKiB() {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return 0;
+}
+
+// "r{row}c{col}", built without allocating.
+std::string_view CellText(std::int32_t row, std::int32_t col) {
+  static char text[32];
+  char* end = text;
+  *end++ = 'r';
+  end = std::to_chars(end, text + sizeof text, row).ptr;
+  *end++ = 'c';
+  end = std::to_chars(end, text + sizeof text, col).ptr;
+  return {text, static_cast<std::size_t>(end - text)};
 }
 
 int Fail(const char* step, int code) {
@@ -47,7 +59,6 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   folharo::clsExcelFile writer;
   if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
-  std::string text;
   for (long r = 0; r < rows; ++r) {
     for (long c = 0; c < cols; ++c) {
       const auto row = static_cast<std::int32_t>(r + 1);
@@ -61,8 +72,7 @@ int main(int argc, char** argv) {
           e = writer.WriteValue(1, 0, 0, 0, row, col, static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25);
           break;
         default:
-          text = "r" + std::to_string(row) + "c" + std::to_string(col);
-          e = writer.WriteValue(2, 0, 0, 0, row, col, std::string_view(text));
+          e = writer.WriteValue(2, 0, 0, 0, row, col, CellText(row, col));
           break;
       }
       if (e != 0) return Fail("WriteValue", e);

@@ -6,9 +6,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(FOLHARO_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${FOLHARO_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_C_COMPILER ${FOLHARO_MINGW_TRIPLE}-gcc-posix)  # GoogleTest's project enables C
 set(CMAKE_CXX_COMPILER ${FOLHARO_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${FOLHARO_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${FOLHARO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -18,9 +17,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -static takes winpthread from libwinpthread.a instead of its DLL.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# The .exe files run here under Wine (try_run, test discovery).
-find_program(FOLHARO_WINE NAMES wine wine64)
-if(FOLHARO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${FOLHARO_WINE})
-endif()

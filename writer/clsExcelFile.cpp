@@ -1,6 +1,7 @@
 #include "folharo/clsExcelFile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <optional>
@@ -61,11 +62,20 @@ std::optional<std::int16_t> Scaled(std::int16_t value, std::int32_t factor) {
 }
 
 // The code-page bytes of a text that a record carries with a length byte.
-std::optional<std::string> ShortTextBytes(std::string_view utf8) {
-  auto bytes = ToWindows1252(utf8);
-  if (!bytes || bytes->size() > kMaxShortText) return std::nullopt;
-  return bytes;
-}
+class ShortText {
+ public:
+  // False for malformed UTF-8 or more than 255 characters.
+  bool Encode(std::string_view utf8) {
+    const std::optional<std::size_t> size = EncodeWindows1252(utf8, bytes_);
+    size_ = size.value_or(0);
+    return size.has_value();
+  }
+  std::string_view bytes() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kMaxShortText> bytes_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -114,8 +124,7 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
       throw;
     }
 
-    records::Record bof(BofHeader[0]);
-    bof.U16(BofHeader[2]).U16(BofHeader[3]);
+    const records::Record bof(BofHeader[0], [&](records::BodyBuilder& b) { b.U16(BofHeader[2]).U16(BofHeader[3]); });
     if (const std::int16_t e = WriteRecord(bof)) return e;
     WriteDefaultFormats();
     PageBreakRows.assign(1, 0);
@@ -178,16 +187,15 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
     if (!row || !column) return error::kOverflow;
     if (ValueType < 0 || ValueType > 2) return 0;
 
-    std::optional<std::string> text;
+    ShortText text;
     if (ValueType == 2) {
-      const auto* held = std::get_if<std::string>(&value.storage());
-      Converted<std::string> converted;
-      if (!held) {
-        converted = ToText(value, locale_);
+      if (const auto* held = std::get_if<std::string>(&value.storage())) {
+        if (!text.Encode(*held)) return error::kOverflow;
+      } else {
+        const Converted<std::string> converted = ToText(value, locale_);
         if (converted.error != 0) return converted.error;
+        if (!text.Encode(converted.value)) return error::kOverflow;
       }
-      text = ShortTextBytes(held ? std::string_view(*held) : std::string_view(converted.value));
-      if (!text) return error::kOverflow;
     }
 
     const std::optional<std::uint8_t> hidden_locked = AsByte(HiddenLocked);
@@ -208,7 +216,7 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
         return WriteRecord(records::Number(cell, x.value));
       }
       default:
-        return WriteRecord(records::Label(cell, *text));
+        return WriteRecord(records::Label(cell, text.bytes()));
     }
   });
 }
@@ -234,17 +242,17 @@ std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontH
   return Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(FontHeight, 20);
     const std::optional<std::uint8_t> flags = AsByte(FontFormat);
-    const std::optional<std::string> name = ShortTextBytes(FontName);
-    if (!height || !flags || !name) return error::kOverflow;
-    return WriteRecord(records::Font(*height, *flags, *name));
+    ShortText name;
+    if (!height || !flags || !name.Encode(FontName)) return error::kOverflow;
+    return WriteRecord(records::Font(*height, *flags, name.bytes()));
   });
 }
 
 std::int16_t clsExcelFile::WriteShortTextRecord(std::uint16_t number, std::string_view utf8) {
   return Trapped([&]() -> std::int16_t {
-    const std::optional<std::string> text = ShortTextBytes(utf8);
-    if (!text) return error::kOverflow;
-    return WriteRecord(records::PageText(number, *text));
+    ShortText text;
+    if (!text.Encode(utf8)) return error::kOverflow;
+    return WriteRecord(records::PageText(number, text.bytes()));
   });
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "folharo/FileSystem.hpp"
 #include "xor_obfuscation.hpp"
@@ -38,7 +37,8 @@ class RecordStream {
   std::int16_t Flush();
 
   std::unique_ptr<OutputFile> file_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
   std::uint64_t offset_ = 0;  // file offset of the next record
   std::int16_t failure_ = 0;
   std::optional<XorObfuscation> obfuscation_;

@@ -32,28 +32,47 @@ inline constexpr std::uint16_t kFont = 0x0031;
 // Longest body of a record built here: a LABEL with a 255-character text.
 inline constexpr std::size_t kMaxBody = 8 + 255;
 
-// One record with its body, held inline so building a cell allocates nothing.
-class Record {
+// Appends little-endian fields to a record body. Lives in registers while a
+// body is built, which matters when a sheet has a million cells.
+class BodyBuilder {
  public:
-  explicit Record(std::uint16_t number) : number_(number) {}
+  explicit BodyBuilder(std::uint8_t* out) : start_(out), end_(out) {}
 
-  Record& U8(std::uint8_t v) {
-    body_[size_++] = v;
+  BodyBuilder& U8(std::uint8_t v) {
+    *end_++ = v;
     return *this;
   }
-  Record& U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8)); }
-  Record& F64(double v) {
+  BodyBuilder& U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8)); }
+  BodyBuilder& F64(double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     for (int shift = 0; shift < 64; shift += 8) U8(static_cast<std::uint8_t>(bits >> shift));
     return *this;
   }
   // Bytes as they are; callers have checked the length against kMaxBody.
-  Record& Bytes(std::string_view bytes) {
+  BodyBuilder& Bytes(std::string_view bytes) {
     for (char c : bytes) U8(static_cast<std::uint8_t>(c));
     return *this;
   }
   // A short text: one length byte, then the bytes (at most 255).
-  Record& ShortText(std::string_view bytes) { return U8(static_cast<std::uint8_t>(bytes.size())).Bytes(bytes); }
+  BodyBuilder& ShortText(std::string_view bytes) { return U8(static_cast<std::uint8_t>(bytes.size())).Bytes(bytes); }
+
+  std::size_t size() const { return static_cast<std::size_t>(end_ - start_); }
+
+ private:
+  std::uint8_t* start_;
+  std::uint8_t* end_;
+};
+
+// One record with its body, held inline so building a cell allocates nothing.
+class Record {
+ public:
+  explicit Record(std::uint16_t number) : number_(number) {}  // empty body
+  template <typename Build>
+  Record(std::uint16_t number, Build&& build) : number_(number) {
+    BodyBuilder body(body_.data());
+    build(body);
+    size_ = body.size();
+  }
 
   std::uint16_t number() const { return number_; }
   std::span<const std::uint8_t> body() const { return {body_.data(), size_}; }

@@ -1,5 +1,6 @@
 #include "text_codec.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace folharo {
@@ -74,6 +75,10 @@ std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& pos) {
 }  // namespace
 
 std::optional<std::string> ToWindows1252(std::string_view utf8, Unmappable policy) {
+  // Most texts are ASCII, which is the same in both encodings.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(utf8);
+  }
   std::string bytes;
   bytes.reserve(utf8.size());
   std::size_t pos = 0;

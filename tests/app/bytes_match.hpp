@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace folharo::test {
+#include "support/bytes.hpp"
 
-inline ::testing::AssertionResult SameBytes(const std::vector<std::uint8_t>& actual,
-                                            const std::vector<std::uint8_t>& expected) {
+namespace folharo::testing {
+
+inline ::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
   const auto offset = static_cast<std::size_t>(a - actual.begin());
@@ -22,4 +23,4 @@ inline ::testing::AssertionResult SameBytes(const std::vector<std::uint8_t>& act
   return ::testing::AssertionFailure() << detail << " (sizes " << actual.size() << " and " << expected.size() << ")";
 }
 
-}  // namespace folharo::test
+}  // namespace folharo::testing

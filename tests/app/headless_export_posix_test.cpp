@@ -15,7 +15,7 @@
 #include "bytes_match.hpp"
 #include "program_location.hpp"
 #include "sample_file_fixture.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace folharo::app {
 namespace {
@@ -58,7 +58,7 @@ class HeadlessExport : public ::testing::Test {
 
   std::filesystem::path OutputFile() const { return folder_.path() / "exemp_excel.xls"; }
 
-  test::TempFolder folder_;
+  folharo::testing::TempFolder folder_;
   std::filesystem::path program_;
 };
 
@@ -68,7 +68,8 @@ TEST_F(HeadlessExport, WritesTheFileNextToItselfAndPrintsTheMessage) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "Excel Class\nExcel BIFF Spreadsheet created.\nFilename: " + OutputFile().string() + "\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(OutputFile()), test::Frame(test::SampleRecords())));
+  EXPECT_TRUE(folharo::testing::SameBytes(folharo::testing::ReadFile(OutputFile()),
+                                          folharo::testing::Frame(folharo::testing::SampleRecords())));
 }
 
 TEST_F(HeadlessExport, FailsWithTheErrorTextWhenTheFileCannotBeMade) {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace folharo::test {
+#include "support/bytes.hpp"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace folharo::testing {
 
 struct SampleRecord {
   std::uint16_t number;
@@ -113,4 +113,4 @@ inline Bytes Frame(const std::vector<SampleRecord>& records) {
   return file.Take();
 }
 
-}  // namespace folharo::test
+}  // namespace folharo::testing

@@ -9,14 +9,14 @@
 #include "folharo/clsExcelFile.hpp"
 #include "folharo/errors.hpp"
 #include "sample_file_fixture.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace folharo::app {
 namespace {
 
 TEST(WriteSampleWorksheet, StopsBeforeTheCellOfAnUnreadableDate) {
-  const test::TempFolder folder;
-  const std::string path = (folder.path() / "stopped.xls").string();
+  const folharo::testing::TempFolder folder;
+  const std::string path = folharo::testing::Utf8(folder / "stopped.xls");
   clsExcelFile writer;
   ASSERT_EQ(writer.CreateFile(path), 0);
 
@@ -28,9 +28,9 @@ TEST(WriteSampleWorksheet, StopsBeforeTheCellOfAnUnreadableDate) {
   EXPECT_EQ(outcome.first_error, 0);
   // Records 1 to 51 (up to the second date cell), then what CloseFile adds:
   // no third or fourth date, no PROTECT.
-  std::vector<test::SampleRecord> expected = test::SampleRecords();
+  std::vector<folharo::testing::SampleRecord> expected = folharo::testing::SampleRecords();
   expected.erase(expected.begin() + 51, expected.end() - 2);
-  EXPECT_TRUE(test::SameBytes(test::ReadBytes(path), test::Frame(expected)));
+  EXPECT_TRUE(folharo::testing::SameBytes(folharo::testing::ReadFile(path), folharo::testing::Frame(expected)));
 }
 
 TEST(WriteSampleWorksheet, ReportsTheFirstFailedCall) {

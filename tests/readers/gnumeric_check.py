@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
 from sample_cells import CELLS, LAST_ROW, fail, reader_missing, report_mismatches
 
 READER = "Gnumeric"

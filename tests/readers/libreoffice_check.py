@@ -6,6 +6,8 @@ Usage: libreoffice_check.py FILE.xls
 
 import sys
 
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
 from libreoffice_session import cell_mismatches, close, run
 from sample_cells import CELLS, LAST_ROW, fail, report_mismatches
 

@@ -10,6 +10,8 @@ Usage: libreoffice_password_check.py FILE.xls PASSWORD
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
 from libreoffice_session import cell_mismatches, close, run
 from sample_cells import CELLS, LAST_ROW, fail, report_mismatches
 

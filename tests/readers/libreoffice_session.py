@@ -75,7 +75,8 @@ class LibreOfficeSession:
     def _kill(self):
         if self._process is not None and self._process.poll() is None:
             try:
-                self.desktop and self.desktop.terminate()
+                if self.desktop is not None:
+                    self.desktop.terminate()
             except Exception:
                 pass  # the bridge drops when soffice quits; the kill below is what counts
             try:
@@ -117,8 +118,7 @@ def cell_mismatches(document, cells, last_row):
     """Compares column A of the first sheet with the expected cells; returns a list of mismatch lines."""
     from com.sun.star.table.CellContentType import EMPTY, TEXT, VALUE
 
-    sheets = document.getSheets()
-    sheet = sheets.getByIndex(0)
+    sheet = document.getSheets().getByIndex(0)
     mismatches = []
     expected_rows = {cell["row"]: cell for cell in cells}
     cursor = sheet.createCursor()
@@ -151,7 +151,8 @@ def close(document):
 
 
 def run(reader, body):
-    """Runs body(session) and maps a missing reader to exit 3."""
+    """Runs body(session) and maps a missing reader to exit 3. A SIGTERM (a timeout) still kills soffice."""
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     try:
         with LibreOfficeSession() as session:
             return body(session)

@@ -8,6 +8,8 @@ import datetime
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
 from sample_cells import CELLS, LAST_ROW, fail, reader_missing, report_mismatches
 
 READER = "xlrd"

@@ -23,6 +23,14 @@ bool IsFolder(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// An existing file that CREATE_ALWAYS may not replace with an ordinary one.
+bool IsKeptFile(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (attributes & kKept) != 0;
+}
+
 // The error number of a GetLastError() code; `path` names what the failed call
 // was given, when it was given a path.
 std::int16_t ErrorNumber(DWORD code, const wchar_t* path = nullptr) {
@@ -137,8 +145,11 @@ class Win32FileSystem final : public FileSystem {
   OpenResult Open(const std::string& path) override try {
     const auto wide = WidePath(path);
     if (!wide) return {nullptr, error::kBadFileNumber};
-    // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses an existing hidden or
-    // system file (ERROR_ACCESS_DENIED), so such a file keeps its content.
+    // Windows refuses CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL on an existing
+    // read-only, hidden or system file (ERROR_ACCESS_DENIED); Wine replaces
+    // such a file. Refusing it here gives Windows' answer everywhere: the file
+    // keeps its content.
+    if (IsKeptFile(wide->c_str())) return {nullptr, error::kPermissionDenied};
     UniqueHandle handle(CreateFileW(wide->c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Opens Folharo's files in real, independent spreadsheet readers.
+#
+# Usage: scripts/test-readers.sh BUILD_DIR
+#
+# Runs BUILD_DIR/bin/folharo-export from a copy in a folder of its own, so that
+# exemp_excel.xls lands there, and hands the file to LibreOffice Calc, xlrd,
+# Gnumeric and SheetJS; then writes the sample protected with a password with
+# BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the right
+# and with wrong passwords. Prints one line per reader and exits 1 if any fails.
+#
+# Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric
+# and nodejs/npm, and `npm ci` run at the repository root (SheetJS).
+set -uo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd) || exit 2
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readers=$repo/tests/readers
+python=/usr/bin/python3  # Debian's interpreter: the one with the uno module
+reader_timeout=300
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/folharo-readers.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+passed=0
+failed=0
+
+# fail NAME MESSAGE [DETAILS]: the line of a failed step, its details indented below it.
+fail() {
+  printf 'FAIL  %-22s %s\n' "$1" "$2"
+  [[ -n ${3:-} ]] && sed 's/^/      /' <<<"$3"
+  failed=$((failed + 1))
+}
+
+# run_reader NAME COMMAND...: one line per reader; the reader's own report when it fails.
+run_reader() {
+  local name=$1
+  shift
+  local output status
+  output=$(timeout "$reader_timeout" "$@" 2>&1)
+  status=$?
+  if [[ $status -eq 0 ]]; then
+    printf 'PASS  %-22s %s\n' "$name" "$(tail -n 1 <<<"$output")"
+    passed=$((passed + 1))
+  else
+    [[ $status -eq 124 ]] && output+=$'\n'"timed out after ${reader_timeout} s"
+    fail "$name" "exit $status" "$output"
+  fi
+}
+
+export_dir=$scratch/export
+mkdir -p "$export_dir"
+sample=$export_dir/exemp_excel.xls
+if ! cp "$build_dir/bin/folharo-export" "$export_dir/" 2>/dev/null; then
+  fail folharo-export "$build_dir/bin/folharo-export not found (build it first)"
+elif ! export_output=$("$export_dir/folharo-export" 2>&1) || [[ ! -f $sample ]]; then
+  fail folharo-export "wrote no $sample" "$export_output"
+else
+  echo "      folharo-export wrote $sample ($(stat -c %s "$sample") bytes)"
+fi
+
+if [[ -f $sample ]]; then
+  run_reader "LibreOffice Calc" "$python" "$readers/libreoffice_check.py" "$sample"
+  run_reader "xlrd" "$python" "$readers/xlrd_check.py" "$sample"
+  run_reader "Gnumeric ssconvert" "$python" "$readers/gnumeric_check.py" "$sample"
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "SheetJS" node "$readers/sheetjs_check.mjs" "$sample"
+  else
+    fail SheetJS "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
+  fi
+fi
+
+protected=$scratch/protected.xls
+if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected" 2>&1); then
+  fail "LibreOffice password" "write-protected-sample failed" "$protect_output"
+else
+  run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" secret
+fi
+
+echo "readers: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with mingw-w64 and tests them under Wine:
+# the unit tests, folharo.exe on a virtual display (click "Exportar", the box
+# "Excel Class", the file byte for byte, a screenshot to docs/folharo-win32.png)
+# and folharo-export.exe. Exits non-zero on any failure.
+#
+#   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]
+#
+# WIN_BUILD_DIR defaults to build-win. The reference file is what the Linux
+# folharo-export writes: LINUX_BUILD_DIR/bin/folharo-export when given, else
+# one built here in WIN_BUILD_DIR-linux-ref.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+win_build=${1:-build-win}
+linux_build=${2:-}
+jobs=$(nproc)
+
+step() { printf '\n--- %s\n' "$*"; }
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  exit 1
+}
+# Polls `condition` (a command) every half second for at most `seconds`.
+wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 2))
+  while ((tries-- > 0)); do
+    if "$@"; then return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver Xvfb xdotool import convert cmp; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh test)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-win.XXXXXX")
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
+export LC_ALL=C.UTF-8                      # Wine's user locale: en-US
+xvfb_pid=
+cleanup() {
+  set +e
+  [ -d "$WINEPREFIX" ] && timeout 30 wineserver -k 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "cross build in $win_build"
+cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$win_build" -j "$jobs" --target folharo folharo-export writer_tests app_tests
+bin=$root/$win_build/bin
+[[ $win_build = /* ]] && bin=$win_build/bin
+
+step "the programs need no DLL beside them"
+# Subsystem 2 is the GUI, 3 the console.
+for exe in folharo.exe:2 folharo-export.exe:3; do
+  name=${exe%:*}
+  dump=$(x86_64-w64-mingw32-objdump -p "$bin/$name")
+  subsystem=$(awk '/^Subsystem/ {print $2 + 0}' <<<"$dump")
+  [ "$subsystem" = "${exe#*:}" ] || fail "$name has subsystem $subsystem"
+  dlls=$(awk '/DLL Name:/ {print toupper($3)}' <<<"$dump" | sort -u | tr '\n' ' ')
+  echo "$name: subsystem $subsystem, imports $dlls"
+  for dll in $dlls; do
+    case $dll in
+      KERNEL32.DLL | USER32.DLL | GDI32.DLL | MSVCRT.DLL | ADVAPI32.DLL | SHELL32.DLL | API-MS-WIN-*) ;;
+      *) fail "$name imports $dll, which Windows does not ship" ;;
+    esac
+  done
+done
+
+step "reference file from the Linux build"
+if [ -z "$linux_build" ]; then
+  linux_build=$win_build-linux-ref
+  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF
+  cmake --build "$linux_build" -j "$jobs" --target folharo-export
+fi
+mkdir -p "$work/linux"
+cp "$linux_build/bin/folharo-export" "$work/linux/"
+"$work/linux/folharo-export" >/dev/null
+reference=$work/linux/exemp_excel.xls
+[ "$(stat -c %s "$reference")" = 904 ] || fail "the Linux export is $(stat -c %s "$reference") bytes, not 904"
+
+step "Wine prefix"
+timeout 300 wineboot -i >/dev/null 2>&1 || fail "wineboot did not finish in 300 s"
+# Wine draws the window frames itself (no window manager on Xvfb), so the
+# screenshot shows the caption as Windows would.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+wine --version
+
+step "unit tests under Wine"
+timeout 600 wine "$bin/writer_tests.exe" --gtest_brief=1 || fail "writer_tests.exe"
+timeout 600 wine "$bin/app_tests.exe" --gtest_brief=1 || fail "app_tests.exe"
+# The defaults of other user locales: Wine takes the locale from LC_ALL.
+for locale in de_DE.UTF-8 pt_BR.UTF-8 ja_JP.UTF-8; do
+  LC_ALL=$locale timeout 300 wine "$bin/writer_tests.exe" --gtest_brief=1 --gtest_filter='Win32LocaleRules.*' ||
+    fail "locale tests under $locale"
+done
+
+step "folharo-export.exe"
+mkdir -p "$work/export"
+cp "$bin/folharo-export.exe" "$work/export/"
+out=$(cd "$work/export" && timeout 120 wine ./folharo-export.exe | tr -d '\r') || fail "folharo-export.exe failed"
+expected=$(printf 'Excel Class\nExcel BIFF Spreadsheet created.\nFilename: %s\\exemp_excel.xls' "$(winepath -w "$work/export")")
+printf '%s\n' "$out"
+[ "$out" = "$expected" ] || fail "folharo-export.exe printed something else; expected:
+$expected"
+cmp "$reference" "$work/export/exemp_excel.xls" || fail "folharo-export.exe wrote another file"
+
+step "folharo-export.exe in a folder with a non-ASCII name"
+unicode_dir="$work/Relatórios ação Ωμέγα"
+mkdir -p "$unicode_dir"
+cp "$bin/folharo-export.exe" "$unicode_dir/"
+out=$(cd "$unicode_dir" && timeout 120 wine ./folharo-export.exe | tr -d '\r') || fail "folharo-export.exe failed"
+printf '%s\n' "$out"
+grep -qF 'Relatórios ação Ωμέγα\exemp_excel.xls' <<<"$out" || fail "the path is not the folder's UTF-8 name"
+cmp "$reference" "$unicode_dir/exemp_excel.xls" || fail "the file in the non-ASCII folder differs"
+
+step "folharo-export.exe at the root of a drive: the folder text ends in a backslash"
+mkdir -p "$work/root"
+cp "$bin/folharo-export.exe" "$work/root/"
+ln -s "$work/root" "$WINEPREFIX/dosdevices/r:"
+out=$(timeout 120 wine 'R:\folharo-export.exe' | tr -d '\r') || fail "folharo-export.exe at R:\\ failed"
+printf '%s\n' "$out"
+grep -qxF 'Filename: R:\\exemp_excel.xls' <<<"$out" || fail "expected the path R:\\\\exemp_excel.xls"
+cmp "$reference" "$work/root/exemp_excel.xls" || fail "the file at R:\\ differs"
+
+step "a hidden exemp_excel.xls"
+mkdir -p "$work/hidden"
+cp "$bin/folharo-export.exe" "$work/hidden/"
+printf 'hidden content' >"$work/hidden/exemp_excel.xls"
+hidden_win="$(winepath -w "$work/hidden")\\exemp_excel.xls"
+wine cmd /c attrib +h "$hidden_win" >/dev/null
+# The attribute letters that attrib shows before the name.
+attributes() {
+  local line
+  line=$(wine cmd /c attrib "$hidden_win" | tr -d '\r')
+  printf '%s' "${line%%"$hidden_win"*}"
+}
+echo "attributes before: $(attributes)"
+[[ $(attributes) = *H* ]] || fail "attrib +h did not hide the file"
+status=0
+out=$(cd "$work/hidden" && timeout 120 wine ./folharo-export.exe 2>&1 | tr -d '\r') || status=$?
+printf '%s\n(exit %s)\n' "$out" "$status"
+[ "$status" = 1 ] || fail "folharo-export.exe should fail on a hidden file (exit $status)"
+grep -qxF 'Excel BIFF Spreadsheet not created.' <<<"$out" || fail "no error message"
+grep -qxF 'Error 70: Permission denied' <<<"$out" || fail "expected error 70"
+[ "$(cat "$work/hidden/exemp_excel.xls")" = 'hidden content' ] || fail "the hidden file was changed"
+echo "attributes after: $(attributes)"
+[[ $(attributes) = *H* ]] || fail "the file is no longer hidden"
+
+step "folharo.exe on Xvfb"
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+mkdir -p "$work/gui"
+cp "$bin/folharo.exe" "$work/gui/"
+(cd "$work/gui" && exec wine ./folharo.exe >"$work/folharo.log" 2>&1) &
+folharo_pid=$!
+
+find_window() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+window_shown() { [ -n "$(find_window "$1")" ]; }
+window_gone() { [ -z "$(find_window "$1")" ]; }
+wait_for 120 window_shown Folharo || fail "no window \"Folharo\" within 120 s"
+window=$(find_window Folharo)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window $window at $X,$Y, $WIDTH x $HEIGHT with its frame"
+# The client area is 312 x 213 inside equal side borders and the caption.
+border=$(((WIDTH - 312) / 2))
+caption=$((HEIGHT - 213 - border))
+((border >= 0 && caption >= 0)) || fail "the window is smaller than its client area"
+click_x=$((border + 116 + 81 / 2))
+click_y=$((caption + 90 + 33 / 2))
+sleep 1  # let the first paint finish
+xdotool mousemove --window "$window" "$click_x" "$click_y" click 1
+wait_for 60 window_shown 'Excel Class' || fail "no box \"Excel Class\" within 60 s of the click"
+wait_for 10 test -s "$work/gui/exemp_excel.xls" || fail "no exemp_excel.xls beside folharo.exe"
+cmp "$reference" "$work/gui/exemp_excel.xls" || fail "folharo.exe wrote another file"
+sleep 1
+mkdir -p docs
+import -window root "$work/screen.png"
+convert "$work/screen.png" -trim +repage -bordercolor black -border 8 docs/folharo-win32.png
+echo "screenshot: docs/folharo-win32.png"
+
+step "keyboard: Enter closes the box, Space presses Exportar again"
+xdotool key Return
+wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
+rm "$work/gui/exemp_excel.xls"
+xdotool key space
+wait_for 60 window_shown 'Excel Class' || fail "Space on Exportar did not export"
+cmp "$reference" "$work/gui/exemp_excel.xls" || fail "the second export differs"
+xdotool key Return
+wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the second box"
+
+step "closing the window ends the program"
+xdotool key alt+F4
+wait_for 30 bash -c "! kill -0 $folharo_pid 2>/dev/null" || fail "folharo.exe still runs after Alt+F4"
+wait "$folharo_pid" || fail "folharo.exe exited with $?"
+
+step "Windows build: all tests passed"

@@ -1,0 +1,670 @@
+// libFuzzer harness for clsExcelFile.
+//
+// An input decodes into a sequence of calls on two writers: every operation of
+// the class, with arguments drawn from edge values (range limits, extreme and
+// non-finite doubles, 255- and 256-character and malformed UTF-8 texts) or
+// taken raw from the input. Calls come in any order: before CreateFile, after
+// CloseFile, a second CreateFile, a writer destroyed with its file open.
+//
+// Each writer gets a file layer that passes everything to the platform's and
+// records every byte that reaches each file it opens, so the harness sees the
+// bytes as the writer flushes them. The checks:
+//  - no crash, no sanitizer report, no exception;
+//  - result codes are 0 or error numbers of errors.hpp; a DynamicValue result
+//    is the 16-bit 0 or a non-zero 32-bit error number; MKI gives 2 bytes;
+//  - a writer writes only into files it opened itself, never after closing one,
+//    and never leaves one open once it is destroyed or opens the next;
+//  - after a CloseFile that returns 0 on an open file, that file is closed, the
+//    bytes on disk are the bytes written, and they form a worksheet: BOF
+//    09 00 04 00 02 00 10 00 first, record heads whose lengths match their
+//    bodies, and EOF 0A 00 00 00 last and nowhere else;
+//  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
+//    so a refused call's bytes could sit in the buffer unseen at the time of
+//    the call. The sequence is therefore run a second time with the refused
+//    calls left out: every file must receive exactly the same bytes, and every
+//    remaining call must return the same result.
+
+#include <folharo/clsExcelFile.hpp>
+#include <folharo/errors.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using folharo::DynamicValue;
+
+#define FUZZ_CHECK(condition, message)                                          \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
+      std::fprintf(stderr, "writer_fuzz: check failed: %s (%s)\n", message, #condition); \
+      __builtin_trap();                                                         \
+    }                                                                           \
+  } while (false)
+
+// ---------------------------------------------------------------------------
+// Decoding the input.
+
+// Reads the input front to back; past its end every read gives zeros.
+class InputReader {
+ public:
+  explicit InputReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+  bool AtEnd() const { return position_ >= data_.size(); }
+
+  std::uint8_t Byte() { return AtEnd() ? 0 : data_[position_++]; }
+
+  template <typename T>
+  T Raw() {
+    std::array<std::uint8_t, sizeof(T)> bytes{};
+    for (auto& b : bytes) b = Byte();
+    return std::bit_cast<T>(bytes);
+  }
+
+  std::string RawText(std::size_t length) {
+    std::string text;
+    while (text.size() < length && !AtEnd()) text.push_back(static_cast<char>(Byte()));
+    return text;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+constexpr std::array<std::int32_t, 52> kEdgeInt32 = {
+    0,     1,     2,     3,      4,      -1,     -2,     5,      6,      7,     10,    12,     23,
+    24,    38,    39,    40,     41,     63,     64,     127,    128,    129,   192,   193,    195,
+    255,   256,   257,   1000,   16382,  16383,  16384,  32766,  32767,  32768, 32769, -32767, -32768,
+    -32769, 65535, 65536, 65537, 98304, 98305, -65536, 1 << 24, kInt32Max, kInt32Min, kInt32Max - 1,
+    kInt32Min + 1, 20};
+
+constexpr std::array<std::int16_t, 24> kEdgeInt16 = {
+    0, 1, -1, 2, 10, 14, 16, 18, 30, 127, 128, -128, -129, 255, 256, 1638, 1639, -1638, -1639, 4660,
+    32767, -32768, -32767, 5};
+
+const std::array<double, 38> kEdgeDouble = {
+    0.0, -0.0, 1.0, 1.5, -1.5, 0.5, 2.5, -2.5, 32767.0, 32767.5, 32767.49, -32768.0, -32768.5,
+    -32768.51, 65536.0, 12123.456, 36906.0, 36906.75, -1.0, 1e15, 1e-5, 1e20, -1e20, 1e308, -1e308,
+    std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    2958465.999988426,  // 31 December 9999, 23:59:59
+    2958466.0, -657434.0, -657435.0, 0.1, 1e-300, 0.999999999999};
+
+const std::array<std::string, 24> kEdgeText = {
+    "",
+    "Arial",
+    "secret",
+    "abcdefghijklmno",   // 15 characters: the longest password
+    "abcdefghijklmnop",  // 16
+    "12,345.6",
+    " -1e5 ",
+    "1e400",
+    "1,5",
+    "abc",
+    "\xE2\x82\xAC",              // euro sign: one Windows-1252 byte
+    "\xE6\x97\xA5\xE6\x9C\xAC",  // two characters Windows-1252 lacks
+    "\xC3",                      // truncated sequence
+    "\x80",                      // stray continuation byte
+    "\xC0\x80",                  // overlong NUL
+    "\xED\xA0\x80",              // surrogate
+    "\xF4\x90\x80\x80",          // above U+10FFFF
+    std::string(1, '\0'),
+    std::string(255, 'a'),
+    std::string(256, 'a'),
+    [] { std::string s; for (int i = 0; i < 255; ++i) s += "\xC3\xA9"; return s; }(),  // 255 x e-acute
+    [] { std::string s; for (int i = 0; i < 256; ++i) s += "\xC3\xA9"; return s; }(),
+    "15/01/2001",
+    "32767.5"};
+
+std::int32_t DecodeInt32(InputReader& in) {
+  const std::uint8_t tag = in.Byte();
+  if (tag < 0xC0) return kEdgeInt32[tag % kEdgeInt32.size()];
+  return in.Raw<std::int32_t>();
+}
+
+std::int16_t DecodeInt16(InputReader& in) {
+  const std::uint8_t tag = in.Byte();
+  if (tag < 0xC0) return kEdgeInt16[tag % kEdgeInt16.size()];
+  return in.Raw<std::int16_t>();
+}
+
+double DecodeDouble(InputReader& in) {
+  const std::uint8_t tag = in.Byte();
+  if (tag < 0xC0) return kEdgeDouble[tag % kEdgeDouble.size()];
+  return in.Raw<double>();
+}
+
+std::string DecodeText(InputReader& in) {
+  const std::uint8_t tag = in.Byte();
+  if (tag < 0xA0) return kEdgeText[tag % kEdgeText.size()];
+  if (tag < 0xE0) return in.RawText(in.Byte());  // raw bytes, malformed or not
+  // A run of one character, its length near the 255 limit or anywhere below it.
+  const std::size_t count = std::size_t{in.Byte()} + (tag & 0x0F);
+  const std::string unit = (tag & 0x10) != 0 ? "\xC3\xA9" : "x";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += unit;
+  return text;
+}
+
+DynamicValue DecodeValue(InputReader& in) {
+  switch (in.Byte() % 6) {
+    case 0: return DynamicValue();
+    case 1: return DynamicValue(DecodeInt16(in));
+    case 2: return DynamicValue(DecodeInt32(in));
+    case 3: return DynamicValue(DecodeDouble(in));
+    case 4: return DynamicValue::FromDate(DecodeDouble(in));
+    default: return DynamicValue(DecodeText(in));
+  }
+}
+
+enum class Op : std::uint8_t {
+  kCreateFile,
+  kCloseFile,
+  kInsertHorizPageBreak,
+  kWriteValue,
+  kSetMargin,
+  kSetColumnWidth,
+  kSetFont,
+  kSetHeader,
+  kSetFooter,
+  kSetFilePassword,
+  kPrintGridLines,
+  kProtectSpreadsheet,
+  kWriteDefaultFormats,
+  kMKI,
+  kSetDefaultRowHeight,
+  kSetRowHeight,
+  kReplaceWriter,  // destroys the writer, open file and all, and makes a new one
+  kManyPageBreaks,  // decodes into a long run of kInsertHorizPageBreak
+};
+constexpr unsigned kOpCount = 18;
+
+struct Call {
+  Op op{};
+  unsigned writer = 0;          // 0 or 1
+  bool folder_as_file = false;  // CreateFile: the name of an existing folder
+  std::array<std::int32_t, 7> ints{};
+  std::int16_t int16 = 0;
+  std::uint8_t column_low = 0;
+  std::uint8_t column_high = 0;
+  double number = 0.0;
+  std::string text;
+  DynamicValue value;
+};
+
+constexpr std::array<std::int32_t, 8> kManyBreakCounts = {100, 16381, 16382, 16383, 16384, 32766, 32767, 32768};
+// Keeps a single input's run time bounded.
+constexpr std::size_t kMaxCalls = 80'000;
+
+struct Scenario {
+  folharo::LocaleRules locale;
+  std::vector<Call> calls;
+};
+
+folharo::LocaleRules DecodeLocale(std::uint8_t tag) {
+  using folharo::DateOrder;
+  switch (tag % 6) {
+    case 0: return {};
+    case 1: return {",", ".", DateOrder::DayMonthYear, "/"};
+    case 2: return {".", ",", DateOrder::MonthDayYear, "/"};
+    case 3: return {".", " ", DateOrder::YearMonthDay, "-"};
+    case 4: return {",", "\xC2\xA0", DateOrder::DayMonthYear, "."};  // no-break space
+    default: return {"", "", DateOrder::DayMonthYear, ""};
+  }
+}
+
+Scenario Decode(std::span<const std::uint8_t> data) {
+  InputReader in(data);
+  Scenario scenario;
+  scenario.locale = DecodeLocale(in.Byte());
+  while (!in.AtEnd() && scenario.calls.size() < kMaxCalls) {
+    const std::uint8_t head = in.Byte();
+    Call call;
+    call.writer = head & 1U;
+    call.op = static_cast<Op>((head >> 1) % kOpCount);
+    switch (call.op) {
+      case Op::kCreateFile:
+        call.folder_as_file = in.Byte() % 8 == 7;
+        break;
+      case Op::kCloseFile:
+      case Op::kWriteDefaultFormats:
+      case Op::kReplaceWriter:
+        break;
+      case Op::kInsertHorizPageBreak:
+        call.ints[0] = DecodeInt32(in);
+        break;
+      case Op::kWriteValue:
+        // ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, CellFormat; then value.
+        for (auto& argument : call.ints) argument = DecodeInt32(in);
+        call.value = DecodeValue(in);
+        break;
+      case Op::kSetMargin:
+        call.ints[0] = DecodeInt32(in);
+        call.number = DecodeDouble(in);
+        break;
+      case Op::kSetColumnWidth:
+        call.column_low = in.Byte();
+        call.column_high = in.Byte();
+        call.int16 = DecodeInt16(in);
+        break;
+      case Op::kSetFont:
+        call.text = DecodeText(in);
+        call.int16 = DecodeInt16(in);
+        call.ints[0] = DecodeInt32(in);
+        break;
+      case Op::kSetHeader:
+      case Op::kSetFooter:
+      case Op::kSetFilePassword:
+        call.text = DecodeText(in);
+        break;
+      case Op::kPrintGridLines:
+      case Op::kProtectSpreadsheet:
+      case Op::kMKI:
+      case Op::kSetDefaultRowHeight:
+        call.int16 = DecodeInt16(in);
+        break;
+      case Op::kSetRowHeight:
+        call.ints[0] = DecodeInt32(in);
+        call.int16 = DecodeInt16(in);
+        break;
+      case Op::kManyPageBreaks: {
+        const std::int32_t count = kManyBreakCounts[in.Byte() % kManyBreakCounts.size()];
+        const std::uint32_t start = in.Raw<std::uint16_t>();
+        const std::uint32_t step = in.Raw<std::uint16_t>();
+        for (std::int32_t k = 0; k < count && scenario.calls.size() < kMaxCalls; ++k) {
+          Call insert;
+          insert.op = Op::kInsertHorizPageBreak;
+          insert.writer = call.writer;
+          insert.ints[0] = static_cast<std::int32_t>((start + static_cast<std::uint32_t>(k) * step) % 65536U) + 1;
+          scenario.calls.push_back(std::move(insert));
+        }
+        continue;
+      }
+    }
+    scenario.calls.push_back(std::move(call));
+  }
+  return scenario;
+}
+
+// ---------------------------------------------------------------------------
+// The recording file layer.
+
+struct FileLog {
+  unsigned owner = 0;
+  std::string path;
+  std::vector<std::byte> bytes;
+  bool closed = false;    // through OutputFile::Close
+  bool released = false;  // destroyed without Close
+  bool operator==(const FileLog&) const = default;
+};
+
+// What one run of a scenario saw.
+struct Observation {
+  std::vector<std::shared_ptr<FileLog>> files;  // in the order they were opened
+  std::vector<std::int32_t> results;            // one per call
+  unsigned active_writer = 0;                   // the writer whose call is running
+};
+
+class RecordingOutputFile final : public folharo::OutputFile {
+ public:
+  RecordingOutputFile(std::unique_ptr<folharo::OutputFile> real, std::shared_ptr<FileLog> log,
+                      const Observation& observation)
+      : real_(std::move(real)), log_(std::move(log)), observation_(observation) {}
+
+  ~RecordingOutputFile() override {
+    if (!log_->closed) {
+      FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer released another writer's file");
+      log_->released = true;
+    }
+  }
+
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    FUZZ_CHECK(!log_->closed, "write after Close");
+    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
+    const std::int16_t code = real_->Write(bytes);
+    if (code == 0) log_->bytes.insert(log_->bytes.end(), bytes.begin(), bytes.end());
+    return code;
+  }
+
+  std::int16_t Close() override {
+    FUZZ_CHECK(!log_->closed, "Close called twice");
+    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer closed another writer's file");
+    log_->closed = true;
+    return real_->Close();
+  }
+
+ private:
+  std::unique_ptr<folharo::OutputFile> real_;
+  std::shared_ptr<FileLog> log_;
+  const Observation& observation_;
+};
+
+class RecordingFileSystem final : public folharo::FileSystem {
+ public:
+  RecordingFileSystem(unsigned owner, Observation& observation)
+      : owner_(owner), observation_(observation), real_(folharo::PlatformFileSystem()) {}
+
+  bool IsOrdinaryFile(const std::string& path) override { return real_->IsOrdinaryFile(path); }
+
+  std::int16_t Delete(const std::string& path) override {
+    FUZZ_CHECK(path == requested_path_, "deleted a file other than the one CreateFile names");
+    return real_->Delete(path);
+  }
+
+  folharo::OpenResult Open(const std::string& path) override {
+    FUZZ_CHECK(path == requested_path_, "opened a file other than the one CreateFile names");
+    folharo::OpenResult result = real_->Open(path);
+    if (result.error != 0) {
+      FUZZ_CHECK(result.file == nullptr, "a failed open returned a file");
+      return result;
+    }
+    auto log = std::make_shared<FileLog>();
+    log->owner = owner_;
+    log->path = path;
+    observation_.files.push_back(log);
+    last_ = log;
+    result.file = std::make_unique<RecordingOutputFile>(std::move(result.file), log, observation_);
+    return result;
+  }
+
+  void Expect(const std::string& path) { requested_path_ = path; }
+  // The file this writer opened last, while it is still open.
+  std::shared_ptr<FileLog> OpenFile() const {
+    return last_ != nullptr && !last_->closed && !last_->released ? last_ : nullptr;
+  }
+
+ private:
+  unsigned owner_;
+  Observation& observation_;
+  std::shared_ptr<folharo::FileSystem> real_;
+  std::string requested_path_;
+  std::shared_ptr<FileLog> last_;
+};
+
+// ---------------------------------------------------------------------------
+// Running a scenario.
+
+struct Paths {
+  std::filesystem::path folder;
+  std::array<std::string, 2> files;
+};
+
+const Paths& TempPaths() {
+  static const Paths paths = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "folharo-fuzz-XXXXXX").string();
+    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot make a temporary folder");
+    Paths made;
+    made.folder = pattern;
+    made.files = {(made.folder / "writer0.xls").string(), (made.folder / "writer1.xls").string()};
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(TempPaths().folder, ignored);
+    });
+    return made;
+  }();
+  return paths;
+}
+
+bool IsKnownCode(std::int32_t code) {
+  namespace e = folharo::error;
+  constexpr std::array<std::int16_t, 13> kKnown = {
+      e::kNone,          e::kInvalidCall,   e::kOverflow,  e::kOutOfMemory,  e::kTypeMismatch,
+      e::kBadFileNumber, e::kFileNotFound,  e::kDeviceIo,  e::kDiskFull,     e::kTooManyFiles,
+      e::kPermissionDenied, e::kPathFileAccess, e::kPathNotFound};
+  return std::find(kKnown.begin(), kKnown.end(), code) != kKnown.end();
+}
+
+bool IsRefusal(std::int32_t code) {
+  namespace e = folharo::error;
+  return code == e::kInvalidCall || code == e::kOverflow || code == e::kTypeMismatch ||
+         code == e::kBadFileNumber;
+}
+
+bool IsRowOrColumn(std::int32_t n) { return n >= 1 && n <= 65536; }
+
+// The result code a DynamicValue carries: the 16-bit 0 or a 32-bit error number.
+std::int32_t CodeOf(const DynamicValue& result) {
+  if (result.kind() == DynamicValue::Kind::Integer16) {
+    FUZZ_CHECK(std::get<std::int16_t>(result.storage()) == 0, "a 16-bit result other than 0");
+    return 0;
+  }
+  FUZZ_CHECK(result.kind() == DynamicValue::Kind::Integer32, "a result that is neither 16- nor 32-bit");
+  const std::int32_t code = std::get<std::int32_t>(result.storage());
+  FUZZ_CHECK(code != 0, "a failure result holding 0");
+  return code;
+}
+
+std::uint16_t Word(std::span<const std::byte> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[at]) |
+                                    (std::to_integer<unsigned>(bytes[at + 1]) << 8));
+}
+
+void CheckWorksheet(std::span<const std::byte> bytes) {
+  constexpr std::array<unsigned, 8> kBof = {0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00};
+  FUZZ_CHECK(bytes.size() >= kBof.size() + 4, "a closed file shorter than BOF and EOF");
+  for (std::size_t i = 0; i < kBof.size(); ++i) {
+    FUZZ_CHECK(std::to_integer<unsigned>(bytes[i]) == kBof[i], "a closed file that does not start with BOF");
+  }
+  std::size_t at = 0;
+  bool eof_seen = false;
+  while (at < bytes.size()) {
+    FUZZ_CHECK(!eof_seen, "a record after EOF");
+    FUZZ_CHECK(bytes.size() - at >= 4, "a record head cut short");
+    const std::uint16_t number = Word(bytes, at);
+    const std::uint16_t length = Word(bytes, at + 2);
+    FUZZ_CHECK(bytes.size() - at - 4 >= length, "a record body shorter than its length field");
+    eof_seen = number == 0x000A && length == 0;
+    at += 4U + length;
+  }
+  FUZZ_CHECK(eof_seen, "a closed file whose last record is not EOF");
+}
+
+std::vector<std::byte> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  std::transform(chars.begin(), chars.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+  return bytes;
+}
+
+class Harness {
+ public:
+  Harness(const folharo::LocaleRules& locale, Observation& observation)
+      : locale_(locale), observation_(observation) {
+    for (unsigned w = 0; w < 2; ++w) MakeWriter(w);
+  }
+
+  ~Harness() {
+    for (unsigned w = 0; w < 2; ++w) DestroyWriter(w);
+  }
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  std::int32_t Run(const Call& call) {
+    const unsigned w = call.writer;
+    observation_.active_writer = w;
+    folharo::clsExcelFile& sheet = *writers_[w];
+    RecordingFileSystem& files = *files_[w];
+    const std::int32_t code = Dispatch(call, sheet, files);
+    FUZZ_CHECK(code != folharo::error::kInternal, "an unexpected failure inside the writer (51)");
+    FUZZ_CHECK(IsKnownCode(code), "a result code that is no error number");
+    return code;
+  }
+
+ private:
+  void MakeWriter(unsigned w) {
+    files_[w] = std::make_shared<RecordingFileSystem>(w, observation_);
+    writers_[w] = std::make_unique<folharo::clsExcelFile>(files_[w], locale_);
+  }
+
+  void DestroyWriter(unsigned w) {
+    observation_.active_writer = w;
+    const std::shared_ptr<FileLog> open = files_[w]->OpenFile();
+    writers_[w].reset();
+    FUZZ_CHECK(open == nullptr || open->closed || open->released, "a destroyed writer left its file open");
+  }
+
+  std::int32_t Dispatch(const Call& call, folharo::clsExcelFile& sheet, RecordingFileSystem& files) {
+    const auto& a = call.ints;
+    switch (call.op) {
+      case Op::kCreateFile: {
+        const std::string path = call.folder_as_file ? TempPaths().folder.string() : TempPaths().files[call.writer];
+        files.Expect(path);
+        const std::shared_ptr<FileLog> previous = files.OpenFile();
+        const std::int16_t code = sheet.CreateFile(path);
+        FUZZ_CHECK(previous == nullptr || previous->closed || previous->released,
+                   "CreateFile left the previous file open");
+        if (code == 0) {
+          FUZZ_CHECK(files.OpenFile() != nullptr, "CreateFile succeeded without opening a file");
+          FUZZ_CHECK(sheet.FileNumber() >= 1 && sheet.FileNumber() <= 255, "a file number outside 1..255");
+        }
+        return code;
+      }
+      case Op::kCloseFile: {
+        const std::shared_ptr<FileLog> open = files.OpenFile();
+        const std::int16_t code = sheet.CloseFile();
+        if (open == nullptr) return code;
+        if (code == 0) {
+          FUZZ_CHECK(open->closed, "CloseFile returned 0 and left the file open");
+          CheckWorksheet(open->bytes);
+          FUZZ_CHECK(ReadFile(open->path) == open->bytes, "the file on disk differs from the bytes written");
+        } else if (code == folharo::error::kOverflow) {
+          FUZZ_CHECK(!open->closed && !open->released, "CloseFile refused with 6 but closed the file");
+        }
+        return code;
+      }
+      case Op::kInsertHorizPageBreak: {
+        const std::size_t held = sheet.HeldPageBreaks().size();
+        const std::int16_t code = sheet.InsertHorizPageBreak(a[0]);
+        const auto after = sheet.HeldPageBreaks();
+        if (code == 0) {
+          FUZZ_CHECK(IsRowOrColumn(a[0]), "a page break outside rows 1..65536 accepted");
+          FUZZ_CHECK(after.size() == held + 1 || (held == 0 && after.size() == 2),
+                     "an accepted page break did not add one slot");
+          FUZZ_CHECK(after.back() == static_cast<std::int16_t>(a[0] - 1), "a page break stored as another row");
+        } else {
+          FUZZ_CHECK(after.size() == held, "a refused page break changed the list");
+        }
+        return code;
+      }
+      case Op::kWriteValue: {
+        const std::int16_t code = sheet.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], call.value, a[6]);
+        if (!IsRowOrColumn(a[4]) || !IsRowOrColumn(a[5])) {
+          FUZZ_CHECK(code != 0, "a cell outside rows or columns 1..65536 accepted");
+        }
+        return code;
+      }
+      case Op::kSetMargin:
+        return sheet.SetMargin(a[0], call.number);
+      case Op::kSetColumnWidth:
+        return CodeOf(sheet.SetColumnWidth(call.column_low, call.column_high, call.int16));
+      case Op::kSetFont:
+        return sheet.SetFont(call.text, call.int16, a[0]);
+      case Op::kSetHeader:
+        return sheet.SetHeader(call.text);
+      case Op::kSetFooter:
+        return sheet.SetFooter(call.text);
+      case Op::kSetFilePassword:
+        return sheet.SetFilePassword(call.text);
+      case Op::kPrintGridLines:
+        sheet.PrintGridLines(call.int16);
+        return 0;
+      case Op::kProtectSpreadsheet:
+        sheet.ProtectSpreadsheet(call.int16);
+        return 0;
+      case Op::kWriteDefaultFormats: {
+        const std::int16_t code = sheet.WriteDefaultFormats();
+        FUZZ_CHECK(code == 0, "WriteDefaultFormats returned non-zero");
+        return code;
+      }
+      case Op::kMKI: {
+        const std::string bytes = sheet.MKI(call.int16);
+        const auto bits = static_cast<std::uint16_t>(call.int16);
+        FUZZ_CHECK(bytes.size() == 2, "MKI did not give 2 bytes");
+        FUZZ_CHECK(static_cast<std::uint8_t>(bytes[0]) == (bits & 0xFFU) &&
+                       static_cast<std::uint8_t>(bytes[1]) == (bits >> 8),
+                   "MKI bytes are not low byte first");
+        return 0;
+      }
+      case Op::kSetDefaultRowHeight:
+        return CodeOf(sheet.SetDefaultRowHeight(call.int16));
+      case Op::kSetRowHeight: {
+        const std::int32_t code = CodeOf(sheet.SetRowHeight(a[0], call.int16));
+        if (!IsRowOrColumn(a[0])) FUZZ_CHECK(code != 0, "a row height for a row outside 1..65536 accepted");
+        return code;
+      }
+      case Op::kReplaceWriter:
+        DestroyWriter(call.writer);
+        MakeWriter(call.writer);
+        return 0;
+      case Op::kManyPageBreaks:
+        break;  // decoded into single page breaks
+    }
+    FUZZ_CHECK(false, "an operation the harness does not know");
+    return 0;
+  }
+
+  const folharo::LocaleRules& locale_;
+  Observation& observation_;
+  std::array<std::shared_ptr<RecordingFileSystem>, 2> files_;
+  std::array<std::unique_ptr<folharo::clsExcelFile>, 2> writers_;
+};
+
+Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls) {
+  Observation observation;
+  {
+    Harness harness(locale, observation);
+    observation.results.reserve(calls.size());
+    for (const Call& call : calls) observation.results.push_back(harness.Run(call));
+  }
+  for (const auto& file : observation.files) {
+    FUZZ_CHECK(file->closed || file->released, "a file still open after its writer was destroyed");
+  }
+  return observation;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Scenario scenario = Decode(std::span(data, size));
+  const Observation all = RunScenario(scenario.locale, scenario.calls);
+
+  std::vector<Call> kept;
+  std::vector<std::int32_t> kept_results;
+  for (std::size_t i = 0; i < scenario.calls.size(); ++i) {
+    if (IsRefusal(all.results[i])) continue;
+    kept.push_back(scenario.calls[i]);
+    kept_results.push_back(all.results[i]);
+  }
+  if (kept.size() == scenario.calls.size()) return 0;
+
+  const Observation without_refused = RunScenario(scenario.locale, kept);
+  FUZZ_CHECK(without_refused.results == kept_results, "leaving out refused calls changed other results");
+  FUZZ_CHECK(without_refused.files.size() == all.files.size(), "leaving out refused calls changed the files opened");
+  for (std::size_t i = 0; i < all.files.size(); ++i) {
+    FUZZ_CHECK(*without_refused.files[i] == *all.files[i], "a refused call changed the bytes of a file");
+  }
+  return 0;
+}
