@@ -74,26 +74,30 @@ std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& pos) {
 
 }  // namespace
 
-std::optional<std::string> ToWindows1252(std::string_view utf8, Unmappable policy) {
+std::optional<std::size_t> EncodeWindows1252(std::string_view utf8, std::span<char> out, Unmappable policy) {
   // Most texts are ASCII, which is the same in both encodings.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return std::string(utf8);
+  if (utf8.size() <= out.size() &&
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::copy(utf8.begin(), utf8.end(), out.begin());
+    return utf8.size();
   }
-  std::string bytes;
-  bytes.reserve(utf8.size());
+  std::size_t count = 0;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const std::optional<char32_t> code_point = DecodeOne(utf8, pos);
-    if (!code_point) return std::nullopt;
+    if (!code_point || count == out.size()) return std::nullopt;
     const std::optional<unsigned char> byte = Windows1252Byte(*code_point);
-    if (byte) {
-      bytes.push_back(static_cast<char>(*byte));
-    } else if (policy == Unmappable::kQuestionMark) {
-      bytes.push_back('?');
-    } else {
-      return std::nullopt;
-    }
+    if (!byte && policy == Unmappable::kRefuse) return std::nullopt;
+    out[count++] = static_cast<char>(byte ? *byte : '?');
   }
+  return count;
+}
+
+std::optional<std::string> ToWindows1252(std::string_view utf8, Unmappable policy) {
+  std::string bytes(utf8.size(), '\0');  // never more characters than UTF-8 bytes
+  const std::optional<std::size_t> count = EncodeWindows1252(utf8, bytes, policy);
+  if (!count) return std::nullopt;
+  bytes.resize(*count);
   return bytes;
 }
 
