@@ -93,13 +93,10 @@ void clsExcelFile::ReleaseFile() {
   file_numbers::Release(OutputFileNo);
 }
 
-std::int16_t clsExcelFile::WriteRecord(std::uint16_t number, std::span<const std::uint8_t> body) {
+template <typename Record>
+std::int16_t clsExcelFile::WriteRecord(const Record& record) {
   if (!stream_) return error::kBadFileNumber;
-  return stream_->Write(number, body);
-}
-
-std::int16_t clsExcelFile::WriteRecord(const records::Record& record) {
-  return WriteRecord(record.number(), record.body());
+  return stream_->Write(record);
 }
 
 std::int16_t clsExcelFile::CreateFile(std::string FileName) {
@@ -124,8 +121,7 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
       throw;
     }
 
-    const records::Record bof(BofHeader[0], [&](records::BodyBuilder& b) { b.U16(BofHeader[2]).U16(BofHeader[3]); });
-    if (const std::int16_t e = WriteRecord(bof)) return e;
+    if (const std::int16_t e = WriteRecord(records::Words{BofHeader[0], std::span(BofHeader).subspan(2)})) return e;
     WriteDefaultFormats();
     PageBreakRows.assign(1, 0);
     PageBreakCount = 0;
@@ -151,10 +147,9 @@ std::int16_t clsExcelFile::CloseFile() {
       std::string body = MKI(static_cast<std::int16_t>(PageBreakHeader[2]));
       body.reserve(PageBreakHeader[1]);
       for (std::size_t k = 1; k < PageBreakRows.size(); ++k) body += MKI(PageBreakRows[k]);
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
-      if (const std::int16_t e = WriteRecord(PageBreakHeader[0], {bytes, body.size()})) return e;
+      if (const std::int16_t e = WriteRecord(records::Raw{PageBreakHeader[0], body})) return e;
     }
-    if (const std::int16_t e = WriteRecord(records::Record(EofHeader[0]))) return e;
+    if (const std::int16_t e = WriteRecord(records::Words{EofHeader[0], {}})) return e;
     const std::int16_t closed = stream_->Close();
     if (!stream_->is_open()) ReleaseFile();
     return closed;
@@ -208,15 +203,15 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
       case 0: {
         const Converted<std::int16_t> n = ToInt16(value, locale_);
         if (n.error != 0) return n.error;
-        return WriteRecord(records::Integer(cell, n.value));
+        return WriteRecord(records::Integer{cell, n.value});
       }
       case 1: {
         const Converted<double> x = ToDouble(value, locale_);
         if (x.error != 0) return x.error;
-        return WriteRecord(records::Number(cell, x.value));
+        return WriteRecord(records::Number{cell, x.value});
       }
       default:
-        return WriteRecord(records::Label(cell, text.bytes()));
+        return WriteRecord(records::Label{cell, text.bytes()});
     }
   });
 }
@@ -226,7 +221,7 @@ std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {
     if (Margin < std::numeric_limits<std::int16_t>::min() || Margin > std::numeric_limits<std::int16_t>::max()) {
       return error::kOverflow;
     }
-    return WriteRecord(records::Margin(static_cast<std::int16_t>(Margin), MarginValue));
+    return WriteRecord(records::Margin{static_cast<std::uint16_t>(Margin), MarginValue});
   });
 }
 
@@ -234,7 +229,7 @@ DynamicValue clsExcelFile::SetColumnWidth(std::uint8_t MinColumn, std::uint8_t M
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> width = Scaled(WidthValue, 256);
     if (MinColumn == 0 || MaxColumn == 0 || !width) return error::kOverflow;
-    return WriteRecord(records::ColWidth(MinColumn - 1, MaxColumn - 1, *width));
+    return WriteRecord(records::ColWidth{static_cast<std::uint8_t>(MinColumn - 1), static_cast<std::uint8_t>(MaxColumn - 1), *width});
   }));
 }
 
@@ -244,7 +239,7 @@ std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontH
     const std::optional<std::uint8_t> flags = AsByte(FontFormat);
     ShortText name;
     if (!height || !flags || !name.Encode(FontName)) return error::kOverflow;
-    return WriteRecord(records::Font(*height, *flags, name.bytes()));
+    return WriteRecord(records::Font{*height, *flags, name.bytes()});
   });
 }
 
@@ -252,7 +247,7 @@ std::int16_t clsExcelFile::WriteShortTextRecord(std::uint16_t number, std::strin
   return Trapped([&]() -> std::int16_t {
     ShortText text;
     if (!text.Encode(utf8)) return error::kOverflow;
-    return WriteRecord(records::PageText(number, text.bytes()));
+    return WriteRecord(records::ShortTextRecord{number, text.bytes()});
   });
 }
 
@@ -270,7 +265,7 @@ std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
     if (!password || password->empty() || password->size() > kMaxPasswordLength) return error::kOverflow;
     if (password_set_) return error::kInvalidCall;
     const XorObfuscation obfuscation(*password);
-    if (const std::int16_t e = WriteRecord(records::FilePass(obfuscation.key(), obfuscation.verifier()))) return e;
+    if (const std::int16_t e = WriteRecord(records::FilePass{obfuscation.key(), obfuscation.verifier()})) return e;
     stream_->Obfuscate(obfuscation);
     password_set_ = true;
     return 0;
@@ -279,7 +274,7 @@ std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
 
 void clsExcelFile::WriteFlagRecord(std::uint16_t number, std::int16_t newvalue) {
   // The failure is not reported here; it stays with the file and CloseFile returns it.
-  Trapped([&] { return WriteRecord(records::Flag(number, newvalue == -1)); });
+  Trapped([&] { return WriteRecord(records::Flag{number, newvalue == -1}); });
 }
 
 void clsExcelFile::PrintGridLines(std::int16_t newvalue) { WriteFlagRecord(records::kPrintGridLines, newvalue); }
@@ -289,9 +284,9 @@ void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) { WriteFlagRecord(r
 std::int16_t clsExcelFile::WriteDefaultFormats() {
   // A failed write ends the table; the failure stays with the file for CloseFile.
   Trapped([&]() -> std::int16_t {
-    if (const std::int16_t e = WriteRecord(records::FormatCount(kFormatCountValue))) return e;
+    if (const std::int16_t e = WriteRecord(records::FormatCount{kFormatCountValue})) return e;
     for (std::string_view format : kBuiltInFormats) {
-      if (const std::int16_t e = WriteRecord(records::Format(format))) return e;
+      if (const std::int16_t e = WriteRecord(records::ShortTextRecord{records::kFormat, format})) return e;
     }
     return 0;
   });
@@ -307,7 +302,7 @@ DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!height) return error::kOverflow;
-    return WriteRecord(records::DefaultRowHeight(*height));
+    return WriteRecord(records::DefaultRowHeight{*height});
   }));
 }
 
@@ -316,7 +311,7 @@ DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightVa
     const std::optional<std::uint16_t> row = StoredIndex(lRow);
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!row || !height) return error::kOverflow;
-    return WriteRecord(records::Row(*row, *height));
+    return WriteRecord(records::Row{*row, *height});
   }));
 }
 

@@ -9,6 +9,8 @@
 #include <span>
 
 #include "folharo/FileSystem.hpp"
+#include "folharo/errors.hpp"
+#include "records.hpp"
 #include "xor_obfuscation.hpp"
 
 namespace folharo {
@@ -22,8 +24,10 @@ class RecordStream {
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
 
-  // Appends one record; 0, or the number of this or an earlier write failure.
-  std::int16_t Write(std::uint16_t number, std::span<const std::uint8_t> body);
+  // Appends one record (a layout of records.hpp), building its body in place;
+  // 0, or the number of this or an earlier write failure.
+  template <typename Record>
+  std::int16_t Write(const Record& record);
 
   // Obfuscates the body of every record written from now on.
   void Obfuscate(const XorObfuscation& obfuscation) { obfuscation_ = obfuscation; }
@@ -34,6 +38,9 @@ class RecordStream {
   bool is_open() const { return file_ != nullptr; }
 
  private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;  // holds the largest record, 4 + 32766 bytes
+  static constexpr std::size_t kHeadSize = 4;
+
   std::int16_t Flush();
 
   std::unique_ptr<OutputFile> file_;
@@ -43,5 +50,27 @@ class RecordStream {
   std::int16_t failure_ = 0;
   std::optional<XorObfuscation> obfuscation_;
 };
+
+template <typename Record>
+std::int16_t RecordStream::Write(const Record& record) {
+  if (failure_ != 0) return failure_;
+  if (!file_) return error::kBadFileNumber;
+  const std::size_t body_size = record.size();
+  const std::size_t size = kHeadSize + body_size;
+  if (size > kBufferSize) return error::kOverflow;
+  if (buffered_ + size > kBufferSize) {
+    if (const std::int16_t e = Flush()) return e;
+  }
+  std::uint8_t* head = buffer_.get() + buffered_;
+  records::BodyBuilder(head)
+      .U16(record.number)
+      .U16(static_cast<std::uint16_t>(body_size));
+  records::BodyBuilder body(head + kHeadSize);
+  record.Put(body);
+  if (obfuscation_) obfuscation_->Apply({head + kHeadSize, body_size}, offset_ + kHeadSize);
+  buffered_ += size;
+  offset_ += size;
+  return 0;
+}
 
 }  // namespace folharo

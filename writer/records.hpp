@@ -1,15 +1,13 @@
 #pragma once
-// The BIFF2 record layouts, one small function per record. Each gives the
-// record number and its body; the head (number, length) is added by
-// RecordStream, the one place that frames records. Every field is
-// little-endian and the fields follow one another with no gaps.
+// The BIFF2 record layouts, one small struct per record: its number, its body
+// size and how its body is laid out. RecordStream adds the head (number, body
+// length) and is the one place that frames records; bodies are built straight
+// into its buffer. Every field is little-endian, with no gaps between fields.
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace folharo::records {
 
@@ -29,14 +27,10 @@ inline constexpr std::uint16_t kPrintGridLines = 0x002B;
 inline constexpr std::uint16_t kFilePass = 0x002F;
 inline constexpr std::uint16_t kFont = 0x0031;
 
-// Longest body of a record built here: a LABEL with a 255-character text.
-inline constexpr std::size_t kMaxBody = 8 + 255;
-
-// Appends little-endian fields to a record body. Lives in registers while a
-// body is built, which matters when a sheet has a million cells.
+// Appends little-endian fields to a record body.
 class BodyBuilder {
  public:
-  explicit BodyBuilder(std::uint8_t* out) : start_(out), end_(out) {}
+  explicit BodyBuilder(std::uint8_t* out) : end_(out) {}
 
   BodyBuilder& U8(std::uint8_t v) {
     *end_++ = v;
@@ -48,7 +42,6 @@ class BodyBuilder {
     for (int shift = 0; shift < 64; shift += 8) U8(static_cast<std::uint8_t>(bits >> shift));
     return *this;
   }
-  // Bytes as they are; callers have checked the length against kMaxBody.
   BodyBuilder& Bytes(std::string_view bytes) {
     for (char c : bytes) U8(static_cast<std::uint8_t>(c));
     return *this;
@@ -56,54 +49,156 @@ class BodyBuilder {
   // A short text: one length byte, then the bytes (at most 255).
   BodyBuilder& ShortText(std::string_view bytes) { return U8(static_cast<std::uint8_t>(bytes.size())).Bytes(bytes); }
 
-  std::size_t size() const { return static_cast<std::size_t>(end_ - start_); }
-
  private:
-  std::uint8_t* start_;
   std::uint8_t* end_;
 };
 
-// One record with its body, held inline so building a cell allocates nothing.
-class Record {
- public:
-  explicit Record(std::uint16_t number) : number_(number) {}  // empty body
-  template <typename Build>
-  Record(std::uint16_t number, Build&& build) : number_(number) {
-    BodyBuilder body(body_.data());
-    build(body);
-    size_ = body.size();
-  }
-
-  std::uint16_t number() const { return number_; }
-  std::span<const std::uint8_t> body() const { return {body_.data(), size_}; }
-
- private:
-  std::uint16_t number_;
-  std::size_t size_ = 0;
-  std::array<std::uint8_t, kMaxBody> body_;
+// A record whose body is given as bytes (page breaks) or 16-bit words (BOF, EOF).
+struct Raw {
+  std::uint16_t number;
+  std::string_view bytes;
+  std::size_t size() const { return bytes.size(); }
+  void Put(BodyBuilder& b) const { b.Bytes(bytes); }
 };
 
-// Where a cell stands (0-based) and its three attribute bytes.
+struct Words {
+  std::uint16_t number;
+  std::span<const std::uint16_t> words;
+  std::size_t size() const { return 2 * words.size(); }
+  void Put(BodyBuilder& b) const {
+    for (std::uint16_t w : words) b.U16(w);
+  }
+};
+
+// Where a cell stands (0-based) and its three attribute bytes, the head of
+// every cell record.
 struct CellHead {
   std::uint16_t row;
   std::uint16_t column;
   std::uint8_t hidden_locked;
   std::uint8_t format_and_font;
   std::uint8_t alignment;
+  static constexpr std::size_t kSize = 7;
+  void Put(BodyBuilder& b) const {
+    b.U16(row).U16(column).U8(hidden_locked).U8(format_and_font).U8(alignment);
+  }
 };
 
-Record Integer(const CellHead& cell, std::int16_t value);
-Record Number(const CellHead& cell, double value);
-Record Label(const CellHead& cell, std::string_view text);  // text: code-page bytes, at most 255
-Record FormatCount(std::int16_t highest_position);
-Record Format(std::string_view text);
-Record Font(std::int16_t height_twips, std::uint8_t flags, std::string_view name);
-Record ColWidth(std::uint8_t first_column, std::uint8_t last_column, std::int16_t width);
-Record Row(std::uint16_t row, std::int16_t height_twips);
-Record DefaultRowHeight(std::int16_t height_twips);
-Record Margin(std::int16_t record_number, double inches);
-Record PageText(std::uint16_t record_number, std::string_view text);  // HEADER or FOOTER
-Record FilePass(std::uint16_t key, std::uint16_t verifier);
-Record Flag(std::uint16_t record_number, bool on);  // PRINTGRIDLINES or PROTECT
+struct Integer {
+  static constexpr std::uint16_t number = kInteger;
+  CellHead cell;
+  std::int16_t value;
+  std::size_t size() const { return CellHead::kSize + 2; }
+  void Put(BodyBuilder& b) const {
+    cell.Put(b);
+    b.U16(static_cast<std::uint16_t>(value));
+  }
+};
+
+struct Number {
+  static constexpr std::uint16_t number = kNumber;
+  CellHead cell;
+  double value;
+  std::size_t size() const { return CellHead::kSize + 8; }
+  void Put(BodyBuilder& b) const {
+    cell.Put(b);
+    b.F64(value);
+  }
+};
+
+struct Label {
+  static constexpr std::uint16_t number = kLabel;
+  CellHead cell;
+  std::string_view text;  // code-page bytes, at most 255
+  std::size_t size() const { return CellHead::kSize + 1 + text.size(); }
+  void Put(BodyBuilder& b) const {
+    cell.Put(b);
+    b.ShortText(text);
+  }
+};
+
+// FORMATCOUNT holds the format table's highest position.
+struct FormatCount {
+  static constexpr std::uint16_t number = kFormatCount;
+  std::int16_t highest_position;
+  std::size_t size() const { return 2; }
+  void Put(BodyBuilder& b) const { b.U16(static_cast<std::uint16_t>(highest_position)); }
+};
+
+// FORMAT, HEADER and FOOTER: a short text and nothing else.
+struct ShortTextRecord {
+  std::uint16_t number;
+  std::string_view text;
+  std::size_t size() const { return 1 + text.size(); }
+  void Put(BodyBuilder& b) const { b.ShortText(text); }
+};
+
+struct Font {
+  static constexpr std::uint16_t number = kFont;
+  std::int16_t height_twips;
+  std::uint8_t flags;  // 1 bold, 2 italic, 4 underlined, 8 struck out
+  std::string_view name;
+  std::size_t size() const { return 5 + name.size(); }
+  void Put(BodyBuilder& b) const {
+    b.U16(static_cast<std::uint16_t>(height_twips)).U8(flags).U8(0).ShortText(name);
+  }
+};
+
+struct ColWidth {
+  static constexpr std::uint16_t number = kColWidth;
+  std::uint8_t first_column;
+  std::uint8_t last_column;
+  std::int16_t width;  // 1/256 of a character
+  std::size_t size() const { return 4; }
+  void Put(BodyBuilder& b) const { b.U8(first_column).U8(last_column).U16(static_cast<std::uint16_t>(width)); }
+};
+
+struct Row {
+  static constexpr std::uint16_t number = kRow;
+  std::uint16_t row;
+  std::int16_t height_twips;
+  std::size_t size() const { return 16; }
+  void Put(BodyBuilder& b) const {
+    b.U16(row)
+        .U16(0)    // first column described by cell records
+        .U16(256)  // last column described, plus one
+        .U16(static_cast<std::uint16_t>(height_twips))
+        .U16(0)  // reserved
+        .U8(0)   // no default cell attributes
+        .U16(0)  // offset to the row's first cell record
+        .U8(0).U8(0).U8(0);  // default cell attributes, zeros although flagged absent
+  }
+};
+
+struct DefaultRowHeight {
+  static constexpr std::uint16_t number = kDefaultRowHeight;
+  std::int16_t height_twips;
+  std::size_t size() const { return 2; }
+  void Put(BodyBuilder& b) const { b.U16(static_cast<std::uint16_t>(height_twips)); }
+};
+
+// LEFTMARGIN 38, RIGHTMARGIN 39, TOPMARGIN 40, BOTTOMMARGIN 41, or any number a caller gives.
+struct Margin {
+  std::uint16_t number;
+  double inches;
+  std::size_t size() const { return 8; }
+  void Put(BodyBuilder& b) const { b.F64(inches); }
+};
+
+struct FilePass {
+  static constexpr std::uint16_t number = kFilePass;
+  std::uint16_t key;
+  std::uint16_t verifier;
+  std::size_t size() const { return 4; }
+  void Put(BodyBuilder& b) const { b.U16(key).U16(verifier); }
+};
+
+// PRINTGRIDLINES and PROTECT.
+struct Flag {
+  std::uint16_t number;
+  bool on;
+  std::size_t size() const { return 2; }
+  void Put(BodyBuilder& b) const { b.U16(on ? 1 : 0); }
+};
 
 }  // namespace folharo::records

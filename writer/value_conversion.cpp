@@ -229,7 +229,7 @@ Converted<double> ParseNumber(std::string_view text, const LocaleRules& locale) 
   const char* const end = ascii.data() + ascii.size();
   const auto [stop, failure] = std::from_chars(ascii.data(), end, value);
   if (failure == std::errc::result_out_of_range) {
-    return kDoubleOverflow;
+    if (DecimalMagnitude(ascii) > 0) return kDoubleOverflow;
     return {ascii.front() == '-' ? -0.0 : 0.0, error::kNone};
   }
   if (failure != std::errc{} || stop != end) return kNotANumber;

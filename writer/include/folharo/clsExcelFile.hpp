@@ -32,9 +32,6 @@
 namespace folharo {
 
 class RecordStream;
-namespace records {
-class Record;
-}
 
 class clsExcelFile {
  public:
@@ -120,8 +117,8 @@ class clsExcelFile {
   std::span<const std::int16_t> HeldPageBreaks() const;
 
  private:
-  std::int16_t WriteRecord(std::uint16_t number, std::span<const std::uint8_t> body);
-  std::int16_t WriteRecord(const records::Record& record);
+  template <typename Record>
+  std::int16_t WriteRecord(const Record& record);
   std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
   void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
   void ReleaseFile();
