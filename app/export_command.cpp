@@ -1,11 +1,10 @@
 #include "export_command.hpp"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 
+#include "folharo/FileSystem.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "folharo/errors.hpp"
 #include "program_location.hpp"
@@ -50,20 +49,21 @@ void KeepFirst(std::int16_t& first_error, std::int16_t code) {
 }
 
 // Ends a press that failed half-way: the writer's destructor releases the
-// handle of the unfinished file, which is then removed. A path that is not an
-// ordinary file (a folder of that name, a failed open) is left alone.
-void Abandon(std::unique_ptr<clsExcelFile>& writer, const std::string& path) {
-  const bool opened_file = writer && writer->FileNumber() != 0;
+// handle of the unfinished file, which is then removed through the same file
+// layer (paths are UTF-8 on every platform). Only a file this press created is
+// removed; after a failed CreateFile whatever stands there is not ours.
+void Abandon(std::unique_ptr<clsExcelFile>& writer, const std::string& path, bool created) {
   writer.reset();
-  if (!opened_file || path.empty()) return;
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  if (!created) return;
+  const std::shared_ptr<FileSystem> files = PlatformFileSystem();
+  if (files->IsOrdinaryFile(path)) files->Delete(path);
 }
 
 void Run(const ShowMessage& show, const FolderLookup& program_folder,
          const std::array<std::string_view, 4>& date_texts) {
   std::unique_ptr<clsExcelFile> writer;
   std::string path;
+  bool created = false;
   std::int16_t first_error = 0;    // of a writer call
   std::int16_t command_error = 0;  // of the command itself
   try {
@@ -72,9 +72,11 @@ void Run(const ShowMessage& show, const FolderLookup& program_folder,
     if (!folder) {
       command_error = error::kPathNotFound;
     } else {
-      path = *folder;  // taken as it is: a trailing separator stays
-      path.append(PathSeparator()).append(kOutputFileName);
-      KeepFirst(first_error, writer->CreateFile(path));
+      // The folder is taken as it is: a trailing separator stays.
+      path = *folder + std::string(PathSeparator()) + std::string(kOutputFileName);
+      const std::int16_t opened = writer->CreateFile(path);
+      created = opened == 0;
+      KeepFirst(first_error, opened);
       const SampleOutcome outcome = WriteSampleWorksheet(*writer, date_texts);
       KeepFirst(first_error, outcome.first_error);
       if (outcome.date_unreadable) {
@@ -88,7 +90,7 @@ void Run(const ShowMessage& show, const FolderLookup& program_folder,
   }
 
   if (command_error != 0) {
-    Abandon(writer, path);
+    Abandon(writer, path, created);
     show(NotCreated(path, first_error != 0 ? first_error : command_error));
     return;
   }

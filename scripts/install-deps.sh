@@ -13,7 +13,7 @@ if [ "$what" = test ]; then
     googletest libgtest-dev libgmock-dev          # unit tests, and GoogleTest sources for the cross build
     clang libclang-rt-14-dev                      # fuzzing, sanitizers
     locales                                       # regional-rule tests
-    xvfb xauth xdotool x11-apps imagemagick       # the window on a virtual display, screenshots
+    xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     nodejs                                        # SheetJS

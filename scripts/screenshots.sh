@@ -3,13 +3,14 @@
 # pictures of the window and of the message box as docs/folharo-window.png and
 # docs/folharo-message.png. Fails unless the press wrote the 904-byte
 # exemp_excel.xls next to the program and a box titled "Excel Class" opened.
-# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+# Usage: scripts/screenshots.sh [BUILD_DIR [PICTURE_DIR]]   (defaults: build, docs)
 # Needs xvfb-run, xdotool and ImageMagick's import; draws window frames when
 # openbox is installed.
 set -euo pipefail
 script=$(realpath "$0")
 cd "$(dirname "$script")/.."
 build_dir=${1:-build}
+shots=${2:-docs}
 program=$build_dir/bin/folharo
 output=$build_dir/bin/exemp_excel.xls
 
@@ -17,7 +18,7 @@ fail() { echo "screenshots: $*" >&2; exit 1; }
 [ -x "$program" ] || fail "$program not found (build it first)"
 
 if [ -z "${FOLHARO_SCREENSHOT_DISPLAY:-}" ]; then
-  exec env FOLHARO_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 640x480x24" "$script" "$build_dir"
+  exec env FOLHARO_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24" "$script" "$build_dir" "$shots"
 fi
 
 pids=()
@@ -38,19 +39,18 @@ rm -f "$output"
 
 window=$(wait_for_window Folharo) || fail "the window Folharo did not appear"
 sleep 1  # let it paint
-mkdir -p docs
-import -window "$window" -frame docs/folharo-window.png
+mkdir -p "$shots"
+import -window "$window" -frame "$shots/folharo-window.png"
 
 # The centre of Exportar, in the window's client coordinates.
 xdotool mousemove --window "$window" 156 106 click 1
 box=$(wait_for_window "Excel Class") || fail "no message box after pressing Exportar"
 sleep 1
-import -window "$box" -frame docs/folharo-message.png
+import -window "$box" -frame "$shots/folharo-message.png"
 
 [ -f "$output" ] || fail "the press wrote no $output"
 size=$(stat -c %s "$output")
 [ "$size" -eq 904 ] || fail "$output has $size bytes, not 904"
 [ "$(od -An -tx1 -N8 "$output" | tr -d ' \n')" = 0900040002001000 ] || fail "$output does not start with BOF"
 
-xdotool key --window "$box" Return
-echo "wrote docs/folharo-window.png and docs/folharo-message.png; $output has $size bytes"
+echo "wrote $shots/folharo-window.png and $shots/folharo-message.png; $output has $size bytes"

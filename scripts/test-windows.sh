@@ -19,6 +19,10 @@ jobs=$(nproc)
 step() { printf '\n--- %s\n' "$*"; }
 fail() {
   printf 'FAIL: %s\n' "$*" >&2
+  if [ -s "${work:-}/folharo.log" ]; then
+    echo "folharo.exe said:" >&2
+    cat "$work/folharo.log" >&2
+  fi
   exit 1
 }
 # Polls `condition` (a command) every half second for at most `seconds`.
@@ -86,7 +90,15 @@ cp "$linux_build/bin/folharo-export" "$work/linux/"
 reference=$work/linux/exemp_excel.xls
 [ "$(stat -c %s "$reference")" = 904 ] || fail "the Linux export is $(stat -c %s "$reference") bytes, not 904"
 
-step "Wine prefix"
+step "virtual display and Wine prefix"
+# Every Wine process of the prefix shares the display that its first one saw,
+# so Xvfb comes first.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
 timeout 300 wineboot -i >/dev/null 2>&1 || fail "wineboot did not finish in 300 s"
 # Wine draws the window frames itself (no window manager on Xvfb), so the
 # screenshot shows the caption as Windows would.
@@ -125,7 +137,7 @@ cmp "$reference" "$unicode_dir/exemp_excel.xls" || fail "the file in the non-ASC
 step "folharo-export.exe at the root of a drive: the folder text ends in a backslash"
 mkdir -p "$work/root"
 cp "$bin/folharo-export.exe" "$work/root/"
-ln -s "$work/root" "$WINEPREFIX/dosdevices/r:"
+ln -sfn "$work/root" "$WINEPREFIX/dosdevices/r:"
 out=$(timeout 120 wine 'R:\folharo-export.exe' | tr -d '\r') || fail "folharo-export.exe at R:\\ failed"
 printf '%s\n' "$out"
 grep -qxF 'Filename: R:\\exemp_excel.xls' <<<"$out" || fail "expected the path R:\\\\exemp_excel.xls"
@@ -156,15 +168,12 @@ echo "attributes after: $(attributes)"
 [[ $(attributes) = *H* ]] || fail "the file is no longer hidden"
 
 step "folharo.exe on Xvfb"
-exec {display_fd}>"$work/display"
-Xvfb -displayfd "$display_fd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-mkdir -p "$work/gui"
-cp "$bin/folharo.exe" "$work/gui/"
-(cd "$work/gui" && exec wine ./folharo.exe >"$work/folharo.log" 2>&1) &
+# In D:\Apps, so that the box names D:\Apps\exemp_excel.xls.
+gui=$work/drive-d/Apps
+mkdir -p "$gui"
+cp "$bin/folharo.exe" "$gui/"
+ln -sfn "$work/drive-d" "$WINEPREFIX/dosdevices/d:"
+(cd "$gui" && exec wine 'D:\Apps\folharo.exe' >"$work/folharo.log" 2>&1) &
 folharo_pid=$!
 
 find_window() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
@@ -183,23 +192,29 @@ click_y=$((caption + 90 + 33 / 2))
 sleep 1  # let the first paint finish
 xdotool mousemove --window "$window" "$click_x" "$click_y" click 1
 wait_for 60 window_shown 'Excel Class' || fail "no box \"Excel Class\" within 60 s of the click"
-wait_for 10 test -s "$work/gui/exemp_excel.xls" || fail "no exemp_excel.xls beside folharo.exe"
-cmp "$reference" "$work/gui/exemp_excel.xls" || fail "folharo.exe wrote another file"
-sleep 1
+wait_for 10 test -s "$gui/exemp_excel.xls" || fail "no exemp_excel.xls beside folharo.exe"
+cmp "$reference" "$gui/exemp_excel.xls" || fail "folharo.exe wrote another file"
+# The box is modal: a click on Exportar behind it starts no second export.
+xdotool mousemove --window "$window" "$click_x" "$click_y" click 1
+sleep 2
+boxes=$(xdotool search --name '^Excel Class$' 2>/dev/null | wc -l)
+[ "$boxes" = 1 ] || fail "$boxes boxes \"Excel Class\" after a click behind the box"
 mkdir -p docs
 import -window root "$work/screen.png"
 convert "$work/screen.png" -trim +repage -bordercolor black -border 8 docs/folharo-win32.png
 echo "screenshot: docs/folharo-win32.png"
 
-step "keyboard: Enter closes the box, Space presses Exportar again"
+step "keyboard: Enter closes the box; Space and Enter press Exportar again"
 xdotool key Return
 wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
-rm "$work/gui/exemp_excel.xls"
-xdotool key space
-wait_for 60 window_shown 'Excel Class' || fail "Space on Exportar did not export"
-cmp "$reference" "$work/gui/exemp_excel.xls" || fail "the second export differs"
-xdotool key Return
-wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the second box"
+for key in space Return; do
+  rm "$gui/exemp_excel.xls"
+  xdotool key "$key"
+  wait_for 60 window_shown 'Excel Class' || fail "$key on the window did not export"
+  cmp "$reference" "$gui/exemp_excel.xls" || fail "the export by $key differs"
+  xdotool key Return
+  wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
+done
 
 step "closing the window ends the program"
 xdotool key alt+F4

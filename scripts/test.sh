@@ -19,6 +19,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+step "the real window on a virtual display"
+scripts/screenshots.sh build "$(mktemp -d)"
+
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFOLHARO_SANITIZE=ON
 cmake --build build-asan -j "$jobs"

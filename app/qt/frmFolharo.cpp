@@ -1,6 +1,5 @@
 #include "frmFolharo.hpp"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -18,8 +17,6 @@ void ShowModal(QWidget* owner, const folharo::app::ExportMessage& message) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(icon, QString::fromStdString(message.title), text, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);  // a path is never markup
-  // One line per line of the text: a long path is not broken up.
-  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setWordWrap(false);
   box.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,10 +29,17 @@ using folharo::testing::Utf8;
 
 // Runs one press with the given folder and date texts and returns the message
 // it handed over; fails the test unless exactly one message was shown.
+// `while_shown` runs while the message is up.
 ExportMessage Press(const std::optional<std::string>& folder,
-                    const std::array<std::string_view, 4>& dates = kSampleDateTexts) {
+                    const std::array<std::string_view, 4>& dates = kSampleDateTexts,
+                    const std::function<void()>& while_shown = [] {}) {
   std::vector<ExportMessage> shown;
-  RunExportCommand([&shown](const ExportMessage& message) { shown.push_back(message); }, folder, dates);
+  RunExportCommand(
+      [&](const ExportMessage& message) {
+        shown.push_back(message);
+        while_shown();
+      },
+      folder, dates);
   EXPECT_EQ(shown.size(), 1u);
   return shown.empty() ? ExportMessage{} : shown.front();
 }
@@ -134,15 +142,32 @@ TEST(RunExportCommand, AnUnreadableDateLeavesNoFileAndNoOpenHandle) {
   const std::int16_t free_number = NextFreeFileNumber(folder);
   const std::ptrdiff_t descriptors = OpenDescriptorCount();
 
-  const ExportMessage message = Press(Utf8(folder.path()), {"15/01/2001", "31/12/1999", "31/02/2002", "21/10/1998"});
+  // By the time the warning is up, the unfinished file is gone and its handle
+  // and file number are free again.
+  const ExportMessage message =
+      Press(Utf8(folder.path()), {"15/01/2001", "31/12/1999", "31/02/2002", "21/10/1998"}, [&] {
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(OpenDescriptorCount(), descriptors);
+        EXPECT_EQ(NextFreeFileNumber(folder), free_number);
+      });
 
   EXPECT_EQ(message.icon, ExportMessage::Icon::Warning);
   EXPECT_EQ(message.title, "Excel Class");
   EXPECT_EQ(message.text, NotCreatedText(Utf8(path), 13, "Type mismatch"));
   EXPECT_FALSE(message.created);
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(NextFreeFileNumber(folder), free_number);
+}
+
+TEST(RunExportCommand, NamesTheFirstFailureWhenSeveralHappen) {
+  const TempFolder folder;
+  const std::filesystem::path path = folder / "exemp_excel.xls";
+  std::filesystem::create_directory(path);
+
+  // CreateFile fails first, then the third date does not convert.
+  const ExportMessage message = Press(Utf8(folder.path()), {"15/01/2001", "31/12/1999", "31/02/2002", "21/10/1998"});
+
+  EXPECT_EQ(message.text, NotCreatedText(Utf8(path), 75, "Path/File access error"));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST(RunExportCommand, WarnsWhenTheProgramFolderIsUnknown) {

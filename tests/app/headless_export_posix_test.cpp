@@ -1,18 +1,19 @@
 // The folharo-export program, run as a user would: a copy of it in a folder
 // of its own, so the file lands next to that copy.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bytes_match.hpp"
+#include "folharo/errors.hpp"
 #include "program_location.hpp"
 #include "sample_file_fixture.hpp"
 #include "support/temp_folder.hpp"
@@ -26,9 +27,50 @@ struct RunResult {
   std::string err;
 };
 
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string ReadAll(int descriptor) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(descriptor, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  ::close(descriptor);
+  return text;
+}
+
+// Runs the program with its standard output and error on pipes. With
+// `no_file_writes`, no byte may reach any file (a file size limit of 0, with
+// SIGXFSZ ignored so that the write fails instead).
+RunResult Spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                bool no_file_writes) {
+  int out[2];
+  int err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  std::vector<std::string> words = {program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (const int d : {out[0], out[1], err[0], err[1]}) ::close(d);
+    if (no_file_writes) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit none{0, 0};
+      ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  RunResult result;
+  result.out = ReadAll(out[0]);  // the outputs are far below a pipe's capacity
+  result.err = ReadAll(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
 }
 
 class HeadlessExport : public ::testing::Test {
@@ -43,17 +85,8 @@ class HeadlessExport : public ::testing::Test {
     std::filesystem::copy_file(built, program_);
   }
 
-  RunResult Run(const std::string& arguments) const {
-    const std::filesystem::path out = folder_.path() / "stdout.txt";
-    const std::filesystem::path err = folder_.path() / "stderr.txt";
-    const std::string command =
-        "'" + program_.string() + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    RunResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(out);
-    result.err = ReadText(err);
-    return result;
+  RunResult Run(const std::vector<std::string>& arguments = {}, bool no_file_writes = false) const {
+    return Spawn(program_, arguments, no_file_writes);
   }
 
   std::filesystem::path OutputFile() const { return folder_.path() / "exemp_excel.xls"; }
@@ -63,7 +96,7 @@ class HeadlessExport : public ::testing::Test {
 };
 
 TEST_F(HeadlessExport, WritesTheFileNextToItselfAndPrintsTheMessage) {
-  const RunResult result = Run("");
+  const RunResult result = Run();
 
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "Excel Class\nExcel BIFF Spreadsheet created.\nFilename: " + OutputFile().string() + "\n");
@@ -75,7 +108,7 @@ TEST_F(HeadlessExport, WritesTheFileNextToItselfAndPrintsTheMessage) {
 TEST_F(HeadlessExport, FailsWithTheErrorTextWhenTheFileCannotBeMade) {
   std::filesystem::create_directory(OutputFile());
 
-  const RunResult result = Run("");
+  const RunResult result = Run();
 
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "");
@@ -85,8 +118,18 @@ TEST_F(HeadlessExport, FailsWithTheErrorTextWhenTheFileCannotBeMade) {
 
 // An option answers on standard output with exit 0; anything else is a usage
 // error on standard error with exit 2. Neither exports.
+TEST_F(HeadlessExport, FailsWhenTheFileCannotBeFinished) {
+  // The records are buffered, so the failure surfaces when CloseFile writes them.
+  const RunResult result = Run({}, /*no_file_writes=*/true);
+
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Excel Class\nExcel BIFF Spreadsheet not created.\nFilename: " + OutputFile().string() +
+                            "\nError 61: " + std::string(error::Description(error::kDiskFull)) + "\n");
+}
+
 struct ArgumentCase {
-  std::string arguments;
+  std::vector<std::string> arguments;
   int exit_code;
   std::string printed;  // what the answering stream holds, or starts with
   bool whole;           // printed is the whole of it
@@ -95,14 +138,14 @@ struct ArgumentCase {
 TEST_F(HeadlessExport, AnswersOptionsAndRefusesOtherArgumentsWithoutExporting) {
   const std::string usage = "Usage: folharo-export [--help | --version]\n";
   const std::vector<ArgumentCase> cases = {
-      {"--version", 0, "folharo-export 1.0.0\n", true},
-      {"--help", 0, usage, false},
-      {"--verbose", 2, "folharo-export: unexpected argument: --verbose\n" + usage, false},
-      {"out.xls", 2, "folharo-export: unexpected argument: out.xls\n" + usage, false},
-      {"--help extra", 2, "folharo-export: unexpected argument: extra\n" + usage, false},
+      {{"--version"}, 0, "folharo-export 1.0.0\n", true},
+      {{"--help"}, 0, usage, false},
+      {{"--verbose"}, 2, "folharo-export: unexpected argument: --verbose\n" + usage, false},
+      {{"out.xls"}, 2, "folharo-export: unexpected argument: out.xls\n" + usage, false},
+      {{"--help", "extra"}, 2, "folharo-export: unexpected argument: extra\n" + usage, false},
   };
   for (const ArgumentCase& c : cases) {
-    SCOPED_TRACE(c.arguments);
+    SCOPED_TRACE(c.arguments.back());
     const RunResult result = Run(c.arguments);
     EXPECT_EQ(result.exit_code, c.exit_code);
     const std::string& answer = c.exit_code == 0 ? result.out : result.err;

@@ -196,8 +196,8 @@ enum class Op : std::uint8_t {
   kMKI,
   kSetDefaultRowHeight,
   kSetRowHeight,
-  kReplaceWriter,  // destroys the writer, open file and all, and makes a new one
-  kManyPageBreaks,  // decodes into a long run of kInsertHorizPageBreak
+  kReplaceWriter,   // destroys the writer, open file and all, and makes a new one
+  kManyPageBreaks,  // thousands of InsertHorizPageBreak, up to and past the limits
 };
 constexpr unsigned kOpCount = 18;
 
@@ -215,8 +215,7 @@ struct Call {
 };
 
 constexpr std::array<std::int32_t, 8> kManyBreakCounts = {100, 16381, 16382, 16383, 16384, 32766, 32767, 32768};
-// Keeps a single input's run time bounded.
-constexpr std::size_t kMaxCalls = 80'000;
+constexpr std::size_t kMaxCalls = 4'096;
 
 struct Scenario {
   folharo::LocaleRules locale;
@@ -289,19 +288,12 @@ Scenario Decode(std::span<const std::uint8_t> data) {
         call.ints[0] = DecodeInt32(in);
         call.int16 = DecodeInt16(in);
         break;
-      case Op::kManyPageBreaks: {
-        const std::int32_t count = kManyBreakCounts[in.Byte() % kManyBreakCounts.size()];
-        const std::uint32_t start = in.Raw<std::uint16_t>();
-        const std::uint32_t step = in.Raw<std::uint16_t>();
-        for (std::int32_t k = 0; k < count && scenario.calls.size() < kMaxCalls; ++k) {
-          Call insert;
-          insert.op = Op::kInsertHorizPageBreak;
-          insert.writer = call.writer;
-          insert.ints[0] = static_cast<std::int32_t>((start + static_cast<std::uint32_t>(k) * step) % 65536U) + 1;
-          scenario.calls.push_back(std::move(insert));
-        }
-        continue;
-      }
+      case Op::kManyPageBreaks:
+        // Count, first row offset and step between rows.
+        call.ints[0] = kManyBreakCounts[in.Byte() % kManyBreakCounts.size()];
+        call.ints[1] = in.Raw<std::uint16_t>();
+        call.ints[2] = in.Raw<std::uint16_t>();
+        break;
     }
     scenario.calls.push_back(std::move(call));
   }
@@ -526,6 +518,24 @@ class Harness {
     FUZZ_CHECK(open == nullptr || open->closed || open->released, "a destroyed writer left its file open");
   }
 
+  static std::int16_t InsertPageBreak(folharo::clsExcelFile& sheet, std::int32_t lRow) {
+    // Only the ends of the list are compared, so that thousands of breaks stay cheap.
+    const auto before = sheet.HeldPageBreaks();
+    const std::size_t held = before.size();
+    const std::optional<std::int16_t> last = held > 0 ? std::optional(before.back()) : std::nullopt;
+    const std::int16_t code = sheet.InsertHorizPageBreak(lRow);
+    const auto after = sheet.HeldPageBreaks();
+    if (code == 0) {
+      FUZZ_CHECK(IsRowOrColumn(lRow), "a page break outside rows 1..65536 accepted");
+      FUZZ_CHECK(after.size() == held + 1, "an accepted page break did not add one row");
+      FUZZ_CHECK(!last || after[held - 1] == *last, "a page break moved the row held before it");
+      FUZZ_CHECK(after.back() == static_cast<std::int16_t>(lRow - 1), "a page break stored as another row");
+    } else {
+      FUZZ_CHECK(after.size() == held && (!last || after.back() == *last), "a refused page break changed the list");
+    }
+    return code;
+  }
+
   std::int32_t Dispatch(const Call& call, folharo::clsExcelFile& sheet, RecordingFileSystem& files) {
     const auto& a = call.ints;
     switch (call.op) {
@@ -555,20 +565,8 @@ class Harness {
         }
         return code;
       }
-      case Op::kInsertHorizPageBreak: {
-        const std::size_t held = sheet.HeldPageBreaks().size();
-        const std::int16_t code = sheet.InsertHorizPageBreak(a[0]);
-        const auto after = sheet.HeldPageBreaks();
-        if (code == 0) {
-          FUZZ_CHECK(IsRowOrColumn(a[0]), "a page break outside rows 1..65536 accepted");
-          FUZZ_CHECK(after.size() == held + 1 || (held == 0 && after.size() == 2),
-                     "an accepted page break did not add one slot");
-          FUZZ_CHECK(after.back() == static_cast<std::int16_t>(a[0] - 1), "a page break stored as another row");
-        } else {
-          FUZZ_CHECK(after.size() == held, "a refused page break changed the list");
-        }
-        return code;
-      }
+      case Op::kInsertHorizPageBreak:
+        return InsertPageBreak(sheet, a[0]);
       case Op::kWriteValue: {
         const std::int16_t code = sheet.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], call.value, a[6]);
         if (!IsRowOrColumn(a[4]) || !IsRowOrColumn(a[5])) {
@@ -620,7 +618,18 @@ class Harness {
         MakeWriter(call.writer);
         return 0;
       case Op::kManyPageBreaks:
-        break;  // decoded into single page breaks
+        // Every row is valid, so a refusal can only be the full list, which the
+        // checks of each break cover. The call as a whole is never a refusal:
+        // leaving it out would drop the breaks it did add.
+        for (std::int32_t k = 0; k < a[0]; ++k) {
+          const auto row = static_cast<std::int32_t>((static_cast<std::uint32_t>(a[1]) +
+                                                       static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(a[2])) %
+                                                      65536U) + 1;
+          const std::int16_t code = InsertPageBreak(sheet, row);
+          FUZZ_CHECK(code == 0 || (code == folharo::error::kOverflow && sheet.HeldPageBreaks().size() == 32767),
+                     "a valid page break refused before the list was full");
+        }
+        return 0;
     }
     FUZZ_CHECK(false, "an operation the harness does not know");
     return 0;

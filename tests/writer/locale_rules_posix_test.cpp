@@ -22,6 +22,10 @@
 
 extern char** environ;
 
+// glibc's newlocale() leaks its copy of LOCPATH on every call it makes while
+// LOCPATH is set (string/argz-addsep.c). Only this test sets LOCPATH.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace folharo {
 namespace {
 

@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace folharo {
 namespace {
 
 using namespace std::string_view_literals;
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
 
 struct Mapping {
   std::string_view utf8;
@@ -105,11 +114,37 @@ TEST(TextCodec, OneByteOutPerCharacter) {
   const std::vector<std::pair<std::string, char>> characters = {
       {"\u00E9", '\xE9'}, {"\u20AC", '\x80'}, {"\u4E2D", '?'}, {"\U0001F600", '?'}};
   for (const auto& [character, byte] : characters) {
-    std::string text;
-    for (int i = 0; i < 255; ++i) text += character;
-    const std::optional<std::string> converted = ToWindows1252(text);
+    const std::optional<std::string> converted = ToWindows1252(Repeat(character, 255));
     ASSERT_TRUE(converted.has_value()) << character;
     EXPECT_EQ(*converted, std::string(255, byte)) << character;
+  }
+}
+
+TEST(TextCodec, EncodesIntoABufferOnlyWhatFits) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    Unmappable policy;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"255 ASCII characters", std::string(255, 'a'), Unmappable::kQuestionMark, std::string(255, 'a')},
+      {"256 ASCII characters", std::string(256, 'a'), Unmappable::kQuestionMark, std::nullopt},
+      {"255 two-byte characters", Repeat("\u00E9", 255), Unmappable::kQuestionMark, std::string(255, '\xE9')},
+      {"256 two-byte characters", Repeat("\u00E9", 256), Unmappable::kQuestionMark, std::nullopt},
+      {"255 unmappable characters", Repeat("\u4E2D", 255), Unmappable::kQuestionMark, std::string(255, '?')},
+      {"unmappable under kRefuse", "a\u4E2D", Unmappable::kRefuse, std::nullopt},
+      {"malformed", "a\xC3", Unmappable::kQuestionMark, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::array<char, 255> buffer{};
+    const std::optional<std::size_t> written = EncodeWindows1252(c.utf8, buffer, c.policy);
+    if (!c.expected) {
+      EXPECT_EQ(written, std::nullopt) << c.name;
+    } else {
+      ASSERT_TRUE(written.has_value()) << c.name;
+      EXPECT_EQ(std::string(buffer.data(), *written), *c.expected) << c.name;
+    }
   }
 }
 
