@@ -12,6 +12,7 @@
 
 #include "bytes_match.hpp"
 #include "folharo/clsExcelFile.hpp"
+#include "program_location.hpp"
 #include "sample_file_fixture.hpp"
 #include "sample_worksheet.hpp"
 #include "support/bytes.hpp"
@@ -77,7 +78,7 @@ TEST(SampleFileFixture, MatchesTheRecordLayout) {
 
 TEST(RunExportCommand, WritesTheSampleFileAndConfirms) {
   const TempFolder folder;
-  const std::string path = Utf8(folder.path()) + "/exemp_excel.xls";
+  const std::string path = Utf8(folder.path()) + std::string(folharo::app::PathSeparator()) + "exemp_excel.xls";
 
   const ExportMessage message = Press(Utf8(folder.path()));
 
@@ -113,9 +114,10 @@ TEST(RunExportCommand, ReplacesAnEarlierFileEachPress) {
 
 TEST(RunExportCommand, KeepsATrailingSeparatorOfTheFolder) {
   const TempFolder folder;
-  const std::string path = Utf8(folder.path()) + "//exemp_excel.xls";
+  const std::string separator(folharo::app::PathSeparator());
+  const std::string path = Utf8(folder.path()) + separator + separator + "exemp_excel.xls";
 
-  const ExportMessage message = Press(Utf8(folder.path()) + "/");
+  const ExportMessage message = Press(Utf8(folder.path()) + separator);
 
   EXPECT_EQ(message.text, "Excel BIFF Spreadsheet created.\r\nFilename: " + path);
   EXPECT_EQ(message.path, path);

@@ -98,7 +98,7 @@ TEST(Win32FileSystem, AHiddenFileIsNotDeletedByCreateFile) {
   ASSERT_TRUE(hidden.set());
 
   clsExcelFile writer;
-  // CREATE_ALWAYS refuses to replace a hidden file with an ordinary one.
+  // The existence test does not see it, and the open does not replace it.
   EXPECT_EQ(writer.CreateFile(Utf8(hidden.path())), error::kPermissionDenied);
   EXPECT_EQ(writer.CloseFile(), error::kBadFileNumber);
   EXPECT_EQ(ReadFile(hidden.path()), content);
