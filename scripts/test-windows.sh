@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 and tests them under Wine:
 # the unit tests, folharo.exe on a virtual display (click "Exportar", the box
-# "Excel Class", the file byte for byte, a screenshot to docs/folharo-win32.png)
+# "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png)
 # and folharo-export.exe. Exits non-zero on any failure.
 #
-#   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]
+#   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR [PICTURE_DIR]]]
 #
 # WIN_BUILD_DIR defaults to build-win. The reference file is what the Linux
 # folharo-export writes: LINUX_BUILD_DIR/bin/folharo-export when given, else
@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 win_build=${1:-build-win}
 linux_build=${2:-}
+shots=${3:-docs}
 jobs=$(nproc)
 
 step() { printf '\n--- %s\n' "$*"; }
@@ -201,8 +202,9 @@ boxes=$(xdotool search --name '^Excel Class$' 2>/dev/null | wc -l)
 [ "$boxes" = 1 ] || fail "$boxes boxes \"Excel Class\" after a click behind the box"
 mkdir -p docs
 import -window root "$work/screen.png"
-convert "$work/screen.png" -trim +repage -bordercolor black -border 8 docs/folharo-win32.png
-echo "screenshot: docs/folharo-win32.png"
+mkdir -p "$shots"
+convert "$work/screen.png" -trim +repage -bordercolor black -border 8 "$shots/folharo-win32.png"
+echo "screenshot: $shots/folharo-win32.png"
 
 step "keyboard: Enter closes the box; Space and Enter press Exportar again"
 xdotool key Return

@@ -39,6 +39,6 @@ step "fuzzing"
 scripts/fuzz.sh
 
 step "Windows build under Wine"
-scripts/test-windows.sh build-win build
+scripts/test-windows.sh build-win build "$(mktemp -d)"
 
 step "all tests passed"
