@@ -11,7 +11,7 @@ packages=(g++ cmake make pkg-config qt6-base-dev libgl-dev)
 if [ "$what" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev          # unit tests, and GoogleTest sources for the cross build
-    clang libclang-rt-14-dev                      # fuzzing, sanitizers
+    clang-14 libclang-rt-14-dev                   # fuzzing
     locales                                       # regional-rule tests
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
