@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "program_location.hpp"
-#include "win32/utf16.hpp"
+#include "platform/win32_utf16.hpp"
 
 namespace folharo::app {
 namespace {
@@ -50,7 +50,7 @@ std::optional<std::string> ProgramFolder() {
   if (!path) return std::nullopt;
   const std::wstring folder = FolderOf(*path);
   if (folder.empty()) return std::nullopt;
-  return win32::ToUtf8(folder);
+  return folharo::win32::ToUtf8(folder);
 }
 
 std::string_view PathSeparator() { return "\\"; }

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "export_command.hpp"
-#include "win32/utf16.hpp"
+#include "platform/win32_utf16.hpp"
 
 namespace folharo::app::win32 {
 namespace {
@@ -20,7 +20,9 @@ constexpr RECT kCmdExportarBounds = {116, 90, 116 + 81, 90 + 33};
 
 void ShowExportMessage(HWND owner, const ExportMessage& message) {
   const UINT icon = message.icon == ExportMessage::Icon::Information ? MB_ICONINFORMATION : MB_ICONWARNING;
-  MessageBoxW(owner, ToUtf16(message.text).c_str(), ToUtf16(message.title).c_str(), icon | MB_OK);
+  const std::wstring text = folharo::win32::ToUtf16(message.text).value_or(L"");
+  const std::wstring title = folharo::win32::ToUtf16(message.title).value_or(L"");
+  MessageBoxW(owner, text.c_str(), title.c_str(), icon | MB_OK);
 }
 
 void cmdExportar_Click(HWND window) {
