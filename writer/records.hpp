@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -36,14 +37,23 @@ class BodyBuilder {
     *end_++ = v;
     return *this;
   }
-  BodyBuilder& U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8)); }
+  // Each field is stored byte by byte at fixed offsets, which compilers merge
+  // into single stores on little-endian machines.
+  BodyBuilder& U16(std::uint16_t v) {
+    end_[0] = static_cast<std::uint8_t>(v);
+    end_[1] = static_cast<std::uint8_t>(v >> 8);
+    end_ += 2;
+    return *this;
+  }
   BodyBuilder& F64(double v) {
     const auto bits = std::bit_cast<std::uint64_t>(v);
-    for (int shift = 0; shift < 64; shift += 8) U8(static_cast<std::uint8_t>(bits >> shift));
+    for (int i = 0; i < 8; ++i) end_[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    end_ += 8;
     return *this;
   }
   BodyBuilder& Bytes(std::string_view bytes) {
-    for (char c : bytes) U8(static_cast<std::uint8_t>(c));
+    if (!bytes.empty()) std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
     return *this;
   }
   // A short text: one length byte, then the bytes (at most 255).
