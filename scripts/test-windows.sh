@@ -200,7 +200,6 @@ xdotool mousemove --window "$window" "$click_x" "$click_y" click 1
 sleep 2
 boxes=$(xdotool search --name '^Excel Class$' 2>/dev/null | wc -l)
 [ "$boxes" = 1 ] || fail "$boxes boxes \"Excel Class\" after a click behind the box"
-mkdir -p docs
 import -window root "$work/screen.png"
 mkdir -p "$shots"
 convert "$work/screen.png" -trim +repage -bordercolor black -border 8 "$shots/folharo-win32.png"
@@ -211,7 +210,10 @@ xdotool key Return
 wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
 for key in space Return; do
   rm "$gui/exemp_excel.xls"
-  xdotool key "$key"
+  # Wine hands the focus back to the window a moment after the box goes.
+  xdotool windowfocus --sync "$window"
+  sleep 1
+  xdotool key --window "$window" "$key"
   wait_for 60 window_shown 'Excel Class' || fail "$key on the window did not export"
   cmp "$reference" "$gui/exemp_excel.xls" || fail "the export by $key differs"
   xdotool key Return
