@@ -23,8 +23,10 @@
 extern char** environ;
 
 // glibc's newlocale() leaks its copy of LOCPATH on every call it makes while
-// LOCPATH is set (string/argz-addsep.c). Only this test sets LOCPATH.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// LOCPATH is set (string/argz-addsep.c). Only this test sets LOCPATH. The
+// pattern matches both names glibc builds give the function, argz_add_sep and
+// __argz_add_sep.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
 
 namespace folharo {
 namespace {
