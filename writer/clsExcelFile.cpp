@@ -79,10 +79,10 @@ class ShortText {
 
 }  // namespace
 
-clsExcelFile::clsExcelFile() : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules()) {}
+clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
 
-clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale)
-    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010}, EofHeader{0x000A, 0x0000}, files_(std::move(files)),
+clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format)
+    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010}, EofHeader{0x000A, 0x0000}, format_(format), files_(std::move(files)),
       locale_(std::move(locale)) {}
 
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
@@ -103,6 +103,7 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
     password_set_ = false;
+    if (format_ != FileFormat::kBiff2) return error::kInvalidCall;  // BIFF8 is not written yet
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;
     }

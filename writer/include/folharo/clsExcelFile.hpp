@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "folharo/DynamicValue.hpp"
+#include "folharo/FileFormat.hpp"
 #include "folharo/FileSystem.hpp"
 #include "folharo/LocaleRules.hpp"
 
@@ -35,9 +36,9 @@ class RecordStream;
 
 class clsExcelFile {
  public:
-  clsExcelFile();
+  explicit clsExcelFile(FileFormat format = FileFormat::kBiff2);
   // For a caller that brings its own file layer or regional rules.
-  clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale);
+  clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format = FileFormat::kBiff2);
   // Releases an open file's handle (flushing what was written, adding no
   // closing records) and frees its file number.
   ~clsExcelFile();
@@ -130,6 +131,7 @@ class clsExcelFile {
   std::vector<std::int16_t> PageBreakRows;
   std::int16_t PageBreakCount = 0;
 
+  FileFormat format_;
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
   std::unique_ptr<RecordStream> stream_;  // the open file, null when none
