@@ -72,6 +72,7 @@ TEST(ScratchFile, AFolderThatCannotHoldItIsRefused) {
   } cases[] = {
       {"missing folder", Utf8(folder / "missing" / "out.xls"), error::kPathNotFound},
       {"a file as the folder", Utf8(folder / "plain.xls" / "out.xls"), error::kPathNotFound},
+      {"embedded NUL", Utf8(folder.path()) + std::string(1, '\0') + "x/out.xls", error::kBadFileNumber},
   };
   for (const auto& c : cases) {
     ScratchResult opened = PlatformFileSystem()->OpenScratch(c.near_path);

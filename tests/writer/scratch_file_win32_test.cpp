@@ -89,7 +89,6 @@ TEST(Win32ScratchFile, FailuresCarryTheFileLayersNumbers) {
   } cases[] = {
       {"missing folder", base + "\\no such folder\\a.xls", error::kPathNotFound},
       {"malformed UTF-8", base + "\\\xC3(\\a.xls", error::kBadFileNumber},
-      {"embedded NUL", base + "\\a" + std::string(1, '\0') + "\\a.xls", error::kBadFileNumber},
   };
   for (const auto& c : cases) {
     ScratchResult opened = PlatformFileSystem()->OpenScratch(c.near_path);

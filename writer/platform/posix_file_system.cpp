@@ -186,15 +186,15 @@ class PosixFileSystem final : public FileSystem {
     return ::unlink(path.c_str()) == 0 ? 0 : ErrorNumber(errno, false);
   }
 
-  OpenResult Open(const std::string& path) override try {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd.valid()) return {nullptr, ErrorNumber(errno, true)};
-    return {std::make_unique<PosixOutputFile>(std::move(fd)), 0};
-  } catch (const std::bad_alloc&) {
-    return {nullptr, error::kOutOfMemory};
+  OpenResult Open(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
+    return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
   }
 
   ScratchResult OpenScratch(const std::string& near_path) override try {
+    // The system calls would cut a path at an embedded NUL and name another folder.
+    if (near_path.find('\0') != std::string::npos) return {nullptr, error::kBadFileNumber};
     auto [fd, err] = OpenUnnamed(FolderOf(near_path));
     if (!fd.valid()) return {nullptr, ErrorNumber(err, true)};
     return {std::make_unique<PosixScratchFile>(std::move(fd)), 0};
