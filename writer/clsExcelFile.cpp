@@ -6,6 +6,8 @@
 #include <new>
 #include <optional>
 
+#include "biff8/workbook.hpp"
+#include "cell_styles.hpp"
 #include "file_numbers.hpp"
 #include "folharo/errors.hpp"
 #include "format_table.hpp"
@@ -77,6 +79,41 @@ class ShortText {
   std::size_t size_ = 0;
 };
 
+constexpr std::uint16_t kHighestBiff8Column = 255;  // 0-based
+
+// A cell of a BIFF8 workbook, after the shared row and column checks: the same
+// attribute checks and value conversions as BIFF2, in the same order.
+std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& locale, std::int32_t ValueType,
+                               std::int32_t CellFontUsed, std::int32_t Alignment, std::int32_t HiddenLocked,
+                               std::uint16_t row, std::uint16_t column, const DynamicValue& value,
+                               std::int32_t CellFormat) {
+  const std::optional<std::uint8_t> hidden_locked = AsByte(HiddenLocked);
+  const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
+  const std::optional<std::uint8_t> alignment = AsByte(Alignment);
+  if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
+  const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
+  switch (ValueType) {
+    case 0: {
+      const Converted<std::int16_t> n = ToInt16(value, locale);
+      if (n.error != 0) return n.error;
+      return workbook.Integer(row, column, attributes, n.value);
+    }
+    case 1: {
+      const Converted<double> x = ToDouble(value, locale);
+      if (x.error != 0) return x.error;
+      return workbook.Number(row, column, attributes, x.value);
+    }
+    default: {
+      if (const auto* held = std::get_if<std::string>(&value.storage())) {
+        return workbook.Text(row, column, attributes, *held);
+      }
+      const Converted<std::string> converted = ToText(value, locale);
+      if (converted.error != 0) return converted.error;
+      return workbook.Text(row, column, attributes, converted.value);
+    }
+  }
+}
+
 }  // namespace
 
 clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
@@ -88,8 +125,9 @@ clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 
 void clsExcelFile::ReleaseFile() {
-  if (!stream_) return;
+  if (!stream_ && !workbook_) return;
   stream_.reset();
+  workbook_.reset();
   file_numbers::Release(OutputFileNo);
 }
 
@@ -103,13 +141,29 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
     password_set_ = false;
-    if (format_ != FileFormat::kBiff2) return error::kInvalidCall;  // BIFF8 is not written yet
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;
     }
     const std::optional<std::int16_t> number = file_numbers::Acquire();
     if (!number) return error::kTooManyFiles;
     OutputFileNo = *number;
+    if (format_ == FileFormat::kBiff8) {
+      biff8::OpenedWorkbook opened;
+      try {
+        opened = biff8::Workbook::Open(*files_, FileName);
+      } catch (...) {
+        file_numbers::Release(OutputFileNo);
+        throw;
+      }
+      if (opened.error != 0) {
+        file_numbers::Release(OutputFileNo);
+        return opened.error;
+      }
+      workbook_ = std::move(opened.workbook);
+      PageBreakRows.assign(1, 0);
+      PageBreakCount = 0;
+      return 0;
+    }
     OpenResult opened = files_->Open(FileName);
     if (opened.error != 0 || !opened.file) {
       file_numbers::Release(OutputFileNo);
@@ -133,6 +187,11 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
 std::int16_t clsExcelFile::CloseFile() {
   return Trapped([&]() -> std::int16_t {
     if (OutputFileNo == 0) return 0;
+    if (workbook_) {
+      const std::int16_t closed = workbook_->Close(HeldPageBreaks());
+      if (closed == 0) ReleaseFile();
+      return closed;
+    }
     if (!stream_) return error::kBadFileNumber;
     if (PageBreakCount > 0) {
       // Sorted as the unsigned 16-bit values they are; slot 0 is a placeholder and stays put.
@@ -181,7 +240,12 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
     const std::optional<std::uint16_t> row = StoredIndex(lRow);
     const std::optional<std::uint16_t> column = StoredIndex(lCol);
     if (!row || !column) return error::kOverflow;
+    if (format_ == FileFormat::kBiff8 && *column > kHighestBiff8Column) return error::kOverflow;
     if (ValueType < 0 || ValueType > 2) return 0;
+    if (workbook_) {
+      return WriteWorkbookCell(*workbook_, locale_, ValueType, CellFontUsed, Alignment, HiddenLocked, *row, *column,
+                               value, CellFormat);
+    }
 
     ShortText text;
     if (ValueType == 2) {
@@ -222,6 +286,7 @@ std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {
     if (Margin < std::numeric_limits<std::int16_t>::min() || Margin > std::numeric_limits<std::int16_t>::max()) {
       return error::kOverflow;
     }
+    if (workbook_) return workbook_->SetMargin(static_cast<std::int16_t>(Margin), MarginValue);
     return WriteRecord(records::Margin{static_cast<std::uint16_t>(Margin), MarginValue});
   });
 }
@@ -230,6 +295,7 @@ DynamicValue clsExcelFile::SetColumnWidth(std::uint8_t MinColumn, std::uint8_t M
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> width = Scaled(WidthValue, 256);
     if (MinColumn == 0 || MaxColumn == 0 || !width) return error::kOverflow;
+    if (workbook_) return workbook_->SetColumnWidth(MinColumn - 1, MaxColumn - 1, *width);
     return WriteRecord(records::ColWidth{static_cast<std::uint8_t>(MinColumn - 1), static_cast<std::uint8_t>(MaxColumn - 1), *width});
   }));
 }
@@ -238,14 +304,17 @@ std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontH
   return Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(FontHeight, 20);
     const std::optional<std::uint8_t> flags = AsByte(FontFormat);
+    if (!height || !flags) return error::kOverflow;
+    if (workbook_) return workbook_->SetFont(FontName, *height, *flags);
     ShortText name;
-    if (!height || !flags || !name.Encode(FontName)) return error::kOverflow;
+    if (!name.Encode(FontName)) return error::kOverflow;
     return WriteRecord(records::Font{*height, *flags, name.bytes()});
   });
 }
 
 std::int16_t clsExcelFile::WriteShortTextRecord(std::uint16_t number, std::string_view utf8) {
   return Trapped([&]() -> std::int16_t {
+    if (workbook_) return number == records::kHeader ? workbook_->SetHeader(utf8) : workbook_->SetFooter(utf8);
     ShortText text;
     if (!text.Encode(utf8)) return error::kOverflow;
     return WriteRecord(records::ShortTextRecord{number, text.bytes()});
@@ -262,6 +331,7 @@ std::int16_t clsExcelFile::SetFooter(std::string_view FooterText) {
 
 std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
   return Trapped([&]() -> std::int16_t {
+    if (workbook_) return workbook_->SetFilePassword(PasswordText);
     const std::optional<std::string> password = ToWindows1252(PasswordText, Unmappable::kRefuse);
     if (!password || password->empty() || password->size() > kMaxPasswordLength) return error::kOverflow;
     if (password_set_) return error::kInvalidCall;
@@ -278,11 +348,18 @@ void clsExcelFile::WriteFlagRecord(std::uint16_t number, std::int16_t newvalue) 
   Trapped([&] { return WriteRecord(records::Flag{number, newvalue == -1}); });
 }
 
-void clsExcelFile::PrintGridLines(std::int16_t newvalue) { WriteFlagRecord(records::kPrintGridLines, newvalue); }
+void clsExcelFile::PrintGridLines(std::int16_t newvalue) {
+  if (workbook_) return workbook_->PrintGridLines(newvalue == -1);
+  WriteFlagRecord(records::kPrintGridLines, newvalue);
+}
 
-void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) { WriteFlagRecord(records::kProtect, newvalue); }
+void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) {
+  if (workbook_) return workbook_->ProtectSpreadsheet(newvalue == -1);
+  WriteFlagRecord(records::kProtect, newvalue);
+}
 
 std::int16_t clsExcelFile::WriteDefaultFormats() {
+  if (workbook_) return 0;  // a workbook always carries the table
   // A failed write ends the table; the failure stays with the file for CloseFile.
   Trapped([&]() -> std::int16_t {
     if (const std::int16_t e = WriteRecord(records::FormatCount{kFormatCountValue})) return e;
@@ -303,6 +380,7 @@ DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!height) return error::kOverflow;
+    if (workbook_) return workbook_->SetDefaultRowHeight(*height);
     return WriteRecord(records::DefaultRowHeight{*height});
   }));
 }
@@ -312,6 +390,7 @@ DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightVa
     const std::optional<std::uint16_t> row = StoredIndex(lRow);
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!row || !height) return error::kOverflow;
+    if (workbook_) return workbook_->SetRowHeight(*row, *height);
     return WriteRecord(records::Row{*row, *height});
   }));
 }

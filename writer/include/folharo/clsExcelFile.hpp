@@ -33,6 +33,9 @@
 namespace folharo {
 
 class RecordStream;
+namespace biff8 {
+class Workbook;
+}
 
 class clsExcelFile {
  public:
@@ -134,7 +137,8 @@ class clsExcelFile {
   FileFormat format_;
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
-  std::unique_ptr<RecordStream> stream_;  // the open file, null when none
+  std::unique_ptr<RecordStream> stream_;  // the open BIFF2 file, null when none
+  std::unique_ptr<biff8::Workbook> workbook_;  // the open BIFF8 file, null when none
   bool password_set_ = false;
 };
 
