@@ -87,7 +87,7 @@ clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale
 
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 
-void clsExcelFile::ReleaseFile() {
+void clsExcelFile::ReleaseFile() noexcept {
   if (!stream_) return;
   stream_.reset();
   file_numbers::Release(OutputFileNo);
@@ -110,15 +110,15 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
     const std::optional<std::int16_t> number = file_numbers::Acquire();
     if (!number) return error::kTooManyFiles;
     OutputFileNo = *number;
-    OpenResult opened = files_->Open(FileName);
-    if (opened.error != 0 || !opened.file) {
-      file_numbers::Release(OutputFileNo);
-      return opened.error != 0 ? opened.error : error::kPathFileAccess;
-    }
     try {
+      OpenResult opened = files_->Open(FileName);
+      if (opened.error != 0 || !opened.file) {
+        file_numbers::Release(OutputFileNo);
+        return opened.error != 0 ? opened.error : error::kPathFileAccess;
+      }
       stream_ = std::make_unique<RecordStream>(std::move(opened.file));
     } catch (...) {
-      file_numbers::Release(OutputFileNo);
+      file_numbers::Release(OutputFileNo);  // a throwing file layer, or no memory for the buffer
       throw;
     }
 

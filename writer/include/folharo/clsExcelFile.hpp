@@ -16,7 +16,8 @@
 //
 // Writes are buffered. A write failure is never lost: the call during which it
 // surfaces returns its number, every later writing call on that file returns it
-// too, and so does CloseFile.
+// too, and so does CloseFile. An exception thrown by a caller's file layer is
+// such a failure: 7 for std::bad_alloc, 57 for anything else.
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,7 @@ class clsExcelFile {
   // For a caller that brings its own file layer or regional rules.
   clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format = FileFormat::kBiff2);
   // Releases an open file's handle (flushing what was written, adding no
-  // closing records) and frees its file number.
+  // closing records) and frees its file number, whatever the flush does.
   ~clsExcelFile();
   clsExcelFile(const clsExcelFile&) = delete;
   clsExcelFile& operator=(const clsExcelFile&) = delete;
@@ -122,7 +123,7 @@ class clsExcelFile {
   std::int16_t WriteRecord(const Record& record);
   std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
   void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
-  void ReleaseFile();
+  void ReleaseFile() noexcept;
 
   std::int16_t OutputFileNo = 0;
   std::uint16_t BofHeader[4];
