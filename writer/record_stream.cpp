@@ -20,11 +20,20 @@ std::int16_t FileLayerResult(Call&& call) noexcept {
 
 }  // namespace
 
-RecordStream::RecordStream(std::unique_ptr<OutputFile> file)
-    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
+void RecordStream::Open(std::unique_ptr<OutputFile>& file) {
+  Release();
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+  file_ = std::move(file);
+  buffered_ = 0;
+  offset_ = 0;
+  failure_ = 0;
+  obfuscation_.reset();
+}
 
-RecordStream::~RecordStream() {
-  if (file_ && failure_ == 0) Flush();
+void RecordStream::Release() noexcept {
+  if (!file_) return;
+  if (failure_ == 0) Flush();
+  file_.reset();
 }
 
 std::int16_t RecordStream::Flush() noexcept {
@@ -35,6 +44,7 @@ std::int16_t RecordStream::Flush() noexcept {
 }
 
 std::int16_t RecordStream::Close() noexcept {
+  if (!file_) return error::kBadFileNumber;
   if (failure_ != 0) return failure_;
   if (const std::int16_t e = Flush()) return e;
   failure_ = FileLayerResult([&] { return file_->Close(); });

@@ -18,16 +18,23 @@ namespace folharo {
 
 class RecordStream {
  public:
-  // Allocates the buffer: may throw std::bad_alloc.
-  explicit RecordStream(std::unique_ptr<OutputFile> file);
-  // Flushes what is buffered (unless a write has failed) and releases the
-  // handle, adding nothing, whatever the flush does.
-  ~RecordStream();
+  RecordStream() = default;
+  // Releases an open file (see Release).
+  ~RecordStream() { Release(); }
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
 
+  // Starts writing into `file` from its first byte, unobfuscated, with no
+  // failure. The first file allocates the buffer, which may throw
+  // std::bad_alloc; `file` is then left untouched.
+  void Open(std::unique_ptr<OutputFile>& file);
+
+  // Flushes what is buffered (unless a write has failed) and releases the
+  // handle, adding nothing, whatever the flush does.
+  void Release() noexcept;
+
   // Appends one record (a layout of records.hpp), building its body in place;
-  // 0, or the number of this or an earlier write failure.
+  // 0, 52 when no file is open, or the number of this or an earlier write failure.
   template <typename Record>
   std::int16_t Write(const Record& record);
 
@@ -56,8 +63,8 @@ class RecordStream {
 
 template <typename Record>
 std::int16_t RecordStream::Write(const Record& record) {
-  if (failure_ != 0) return failure_;
   if (!file_) return error::kBadFileNumber;
+  if (failure_ != 0) return failure_;
   const std::size_t body_size = record.size();
   const std::size_t size = kHeadSize + body_size;
   if (size > kBufferSize) return error::kOverflow;

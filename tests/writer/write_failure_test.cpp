@@ -8,7 +8,8 @@
 namespace folharo::testing {
 namespace {
 
-constexpr std::int32_t kRows = 30000;  // about 450 KB: several flushes of the write buffer
+constexpr std::int32_t kRows = 10000;  // x 3 columns, about 450 KB: several flushes of the write buffer
+constexpr std::int32_t kColumns = 3;
 
 // Writes a file big enough for several flushes; returns every result code in call order.
 std::vector<std::int16_t> WriteSheet(clsExcelFile& writer) {
@@ -18,7 +19,9 @@ std::vector<std::int16_t> WriteSheet(clsExcelFile& writer) {
   results.push_back(writer.SetHeader("header"));
   EXPECT_EQ(writer.InsertHorizPageBreak(3), 0);  // touches no file
   for (std::int32_t row = 1; row <= kRows; ++row) {
-    results.push_back(writer.WriteValue(row % 3, 0, 0, 0, row, 1, std::int16_t{5}));
+    for (std::int32_t column = 1; column <= kColumns; ++column) {
+      results.push_back(writer.WriteValue((row + column) % 3, 0, 0, 0, row, column, std::int16_t{5}));
+    }
   }
   writer.ProtectSpreadsheet(-1);
   results.push_back(writer.CloseFile());
