@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "c_string.hpp"
 #include "file_numbers.hpp"
 #include "folharo/errors.hpp"
 #include "format_table.hpp"
@@ -103,6 +104,8 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
     password_set_ = false;
+    // The file layers take C strings: a name cut at a NUL would be another file's.
+    if (!FitsCString(FileName)) return error::kBadFileNumber;
     if (format_ != FileFormat::kBiff2) return error::kInvalidCall;  // BIFF8 is not written yet
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;
