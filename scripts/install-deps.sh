@@ -12,6 +12,7 @@ if [ "$what" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev          # unit tests, and GoogleTest sources for the cross build
     clang-14 libclang-rt-14-dev                   # fuzzing
+    llvm-14                                       # llvm-symbolizer: readable sanitizer stack traces
     locales                                       # regional-rule tests
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests

@@ -25,6 +25,10 @@ reader_timeout=300
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/folharo-readers.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+for signal in HUP INT TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
+# What the readers leave in the temporary directory (a reader killed at its
+# time limit cleans up nothing) goes with the scratch folder.
+export TMPDIR=$scratch
 
 passed=0
 failed=0
