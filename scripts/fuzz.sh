@@ -16,7 +16,7 @@ source "$root/scripts/sanitizer-env.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOLHARO_FUZZ=ON -DFOLHARO_SANITIZE=ON -DFOLHARO_TSAN=OFF -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF >/dev/null
-cmake --build "$build" --target folharo_writer_fuzz -j "$(nproc)"
+cmake --build "$build" --target folharo_writer_fuzz -j "${FOLHARO_JOBS:-$(nproc)}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -15,7 +15,7 @@ root=$PWD
 win_build=${1:-build-win}
 linux_build=${2:-}
 shots=${3:-docs}
-jobs=$(nproc)
+jobs=${FOLHARO_JOBS:-$(nproc)}  # parallel build and test jobs
 
 step() { printf '\n--- %s\n' "$*"; }
 fail() {

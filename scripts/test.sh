@@ -9,7 +9,7 @@
 # what is built (scripts/run.sh configures build/ without the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${FOLHARO_JOBS:-$(nproc)}  # parallel build and test jobs
 
 step() { printf '\n=== %s\n' "$*"; }
 fail() {
