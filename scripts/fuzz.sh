@@ -20,7 +20,7 @@ cmake --build "$build" --target folharo_writer_fuzz -j "${FOLHARO_JOBS:-$(nproc)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-for signal in HUP INT TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 cp -r "$root/tests/fuzz/corpus" "$work/corpus"
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"

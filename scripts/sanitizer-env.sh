@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run programs built with sanitizers. Points
 # AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer at LLVM's
 # symbolizer (Debian package llvm-14), so that the stack trace of a report names

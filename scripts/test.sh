@@ -29,7 +29,7 @@ source scripts/sanitizer-env.sh
 # out, a signal included.
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-for signal in HUP INT TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
 

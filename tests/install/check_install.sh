@@ -20,7 +20,7 @@ extra_flags=${4:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for signal in HUP INT TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 
 fail() {
   echo "install check: $*" >&2
