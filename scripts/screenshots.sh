@@ -27,6 +27,7 @@ stop_all() {
   wait 2>/dev/null || true  # before xvfb-run takes the display away
 }
 trap stop_all EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 # Waits for the one visible window with exactly this title and prints its id.
 wait_for_window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
 

@@ -25,6 +25,10 @@ reader_timeout=300
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/folharo-readers.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
+# What the readers leave in the temporary directory (a reader killed at its
+# time limit cleans up nothing) goes with the scratch folder.
+export TMPDIR=$scratch
 
 passed=0
 failed=0

@@ -15,7 +15,7 @@ root=$PWD
 win_build=${1:-build-win}
 linux_build=${2:-}
 shots=${3:-docs}
-jobs=$(nproc)
+jobs=${FOLHARO_JOBS:-$(nproc)}  # parallel build and test jobs
 
 step() { printf '\n--- %s\n' "$*"; }
 fail() {
@@ -44,6 +44,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-win.XXXXXX")
 export WINEPREFIX=$work/prefix
+# Wine keeps its server's socket folder in TMPDIR: inside $work, it goes too.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 export LC_ALL=C.UTF-8                      # Wine's user locale: en-US
@@ -55,9 +58,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 
 step "cross build in $win_build"
-cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DFOLHARO_BUILD_TESTS=ON -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
 cmake --build "$win_build" -j "$jobs" --target folharo folharo-export writer_tests app_tests
 bin=$root/$win_build/bin
 [[ $win_build = /* ]] && bin=$win_build/bin
@@ -82,7 +87,8 @@ done
 step "reference file from the Linux build"
 if [ -z "$linux_build" ]; then
   linux_build=$win_build-linux-ref
-  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF
+  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF \
+    -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
   cmake --build "$linux_build" -j "$jobs" --target folharo-export
 fi
 mkdir -p "$work/linux"

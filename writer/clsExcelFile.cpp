@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "biff2_worksheet.hpp"
+#include "c_string.hpp"
 #include "cell_styles.hpp"
 #include "file_numbers.hpp"
 #include "folharo/errors.hpp"
@@ -111,6 +112,8 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
     password_set_ = false;
+    // The file layers take C strings: a name cut at a NUL would be another file's.
+    if (!FitsCString(FileName)) return error::kBadFileNumber;
     if (format_ != FileFormat::kBiff2) return error::kInvalidCall;  // BIFF8 is not written yet
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;

@@ -52,6 +52,7 @@ class clsExcelFile {
   // (1..255), opens the file and writes BOF, CODEPAGE (1252) and the 24-entry
   // format table.
   // A file this writer still has open is released first. Drops held page breaks.
+  // 52, touching no file, for a name with an embedded NUL.
   std::int16_t CreateFile(std::string FileName);
 
   // Writes the held page breaks (HORIZONTALPAGEBREAKS, rows ascending) and EOF,
