@@ -27,6 +27,7 @@ if [ "$what" = test ]; then
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     nodejs                                        # SheetJS
+    python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

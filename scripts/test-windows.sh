@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 and tests them under Wine:
 # the unit tests, folharo.exe on a virtual display (click "Exportar", the box
-# "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png)
-# and folharo-export.exe. Exits non-zero on any failure.
+# "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png),
+# folharo-export.exe, and BIFF8 containers written through the Win32 file layer.
+# Exits non-zero on any failure.
 #
 #   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR [PICTURE_DIR]]]
 #
@@ -63,7 +64,7 @@ trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EX
 step "cross build in $win_build"
 cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DFOLHARO_BUILD_TESTS=ON -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
-cmake --build "$win_build" -j "$jobs" --target folharo folharo-export writer_tests app_tests
+cmake --build "$win_build" -j "$jobs" --target folharo folharo-export writer_tests app_tests compound-file-sample
 bin=$root/$win_build/bin
 [[ $win_build = /* ]] && bin=$win_build/bin
 
@@ -121,6 +122,19 @@ for locale in de_DE.UTF-8 pt_BR.UTF-8 ja_JP.UTF-8; do
   LC_ALL=$locale timeout 300 wine "$bin/writer_tests.exe" --gtest_brief=1 --gtest_filter='Win32LocaleRules.*' ||
     fail "locale tests under $locale"
 done
+
+step "a BIFF8 container through the Win32 file layer, read by olefile and msoffcrypto"
+mkdir -p "$work/container"
+for length in 4096 7087616; do
+  file=$work/container/c$length.xls
+  timeout 120 wine "$bin/compound-file-sample.exe" "$(winepath -w "$file")" "$length" | tr -d '\r' ||
+    fail "compound-file-sample.exe $length"
+  /usr/bin/python3 tests/readers/olefile_check.py "$file" "$file.stream" || fail "olefile on the $length-byte stream"
+done
+file=$work/container/rc4.xls
+timeout 120 wine "$bin/compound-file-sample.exe" "$(winepath -w "$file")" 30000 secret | tr -d '\r' ||
+  fail "compound-file-sample.exe with a password"
+/usr/bin/python3 tests/readers/msoffcrypto_check.py "$file" "$file.stream" secret || fail "msoffcrypto on the RC4 file"
 
 step "folharo-export.exe"
 mkdir -p "$work/export"
