@@ -6,12 +6,14 @@
 #include <new>
 #include <optional>
 
+#include "biff2_worksheet.hpp"
 #include "biff8/workbook.hpp"
+#include "c_string.hpp"
 #include "cell_styles.hpp"
 #include "file_numbers.hpp"
 #include "folharo/errors.hpp"
+#include "format_limits.hpp"
 #include "format_table.hpp"
-#include "record_stream.hpp"
 #include "records.hpp"
 #include "text_codec.hpp"
 #include "value_conversion.hpp"
@@ -20,7 +22,7 @@
 namespace folharo {
 namespace {
 
-constexpr std::int32_t kHighestRowOrColumn = 65536;
+constexpr std::uint16_t kWindowsLatin1 = 1252;  // the code page of every text the writer writes
 constexpr std::int16_t kMaxPageBreaks = std::numeric_limits<std::int16_t>::max();
 constexpr std::size_t kMaxShortText = 255;
 constexpr std::size_t kMaxPasswordLength = 15;
@@ -43,9 +45,10 @@ DynamicValue AsDynamicResult(std::int16_t code) {
   return DynamicValue(std::int32_t{code});
 }
 
-// Callers number rows and columns from 1; records hold them from 0.
-std::optional<std::uint16_t> StoredIndex(std::int32_t n) {
-  if (n < 1 || n > kHighestRowOrColumn) return std::nullopt;
+// Callers number rows and columns from 1, up to the format's highest;
+// records hold them from 0.
+std::optional<std::uint16_t> StoredIndex(std::int32_t n, std::int32_t highest) {
+  if (n < 1 || n > highest) return std::nullopt;
   return static_cast<std::uint16_t>(n - 1);
 }
 
@@ -79,17 +82,12 @@ class ShortText {
   std::size_t size_ = 0;
 };
 
-constexpr std::uint16_t kHighestBiff8Column = 255;  // 0-based
-
 // A cell of a BIFF8 workbook, after the shared row and column checks: the same
 // attribute checks and value conversions as BIFF2, in the same order.
 std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& locale, std::int32_t ValueType,
-                               std::int32_t CellFontUsed, std::int32_t Alignment, std::int32_t HiddenLocked,
-                               std::uint16_t row, std::uint16_t column, const DynamicValue& value,
-                               std::int32_t CellFormat) {
-  const std::optional<std::uint8_t> hidden_locked = AsByte(HiddenLocked);
-  const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
-  const std::optional<std::uint8_t> alignment = AsByte(Alignment);
+                               std::uint16_t row, std::uint16_t column, std::optional<std::uint8_t> hidden_locked,
+                               std::optional<std::uint8_t> format_and_font, std::optional<std::uint8_t> alignment,
+                               const DynamicValue& value) {
   if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
   const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
   switch (ValueType) {
@@ -119,28 +117,38 @@ std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& loc
 clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
 
 clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format)
-    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010}, EofHeader{0x000A, 0x0000}, format_(format), files_(std::move(files)),
-      locale_(std::move(locale)) {}
+    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010},
+      EofHeader{0x000A, 0x0000},
+      format_(format),
+      highest_row_(LimitsOf(format).rows),
+      highest_column_(LimitsOf(format).columns),
+      files_(std::move(files)),
+      locale_(std::move(locale)),
+      sheet_(std::make_unique<Biff2Worksheet>()) {}
 
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 
-void clsExcelFile::ReleaseFile() {
-  if (!stream_ && !workbook_) return;
-  stream_.reset();
-  workbook_.reset();
+void clsExcelFile::ReleaseFile() noexcept {
+  if (workbook_) {
+    workbook_.reset();
+    file_numbers::Release(OutputFileNo);
+  }
+  if (!sheet_->is_open()) return;
+  sheet_->Release();
   file_numbers::Release(OutputFileNo);
 }
 
 template <typename Record>
 std::int16_t clsExcelFile::WriteRecord(const Record& record) {
-  if (!stream_) return error::kBadFileNumber;
-  return stream_->Write(record);
+  return sheet_->Write(record);
 }
 
 std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
     password_set_ = false;
+    // The file layers take C strings: a name cut at a NUL would be another file's.
+    if (!FitsCString(FileName)) return error::kBadFileNumber;
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;
     }
@@ -164,19 +172,20 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
       PageBreakCount = 0;
       return 0;
     }
-    OpenResult opened = files_->Open(FileName);
-    if (opened.error != 0 || !opened.file) {
-      file_numbers::Release(OutputFileNo);
-      return opened.error != 0 ? opened.error : error::kPathFileAccess;
-    }
     try {
-      stream_ = std::make_unique<RecordStream>(std::move(opened.file));
+      OpenResult opened = files_->Open(FileName);
+      if (opened.error != 0 || !opened.file) {
+        file_numbers::Release(OutputFileNo);
+        return opened.error != 0 ? opened.error : error::kPathFileAccess;
+      }
+      sheet_->Open(opened.file);
     } catch (...) {
-      file_numbers::Release(OutputFileNo);
+      file_numbers::Release(OutputFileNo);  // a throwing file layer, or no memory for the buffer
       throw;
     }
 
     if (const std::int16_t e = WriteRecord(records::Words{BofHeader[0], std::span(BofHeader).subspan(2)})) return e;
+    if (const std::int16_t e = WriteRecord(records::CodePage{kWindowsLatin1})) return e;
     WriteDefaultFormats();
     PageBreakRows.assign(1, 0);
     PageBreakCount = 0;
@@ -192,7 +201,7 @@ std::int16_t clsExcelFile::CloseFile() {
       if (closed == 0) ReleaseFile();
       return closed;
     }
-    if (!stream_) return error::kBadFileNumber;
+    if (!sheet_->is_open()) return error::kBadFileNumber;
     if (PageBreakCount > 0) {
       // Sorted as the unsigned 16-bit values they are; slot 0 is a placeholder and stays put.
       std::sort(PageBreakRows.begin() + 1, PageBreakRows.end(), [](std::int16_t a, std::int16_t b) {
@@ -210,15 +219,15 @@ std::int16_t clsExcelFile::CloseFile() {
       if (const std::int16_t e = WriteRecord(records::Raw{PageBreakHeader[0], body})) return e;
     }
     if (const std::int16_t e = WriteRecord(records::Words{EofHeader[0], {}})) return e;
-    const std::int16_t closed = stream_->Close();
-    if (!stream_->is_open()) ReleaseFile();
+    const std::int16_t closed = sheet_->Close();
+    if (!sheet_->is_open()) file_numbers::Release(OutputFileNo);  // closed, or the close failed and dropped the handle
     return closed;
   });
 }
 
 std::int16_t clsExcelFile::InsertHorizPageBreak(std::int32_t lRow) {
   return Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
     if (!row) return error::kOverflow;
     if (PageBreakCount == kMaxPageBreaks) return error::kOverflow;
     try {
@@ -237,14 +246,13 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       const DynamicValue& value, std::int32_t CellFormat) {
   return Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow);
-    const std::optional<std::uint16_t> column = StoredIndex(lCol);
+    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
+    const std::optional<std::uint16_t> column = StoredIndex(lCol, highest_column_);
     if (!row || !column) return error::kOverflow;
-    if (format_ == FileFormat::kBiff8 && *column > kHighestBiff8Column) return error::kOverflow;
     if (ValueType < 0 || ValueType > 2) return 0;
     if (workbook_) {
-      return WriteWorkbookCell(*workbook_, locale_, ValueType, CellFontUsed, Alignment, HiddenLocked, *row, *column,
-                               value, CellFormat);
+      return WriteWorkbookCell(*workbook_, locale_, ValueType, *row, *column, AsByte(HiddenLocked),
+                               AsByte(std::int64_t{CellFormat} + CellFontUsed), AsByte(Alignment), value);
     }
 
     ShortText text;
@@ -262,21 +270,22 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
     const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
     const std::optional<std::uint8_t> alignment = AsByte(Alignment);
     if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
-    const records::CellHead cell{*row, *column, *hidden_locked, *format_and_font, *alignment};
+    const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
 
+    // Every check is done: what remains is the format's own record.
     switch (ValueType) {
       case 0: {
         const Converted<std::int16_t> n = ToInt16(value, locale_);
         if (n.error != 0) return n.error;
-        return WriteRecord(records::Integer{cell, n.value});
+        return sheet_->Integer(*row, *column, attributes, n.value);
       }
       case 1: {
         const Converted<double> x = ToDouble(value, locale_);
         if (x.error != 0) return x.error;
-        return WriteRecord(records::Number{cell, x.value});
+        return sheet_->Number(*row, *column, attributes, x.value);
       }
       default:
-        return WriteRecord(records::Label{cell, text.bytes()});
+        return sheet_->Label(*row, *column, attributes, text.bytes());
     }
   });
 }
@@ -337,7 +346,7 @@ std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
     if (password_set_) return error::kInvalidCall;
     const XorObfuscation obfuscation(*password);
     if (const std::int16_t e = WriteRecord(records::FilePass{obfuscation.key(), obfuscation.verifier()})) return e;
-    stream_->Obfuscate(obfuscation);
+    sheet_->Obfuscate(obfuscation);
     password_set_ = true;
     return 0;
   });
@@ -387,7 +396,7 @@ DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
 
 DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightValue) {
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!row || !height) return error::kOverflow;
     if (workbook_) return workbook_->SetRowHeight(*row, *height);

@@ -33,7 +33,7 @@ inline Bytes WorkbookStream(const Bytes& file) {
   for (std::size_t entry = 0; entry < 4; ++entry) {
     const std::size_t at = directory + 128 * entry;
     std::string name;
-    for (std::size_t i = 0; i + 1 < U16(file, at + 0x40) && i < 64; i += 2) name += static_cast<char>(file.at(at + i));
+    for (std::size_t i = 0; i + 2 < U16(file, at + 0x40) && i < 64; i += 2) name += static_cast<char>(file.at(at + i));
     if (name != "Workbook") continue;
     const std::uint32_t size = U32(file, at + 0x78);
     Bytes stream;

@@ -1,11 +1,14 @@
 #pragma once
 // A file layer in memory for the writer's tests: it keeps every byte that
-// reaches each file and can be told to fail a given write, read or close.
-// Scratch files live apart from the named files: they have no name.
+// reaches each file and can be told to fail a given write, read or close, by a
+// result code or, as a caller's own layer might, by throwing. Scratch files
+// live apart from the named files: they have no name.
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,13 +22,21 @@ namespace folharo::testing {
 class MemoryFileSystem final : public FileSystem, public std::enable_shared_from_this<MemoryFileSystem> {
  public:
   using Bytes = std::vector<std::uint8_t>;
+  enum class Throws { kNothing, kBadAlloc, kRuntimeError };
 
   // The n-th write (1-based, counted over all files: Write, WriteAt and
   // ScratchFile::Append alike) fails with `error`.
   void FailWrite(int n, std::int16_t error) {
     fail_write_ = n;
     write_error_ = error;
+    write_throws_ = Throws::kNothing;
   }
+  // The n-th write throws std::bad_alloc, or a std::runtime_error.
+  void ThrowOnWrite(int n, Throws what) {
+    fail_write_ = n;
+    write_throws_ = what;
+  }
+  void ThrowOnClose(Throws what) { close_throws_ = what; }
   // The n-th ScratchFile::ReadAt (1-based, over all scratch files) fails with `error`.
   void FailRead(int n, std::int16_t error) {
     fail_read_ = n;
@@ -61,7 +72,17 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   class File;
   class Scratch;
   // True when this write is the one told to fail.
-  bool CountWrite() { return ++writes_ == fail_write_; }
+  // Counts a write over all files; true when this one is to fail, after
+  // throwing when told to.
+  bool CountWrite() {
+    if (++writes_ != fail_write_) return false;
+    Throw(write_throws_);
+    return true;
+  }
+  static void Throw(Throws what) {
+    if (what == Throws::kBadAlloc) throw std::bad_alloc();
+    if (what == Throws::kRuntimeError) throw std::runtime_error("injected file layer failure");
+  }
 
   std::map<std::string, Bytes> files_;
   int writes_ = 0;
@@ -73,6 +94,8 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   std::string last_scratch_near_;
   std::size_t largest_scratch_ = 0;
   std::int16_t write_error_ = 0;
+  Throws write_throws_ = Throws::kNothing;
+  Throws close_throws_ = Throws::kNothing;
   std::int16_t read_error_ = 0;
   std::int16_t close_error_ = 0;
   std::int16_t open_error_ = 0;
@@ -108,6 +131,7 @@ class MemoryFileSystem::File final : public OutputFile {
   }
   std::int16_t Close() override {
     if (!open_) return error::kBadFileNumber;
+    MemoryFileSystem::Throw(owner_->close_throws_);  // before the handle goes, as a layer failing half-way might
     open_ = false;
     --owner_->open_handles_;
     return owner_->close_error_;

@@ -168,6 +168,32 @@ TEST(Rc4Encryption, ABytesCipherDependsOnlyOnItsOffset) {
   EXPECT_EQ(whole, plain);
 }
 
+TEST(Rc4Encryption, RecordBodiesKeepWhatReadersReadBeforeDeciphering) {
+  const struct {
+    const char* what;
+    std::uint16_t record;
+    std::size_t clear;  // leading body bytes left as they were
+  } cases[] = {
+      {"BOF", 0x0809, 16},         {"FILEPASS", 0x002F, 16},     {"INTERFACEHDR", 0x00E1, 16},
+      {"USREXCL", 0x0194, 16},     {"FILELOCK", 0x0195, 16},     {"RRDINFO", 0x0196, 16},
+      {"RRDHEAD", 0x0138, 16},     {"BOUNDSHEET", 0x0085, 4},    {"NUMBER", 0x0203, 0},
+      {"CONTINUE", 0x003C, 0},     {"SST", 0x00FC, 0},           {"INTERFACEEND", 0x00E2, 0},
+  };
+  constexpr std::uint64_t kBodyOffset = 1020;  // the body runs over a block boundary
+  Bytes whole(16, 0x5A);
+  Example().Apply(kBodyOffset, whole);
+  for (const auto& c : cases) {
+    Bytes body(16, 0x5A);
+    Example().ApplyToRecordBody(kBodyOffset, c.record, body);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      EXPECT_EQ(body[i], i < c.clear ? 0x5A : whole[i]) << c.what << ", byte " << i;
+    }
+  }
+  Bytes short_boundsheet(3, 0x5A);
+  Example().ApplyToRecordBody(kBodyOffset, 0x0085, short_boundsheet);
+  EXPECT_EQ(short_boundsheet, Bytes(3, 0x5A));
+}
+
 TEST(Rc4Encryption, TakesPasswordsOf1To15Utf16CodeUnits) {
   auto repeat = [](const std::string& unit, int count) {
     std::string text;

@@ -47,6 +47,23 @@ void PutLittleEndian16(std::span<std::uint8_t> out, std::uint16_t value) {
 
 }  // namespace
 
+std::size_t ClearBodyPrefix(std::uint16_t record, std::size_t body_size) {
+  switch (record) {
+    case 0x0809:  // BOF
+    case 0x002F:  // FILEPASS
+    case 0x00E1:  // INTERFACEHDR
+    case 0x0194:  // USREXCL
+    case 0x0195:  // FILELOCK
+    case 0x0196:  // RRDINFO
+    case 0x0138:  // RRDHEAD
+      return body_size;
+    case 0x0085:  // BOUNDSHEET: the stream offset of its sheet
+      return std::min<std::size_t>(body_size, 4);
+    default:
+      return 0;
+  }
+}
+
 std::optional<Rc4Encryption> Rc4Encryption::FromPassword(std::string_view password, const Salt& salt,
                                                          const Salt& verifier) {
   std::array<char16_t, kMaxPasswordLength> units{};
@@ -68,6 +85,11 @@ Rc4Encryption::Rc4Encryption(const Key& key, const Salt& salt, const Salt& verif
   std::copy(verifier.begin(), verifier.end(), file_pass_.begin() + 22);
   std::copy(verifier_hash.begin(), verifier_hash.end(), file_pass_.begin() + 38);
   Rc4(BlockKey(key, 0)).Apply(std::span(file_pass_).subspan(22, 32));
+}
+
+void Rc4Encryption::ApplyToRecordBody(std::uint64_t body_offset, std::uint16_t record, std::span<std::uint8_t> body) {
+  const std::size_t clear = ClearBodyPrefix(record, body.size());
+  Apply(body_offset + clear, body.subspan(clear));
 }
 
 Rc4& Rc4Encryption::CipherAt(std::uint64_t offset) {

@@ -25,6 +25,11 @@ inline constexpr std::size_t kRc4BlockSize = 1024;
 using Salt = std::array<std::uint8_t, 16>;
 using FilePassBody = std::array<std::uint8_t, 54>;
 
+// How many leading body bytes of a record stay in the clear in an encrypted
+// stream: all of BOF, FILEPASS, INTERFACEHDR, USREXCL, FILELOCK, RRDINFO and
+// RRDHEAD, the sheet offset (4 bytes) of BOUNDSHEET, nothing of the others.
+std::size_t ClearBodyPrefix(std::uint16_t record, std::size_t body_size);
+
 class Rc4Encryption {
  public:
   // The encryption for a password of 1 to 15 UTF-16 code units, given as UTF-8;
@@ -39,6 +44,11 @@ class Rc4Encryption {
   // Enciphers (or deciphers) `bytes` in place, which stand at `offset` in the
   // stream. Calls for rising offsets continue the key stream; any offset works.
   void Apply(std::uint64_t offset, std::span<std::uint8_t> bytes);
+
+  // Enciphers the body of a record of number `record` that starts at stream
+  // offset `body_offset` (4 past its head), leaving in the clear what the
+  // format keeps readable (ClearBodyPrefix).
+  void ApplyToRecordBody(std::uint64_t body_offset, std::uint16_t record, std::span<std::uint8_t> body);
 
  private:
   using Key = std::array<std::uint8_t, 5>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "biff8/compound_file.hpp"
 #include "biff8/format_map.hpp"
 #include "biff8/random_bytes.hpp"
 #include "biff8/records.hpp"
@@ -13,7 +14,6 @@
 namespace folharo::biff8 {
 namespace {
 
-constexpr std::size_t kMinimumStreamSize = 4096;  // shorter streams would belong in the mini stream
 constexpr std::uint16_t kNoDefaultHeight = 255;
 constexpr std::uint16_t kLowestRowHeight = 2, kHighestRowHeight = 8192;  // twips
 constexpr std::uint16_t kLowestFontHeight = 20, kHighestFontHeight = 8180;
@@ -39,10 +39,6 @@ class RecordBytes {
 std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint16_t highest) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(twips, lowest, highest));
 }
-
-// TODO(container): replaced by the compound-file header and tables.
-std::int16_t WriteContainerHead(OutputFile&, std::uint64_t) { return 0; }
-std::int16_t WriteContainerTail(OutputFile&, std::uint64_t) { return 0; }
 
 }  // namespace
 
@@ -318,12 +314,13 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   const std::uint64_t defcolwidth_offset = index_offset + kHeadSize + 16 + 4 * blocks + settings.size();
   const std::uint64_t table_offset = defcolwidth_offset + columns.size();
   const std::uint64_t stream_end = table_offset + cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
-  if (stream_end > 0xFFFFFFFFu) return error::kOverflow;  // stream offsets are 32-bit
-  const std::vector<std::uint32_t> dbcells = cells_.DbCellOffsets(table_offset);
   // Shorter streams would belong in the mini stream: pad with zeros after the last EOF.
-  const std::uint64_t stream_size = std::max<std::uint64_t>(stream_end, kMinimumStreamSize);
+  const std::optional<CompoundFile> container = CompoundFile::ForStream(PaddedStreamLength(stream_end));
+  if (!container) return error::kOverflow;  // past the 2 GB of the container
+  const std::vector<std::uint32_t> dbcells = cells_.DbCellOffsets(table_offset);
 
-  if (const std::int16_t e = WriteContainerHead(*output_, stream_size)) return e;
+  const Sector header = container->Header();
+  if (const std::int16_t e = output_->Write(std::as_bytes(std::span(header)))) return e;
   StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
   std::int16_t e = out.Put(globals);
   if (e == 0) e = strings_.Write(out, sst_offset, cells_.label_count());
@@ -340,9 +337,9 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   if (e == 0) e = out.Add(Eof{});
   if (e != 0) return e;
   if (out.offset() != stream_end) return error::kInternal;
-  if (const std::int16_t pad = out.Pad(stream_size - stream_end)) return pad;
+  if (const std::int16_t pad = out.Pad(container->stream_length() - stream_end)) return pad;
   if (const std::int16_t flushed = out.Flush()) return flushed;
-  return WriteContainerTail(*output_, stream_size);
+  return container->WriteTail(*output_);
 }
 
 }  // namespace folharo::biff8

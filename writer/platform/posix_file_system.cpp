@@ -1,4 +1,6 @@
-// The file layer on Linux and other POSIX systems.
+// The file layer on Linux and other POSIX systems. A path with an embedded NUL
+// is refused (error 52) before it reaches stat, unlink or open, which would cut
+// it at the NUL and act on another file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "c_string.hpp"
 #include "folharo/FileSystem.hpp"
 #include "folharo/errors.hpp"
 
@@ -178,15 +181,18 @@ std::pair<UniqueFd, int> OpenUnnamed(const std::string& folder) {
 class PosixFileSystem final : public FileSystem {
  public:
   bool IsOrdinaryFile(const std::string& path) override {
+    if (!FitsCString(path)) return false;
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 
   std::int16_t Delete(const std::string& path) override {
+    if (!FitsCString(path)) return error::kBadFileNumber;
     return ::unlink(path.c_str()) == 0 ? 0 : ErrorNumber(errno, false);
   }
 
   OpenResult Open(const std::string& path) override {
+    if (!FitsCString(path)) return {nullptr, error::kBadFileNumber};
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
     return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on

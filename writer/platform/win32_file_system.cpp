@@ -67,13 +67,6 @@ std::int16_t ErrorNumber(DWORD code, const wchar_t* path = nullptr) {
   }
 }
 
-// The UTF-16 form of a path; nullopt for malformed UTF-8 or an embedded NUL,
-// which the API would silently cut the name at.
-std::optional<std::wstring> WidePath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  return win32::ToUtf16(path);
-}
-
 class UniqueHandle {
  public:
   explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
@@ -232,7 +225,7 @@ std::wstring ScratchName(const std::wstring& prefix) {
 class Win32FileSystem final : public FileSystem {
  public:
   bool IsOrdinaryFile(const std::string& path) override try {
-    const auto wide = WidePath(path);
+    const auto wide = win32::ToUtf16(path);  // nullopt for malformed UTF-8 or an embedded NUL
     if (!wide) return false;
     const DWORD attributes = GetFileAttributesW(wide->c_str());
     constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -242,7 +235,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::int16_t Delete(const std::string& path) override try {
-    const auto wide = WidePath(path);
+    const auto wide = win32::ToUtf16(path);
     if (!wide) return error::kBadFileNumber;
     return DeleteFileW(wide->c_str()) ? 0 : ErrorNumber(GetLastError(), wide->c_str());
   } catch (const std::bad_alloc&) {
@@ -250,7 +243,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   OpenResult Open(const std::string& path) override try {
-    const auto wide = WidePath(path);
+    const auto wide = win32::ToUtf16(path);
     if (!wide) return {nullptr, error::kBadFileNumber};
     // Windows refuses CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL on an existing
     // read-only, hidden or system file (ERROR_ACCESS_DENIED); Wine replaces
