@@ -25,9 +25,9 @@ class RecordBytes {
  public:
   template <typename Record>
   void Add(const Record& record) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + FramedSize(record));
-    Frame(record, bytes_.data() + at);
+    std::array<std::uint8_t, kHeadSize + kMaxBody> framed;
+    std::uint8_t* end = Frame(record, framed.data());
+    bytes_.insert(bytes_.end(), framed.data(), end);
   }
   std::size_t size() const { return bytes_.size(); }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }
