@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "biff2_worksheet.hpp"
+#include "biff8/workbook.hpp"
 #include "c_string.hpp"
 #include "cell_styles.hpp"
 #include "file_numbers.hpp"
@@ -81,6 +82,36 @@ class ShortText {
   std::size_t size_ = 0;
 };
 
+// A cell of a BIFF8 workbook, after the shared row and column checks: the same
+// attribute checks and value conversions as BIFF2, in the same order.
+std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& locale, std::int32_t ValueType,
+                               std::uint16_t row, std::uint16_t column, std::optional<std::uint8_t> hidden_locked,
+                               std::optional<std::uint8_t> format_and_font, std::optional<std::uint8_t> alignment,
+                               const DynamicValue& value) {
+  if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
+  const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
+  switch (ValueType) {
+    case 0: {
+      const Converted<std::int16_t> n = ToInt16(value, locale);
+      if (n.error != 0) return n.error;
+      return workbook.Integer(row, column, attributes, n.value);
+    }
+    case 1: {
+      const Converted<double> x = ToDouble(value, locale);
+      if (x.error != 0) return x.error;
+      return workbook.Number(row, column, attributes, x.value);
+    }
+    default: {
+      if (const auto* held = std::get_if<std::string>(&value.storage())) {
+        return workbook.Text(row, column, attributes, *held);
+      }
+      const Converted<std::string> converted = ToText(value, locale);
+      if (converted.error != 0) return converted.error;
+      return workbook.Text(row, column, attributes, converted.value);
+    }
+  }
+}
+
 }  // namespace
 
 clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
@@ -98,6 +129,10 @@ clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 
 void clsExcelFile::ReleaseFile() noexcept {
+  if (workbook_) {
+    workbook_.reset();
+    file_numbers::Release(OutputFileNo);
+  }
   if (!sheet_->is_open()) return;
   sheet_->Release();
   file_numbers::Release(OutputFileNo);
@@ -114,13 +149,29 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
     password_set_ = false;
     // The file layers take C strings: a name cut at a NUL would be another file's.
     if (!FitsCString(FileName)) return error::kBadFileNumber;
-    if (format_ != FileFormat::kBiff2) return error::kInvalidCall;  // BIFF8 is not written yet
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;
     }
     const std::optional<std::int16_t> number = file_numbers::Acquire();
     if (!number) return error::kTooManyFiles;
     OutputFileNo = *number;
+    if (format_ == FileFormat::kBiff8) {
+      biff8::OpenedWorkbook opened;
+      try {
+        opened = biff8::Workbook::Open(*files_, FileName);
+      } catch (...) {
+        file_numbers::Release(OutputFileNo);
+        throw;
+      }
+      if (opened.error != 0) {
+        file_numbers::Release(OutputFileNo);
+        return opened.error;
+      }
+      workbook_ = std::move(opened.workbook);
+      PageBreakRows.assign(1, 0);
+      PageBreakCount = 0;
+      return 0;
+    }
     try {
       OpenResult opened = files_->Open(FileName);
       if (opened.error != 0 || !opened.file) {
@@ -145,6 +196,11 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
 std::int16_t clsExcelFile::CloseFile() {
   return Trapped([&]() -> std::int16_t {
     if (OutputFileNo == 0) return 0;
+    if (workbook_) {
+      const std::int16_t closed = workbook_->Close(HeldPageBreaks());
+      if (closed == 0) ReleaseFile();
+      return closed;
+    }
     if (!sheet_->is_open()) return error::kBadFileNumber;
     if (PageBreakCount > 0) {
       // Sorted as the unsigned 16-bit values they are; slot 0 is a placeholder and stays put.
@@ -194,6 +250,10 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
     const std::optional<std::uint16_t> column = StoredIndex(lCol, highest_column_);
     if (!row || !column) return error::kOverflow;
     if (ValueType < 0 || ValueType > 2) return 0;
+    if (workbook_) {
+      return WriteWorkbookCell(*workbook_, locale_, ValueType, *row, *column, AsByte(HiddenLocked),
+                               AsByte(std::int64_t{CellFormat} + CellFontUsed), AsByte(Alignment), value);
+    }
 
     ShortText text;
     if (ValueType == 2) {
@@ -235,6 +295,7 @@ std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {
     if (Margin < std::numeric_limits<std::int16_t>::min() || Margin > std::numeric_limits<std::int16_t>::max()) {
       return error::kOverflow;
     }
+    if (workbook_) return workbook_->SetMargin(static_cast<std::int16_t>(Margin), MarginValue);
     return WriteRecord(records::Margin{static_cast<std::uint16_t>(Margin), MarginValue});
   });
 }
@@ -243,6 +304,7 @@ DynamicValue clsExcelFile::SetColumnWidth(std::uint8_t MinColumn, std::uint8_t M
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> width = Scaled(WidthValue, 256);
     if (MinColumn == 0 || MaxColumn == 0 || !width) return error::kOverflow;
+    if (workbook_) return workbook_->SetColumnWidth(MinColumn - 1, MaxColumn - 1, *width);
     return WriteRecord(records::ColWidth{static_cast<std::uint8_t>(MinColumn - 1), static_cast<std::uint8_t>(MaxColumn - 1), *width});
   }));
 }
@@ -251,14 +313,17 @@ std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontH
   return Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(FontHeight, 20);
     const std::optional<std::uint8_t> flags = AsByte(FontFormat);
+    if (!height || !flags) return error::kOverflow;
+    if (workbook_) return workbook_->SetFont(FontName, *height, *flags);
     ShortText name;
-    if (!height || !flags || !name.Encode(FontName)) return error::kOverflow;
+    if (!name.Encode(FontName)) return error::kOverflow;
     return WriteRecord(records::Font{*height, *flags, name.bytes()});
   });
 }
 
 std::int16_t clsExcelFile::WriteShortTextRecord(std::uint16_t number, std::string_view utf8) {
   return Trapped([&]() -> std::int16_t {
+    if (workbook_) return number == records::kHeader ? workbook_->SetHeader(utf8) : workbook_->SetFooter(utf8);
     ShortText text;
     if (!text.Encode(utf8)) return error::kOverflow;
     return WriteRecord(records::ShortTextRecord{number, text.bytes()});
@@ -275,6 +340,7 @@ std::int16_t clsExcelFile::SetFooter(std::string_view FooterText) {
 
 std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
   return Trapped([&]() -> std::int16_t {
+    if (workbook_) return workbook_->SetFilePassword(PasswordText);
     const std::optional<std::string> password = ToWindows1252(PasswordText, Unmappable::kRefuse);
     if (!password || password->empty() || password->size() > kMaxPasswordLength) return error::kOverflow;
     if (password_set_) return error::kInvalidCall;
@@ -291,11 +357,18 @@ void clsExcelFile::WriteFlagRecord(std::uint16_t number, std::int16_t newvalue) 
   Trapped([&] { return WriteRecord(records::Flag{number, newvalue == -1}); });
 }
 
-void clsExcelFile::PrintGridLines(std::int16_t newvalue) { WriteFlagRecord(records::kPrintGridLines, newvalue); }
+void clsExcelFile::PrintGridLines(std::int16_t newvalue) {
+  if (workbook_) return workbook_->PrintGridLines(newvalue == -1);
+  WriteFlagRecord(records::kPrintGridLines, newvalue);
+}
 
-void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) { WriteFlagRecord(records::kProtect, newvalue); }
+void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) {
+  if (workbook_) return workbook_->ProtectSpreadsheet(newvalue == -1);
+  WriteFlagRecord(records::kProtect, newvalue);
+}
 
 std::int16_t clsExcelFile::WriteDefaultFormats() {
+  if (workbook_) return 0;  // a workbook always carries the table
   // A failed write ends the table; the failure stays with the file for CloseFile.
   Trapped([&]() -> std::int16_t {
     if (const std::int16_t e = WriteRecord(records::FormatCount{kFormatCountValue})) return e;
@@ -316,6 +389,7 @@ DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!height) return error::kOverflow;
+    if (workbook_) return workbook_->SetDefaultRowHeight(*height);
     return WriteRecord(records::DefaultRowHeight{*height});
   }));
 }
@@ -325,6 +399,7 @@ DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightVa
     const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!row || !height) return error::kOverflow;
+    if (workbook_) return workbook_->SetRowHeight(*row, *height);
     return WriteRecord(records::Row{*row, *height});
   }));
 }

@@ -36,6 +36,9 @@
 namespace folharo {
 
 class Biff2Worksheet;
+namespace biff8 {
+class Workbook;
+}
 
 class clsExcelFile {
  public:
@@ -151,6 +154,7 @@ class clsExcelFile {
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
   std::unique_ptr<Biff2Worksheet> sheet_;  // always there; open between CreateFile and CloseFile
+  std::unique_ptr<biff8::Workbook> workbook_;  // the open BIFF8 file, null when none
   bool password_set_ = false;
 };
 
