@@ -86,7 +86,7 @@ std::int16_t CellTable::Prepare() {
         end = std::max(end, blocks_[b].end);
       }
       held_.clear();
-      std::uint64_t sequence = 0;
+      std::uint32_t sequence = 0;
       const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
         for (std::size_t at = 0; at < run.size(); at += kHeadSize + ReadU16(run.data() + at + 2)) {
           const std::uint32_t b = ReadU16(run.data() + at + 4) / kRowsPerBlock;
@@ -110,7 +110,7 @@ std::int16_t CellTable::Prepare() {
   return scratch_.Flush();
 }
 
-void CellTable::Hold(const std::uint8_t* record, std::uint64_t sequence) {
+void CellTable::Hold(const std::uint8_t* record, std::uint32_t sequence) {
   if (held_.size() == sort_budget_) Compact();
   Held& h = held_.emplace_back();
   h.key = std::uint32_t{ReadU16(record + 4)} << 8 | ReadU16(record + 6);
@@ -169,7 +169,6 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
     g.last_chunk = kUnknown;
     g.chunks = 0;
     g.pending.clear();
-    g.pending.reserve(kChunkBody);
     for (std::uint32_t b = g.first_block; b < g.end_block; ++b) {
       if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
       group_of[b] = static_cast<std::int16_t>(i);
@@ -214,10 +213,11 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
   // order of the calls: its chunk's place among the group's chunks, then its
   // place in the chunk. The cells not yet in a chunk came last.
   held_.clear();
+  // A chunk holds fewer than 2^10 cells.
   auto hold_run = [this](std::span<const std::uint8_t> run, std::uint64_t ordinal) {
-    std::uint64_t index = 0;
+    std::uint32_t index = 0;
     for (std::size_t at = 0; at < run.size(); at += kHeadSize + ReadU16(run.data() + at + 2)) {
-      Hold(run.data() + at, ordinal << 32 | index++);
+      Hold(run.data() + at, static_cast<std::uint32_t>(ordinal << 10) | index++);
     }
   };
   hold_run(g.pending, g.chunks);

@@ -100,13 +100,13 @@ class CellTable {
   // A cell held by a sorting pass.
   struct Held {
     std::uint32_t key;  // row << 8 | column
-    std::uint64_t sequence;  // later calls have higher ones
+    std::uint32_t sequence;  // later calls have higher ones
     std::uint8_t size;
     std::uint8_t bytes[kLargestCellRecord];
   };
 
   void Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
-  void Hold(const std::uint8_t* record, std::uint64_t sequence);
+  void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
   std::int16_t EmitHeld(const Group& g);
   std::int16_t Distribute(std::span<Group> round, std::span<std::uint8_t> chunk);
