@@ -28,7 +28,7 @@
 //  - texts keep every Unicode character: cell texts up to 32,767 UTF-16 code
 //    units, font names, header and footer up to 255 (6 beyond), malformed
 //    UTF-8 refused with 6; a password is 1..15 code units, enciphered with
-//    RC4 (an empty one writes none);
+//    RC4 (an empty one writes none; a second one on a file gives 5);
 //  - CreateFile opens the file at once, and two scratch files beside it that
 //    leave no name behind; the records are assembled at CloseFile, so the page
 //    setup, column widths, row heights and cells are each the last call's
