@@ -9,6 +9,10 @@ jobs=$(nproc)
 
 step() { printf '\n=== %s\n' "$*"; }
 
+# Pictures the window tests take, checked and then thrown away.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
 if [ "${FOLHARO_SKIP_INSTALL:-0}" != 1 ]; then
   step "install"
   scripts/install-deps.sh test
@@ -20,7 +24,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 step "the real window on a virtual display"
-scripts/screenshots.sh build "$(mktemp -d)"
+scripts/screenshots.sh build "$scratch/screenshots"
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFOLHARO_SANITIZE=ON
@@ -39,6 +43,6 @@ step "fuzzing"
 scripts/fuzz.sh
 
 step "Windows build under Wine"
-scripts/test-windows.sh build-win build "$(mktemp -d)"
+scripts/test-windows.sh build-win build "$scratch/windows"
 
 step "all tests passed"
