@@ -89,7 +89,7 @@ mkdir -p "$work/linux"
 cp "$linux_build/bin/folharo-export" "$work/linux/"
 "$work/linux/folharo-export" >/dev/null
 reference=$work/linux/exemp_excel.xls
-[ "$(stat -c %s "$reference")" = 904 ] || fail "the Linux export is $(stat -c %s "$reference") bytes, not 904"
+[ "$(stat -c %s "$reference")" = 982 ] || fail "the Linux export is $(stat -c %s "$reference") bytes, not 982"
 
 step "virtual display and Wine prefix"
 # Every Wine process of the prefix shares the display that its first one saw,

@@ -102,7 +102,7 @@ TEST_F(HeadlessExport, WritesTheFileNextToItselfAndPrintsTheMessage) {
   EXPECT_EQ(result.out, "Excel Class\nExcel BIFF Spreadsheet created.\nFilename: " + OutputFile().string() + "\n");
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(folharo::testing::SameBytes(folharo::testing::ReadFile(OutputFile()),
-                                          folharo::testing::Frame(folharo::testing::SampleRecords())));
+                                          folharo::testing::SampleFile()));
 }
 
 TEST_F(HeadlessExport, FailsWithTheErrorTextWhenTheFileCannotBeMade) {

@@ -44,12 +44,13 @@ int main(int argc, char** argv) {
   Expect(sheet.InsertHorizPageBreak(3) == 0, "InsertHorizPageBreak");
   Expect(sheet.CloseFile() == 0, "CloseFile");
 
-  // BOF 8 + format table 363 + FONT 14 + COLWIDTH 8 + LABEL 17 + INTEGER 13
-  // + NUMBER 19 + HORIZONTALPAGEBREAKS 8 + EOF 4.
-  constexpr std::uintmax_t kExpectedSize = 454;
+  // BOF 8 + CODEPAGE 6 + format table 363 + FONT 14 + COLWIDTH 8 + three
+  // cells of 8 (XF) + 17 (LABEL), 8 + 13 (INTEGER), 8 + 19 (NUMBER)
+  // + HORIZONTALPAGEBREAKS 8 + EOF 4.
+  constexpr std::uintmax_t kExpectedSize = 484;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  Expect(!error && size == kExpectedSize, "file size is not 454 bytes");
+  Expect(!error && size == kExpectedSize, "file size is not 484 bytes");
   if (!error) std::printf("consumer: wrote %ju bytes to %s\n", size, path.c_str());
   return failures == 0 ? 0 : 1;
 }

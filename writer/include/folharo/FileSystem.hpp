@@ -1,7 +1,9 @@
 #pragma once
 // The file layer under the writer. Each platform supplies one; tests supply
 // their own to inject faults. Paths are UTF-8. Every function returns 0 or an
-// error number of errors.hpp; none throws.
+// error number of errors.hpp; none should throw. (A Write or Close of a
+// caller's layer that throws anyway fails like one that returns an error: 7 for
+// std::bad_alloc, 57 for anything else, and it sticks to the file.)
 
 #include <cstddef>
 #include <cstdint>
