@@ -38,8 +38,20 @@ class RecordStream {
   template <typename Record>
   std::int16_t Write(const Record& record);
 
+  // For a record of `size` bytes that its caller frames itself: whether the
+  // buffer has `size` + kSlack bytes of room at End(), for a file that is
+  // open, has had no failed write and is not obfuscated. One test covers all
+  // of it. Commit(size) then adds the record.
+  static constexpr std::size_t kSlack = 8;  // a caller may store whole words past the record's end
+  bool HasRoom(std::size_t size) const { return buffered_ + size <= direct_limit_; }
+  std::uint8_t* End() const { return buffer_.get() + buffered_; }
+  void Commit(std::size_t size) { buffered_ += size; }
+
   // Obfuscates the body of every record written from now on.
-  void Obfuscate(const XorObfuscation& obfuscation) { obfuscation_ = obfuscation; }
+  void Obfuscate(const XorObfuscation& obfuscation) {
+    obfuscation_ = obfuscation;
+    direct_limit_ = 0;
+  }
 
   // Flushes and closes the file. When a write has failed, now or earlier, the
   // file stays open and that failure is returned. A failed close releases the
@@ -48,7 +60,8 @@ class RecordStream {
   bool is_open() const { return file_ != nullptr; }
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;  // holds the largest record, 4 + 32766 bytes
+  // 1 MiB: few, large writes. It holds the largest record, 4 + 32766 bytes.
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
   static constexpr std::size_t kHeadSize = 4;
 
   std::int16_t Flush() noexcept;
@@ -56,7 +69,8 @@ class RecordStream {
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
-  std::uint64_t offset_ = 0;  // file offset of the next record
+  std::size_t direct_limit_ = 0;  // kBufferSize - kSlack while Room may give room, else 0
+  std::uint64_t flushed_ = 0;     // bytes handed to the file so far
   std::int16_t failure_ = 0;
   std::optional<XorObfuscation> obfuscation_;
 };
@@ -77,9 +91,8 @@ std::int16_t RecordStream::Write(const Record& record) {
       .U16(static_cast<std::uint16_t>(body_size));
   records::BodyBuilder body(head + kHeadSize);
   record.Put(body);
-  if (obfuscation_) obfuscation_->Apply({head + kHeadSize, body_size}, offset_ + kHeadSize);
+  if (obfuscation_) obfuscation_->Apply({head + kHeadSize, body_size}, flushed_ + buffered_ + kHeadSize);
   buffered_ += size;
-  offset_ += size;
   return 0;
 }
 
