@@ -82,29 +82,34 @@ class Biff2Worksheet {
 };
 
 // Each record is laid out in words: number and body length, row and column,
-// then the attribute bytes and the value.
+// then the attribute bytes and the value. Members are read before the first
+// store, which may alias them.
 inline bool Biff2Worksheet::TryInteger(std::uint32_t row, std::uint32_t column, std::uint32_t attributes,
                                        std::int16_t value) {
   constexpr std::size_t kSize = 4 + 9;
-  if (attributes != last_key_ || !stream_.HasRoom(kSize) || value < 0) return false;
-  std::uint8_t* const out = stream_.End();
+  const std::size_t at = stream_.buffered();
+  if (attributes != last_key_ || at + kSize > stream_.direct_limit() || value < 0) return false;
+  std::uint8_t* const out = stream_.buffer() + at;
+  const std::uint64_t tail = last_cell_bytes_ | std::uint64_t{static_cast<std::uint16_t>(value)} << 24;
   little_endian::Store64(out, records::kInteger | std::uint64_t{9} << 16 | std::uint64_t{row} << 32 |
                                   std::uint64_t{column} << 48);
-  little_endian::Store64(out + 8, last_cell_bytes_ | std::uint64_t{static_cast<std::uint16_t>(value)} << 24);
-  stream_.Commit(kSize);
+  little_endian::Store64(out + 8, tail);
+  stream_.set_buffered(at + kSize);
   return true;
 }
 
 inline bool Biff2Worksheet::TryNumber(std::uint32_t row, std::uint32_t column, std::uint32_t attributes,
                                       double value) {
   constexpr std::size_t kSize = 4 + 15;
-  if (attributes != last_key_ || !stream_.HasRoom(kSize)) return false;
-  std::uint8_t* const out = stream_.End();
+  const std::size_t at = stream_.buffered();
+  if (attributes != last_key_ || at + kSize > stream_.direct_limit()) return false;
+  std::uint8_t* const out = stream_.buffer() + at;
+  const std::uint32_t cell_bytes = last_cell_bytes_;
   little_endian::Store64(out, records::kNumber | std::uint64_t{15} << 16 | std::uint64_t{row} << 32 |
                                   std::uint64_t{column} << 48);
-  little_endian::Store32(out + 8, last_cell_bytes_);
+  little_endian::Store32(out + 8, cell_bytes);
   little_endian::Store64(out + 11, std::bit_cast<std::uint64_t>(value));
-  stream_.Commit(kSize);
+  stream_.set_buffered(at + kSize);
   return true;
 }
 
@@ -113,13 +118,15 @@ inline bool Biff2Worksheet::TryLabel(std::uint32_t row, std::uint32_t column, st
   if (utf8.size() > 255) return false;
   const auto n = static_cast<std::uint32_t>(utf8.size());
   const std::size_t size = 4 + 8 + n;
-  if (attributes != last_key_ || !stream_.HasRoom(size)) return false;
-  std::uint8_t* const out = stream_.End();
+  const std::size_t at = stream_.buffered();
+  if (attributes != last_key_ || at + size > stream_.direct_limit()) return false;
+  std::uint8_t* const out = stream_.buffer() + at;
+  const std::uint32_t cell_bytes = last_cell_bytes_;
   if (!CopyAscii(out + 12, utf8)) return false;
   little_endian::Store64(out, records::kLabel | std::uint64_t{8 + n} << 16 | std::uint64_t{row} << 32 |
                                   std::uint64_t{column} << 48);
-  little_endian::Store32(out + 8, last_cell_bytes_ | n << 24);
-  stream_.Commit(size);
+  little_endian::Store32(out + 8, cell_bytes | n << 24);
+  stream_.set_buffered(at + size);
   return true;
 }
 

@@ -38,14 +38,17 @@ class RecordStream {
   template <typename Record>
   std::int16_t Write(const Record& record);
 
-  // For a record of `size` bytes that its caller frames itself: whether the
-  // buffer has `size` + kSlack bytes of room at End(), for a file that is
-  // open, has had no failed write and is not obfuscated. One test covers all
-  // of it. Commit(size) then adds the record.
-  static constexpr std::size_t kSlack = 8;  // a caller may store whole words past the record's end
-  bool HasRoom(std::size_t size) const { return buffered_ + size <= direct_limit_; }
-  std::uint8_t* End() const { return buffer_.get() + buffered_; }
-  void Commit(std::size_t size) { buffered_ += size; }
+  // For records that a caller frames itself, straight into the buffer: a
+  // record of n bytes may go at buffer() + buffered() when buffered() + n
+  // <= direct_limit(), with kSlack bytes after it that the caller may
+  // overwrite; set_buffered() then adds it. direct_limit() is 0 unless a file
+  // is open, no write has failed and nothing is obfuscated, so that one test
+  // covers all of it.
+  static constexpr std::size_t kSlack = 8;
+  std::size_t buffered() const { return buffered_; }
+  std::size_t direct_limit() const { return direct_limit_; }
+  std::uint8_t* buffer() const { return buffer_.get(); }
+  void set_buffered(std::size_t buffered) { buffered_ = buffered; }
 
   // Obfuscates the body of every record written from now on.
   void Obfuscate(const XorObfuscation& obfuscation) {

@@ -88,8 +88,9 @@ class clsExcelFile {
   // The same for a value given as it is, without building a DynamicValue:
   // each returns and writes exactly what the DynamicValue holding that value
   // would (a const char* and a std::string are texts, as a string_view is; a
-  // null const char* is the empty text). The direct path for the common cell
-  // is ValueType 0 with a std::int16_t, 1 with a double, 2 with a text.
+  // null const char* is the empty text; an int is a std::int32_t). The
+  // fastest cells are ValueType 0 with a std::int16_t, 1 with a double and 2
+  // with a text, in the attributes of the cell before.
   std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, std::int16_t value,
                           std::int32_t CellFormat = 0);
