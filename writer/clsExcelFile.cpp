@@ -229,6 +229,7 @@ bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row
                std::uint32_t attributes, std::string_view text) {
   return value_type == 2 && sheet.TryLabel(row, column, attributes, text);
 }
+// A 32-bit integer has its range to check: the checked path.
 bool TryDirect(Biff2Worksheet&, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t) {
   return false;
 }
@@ -268,6 +269,7 @@ template <typename Value>
   return Trapped([&] { return UntrappedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat); });
 }
 
+// Every check of WriteValue in its order, then the format's record.
 template <typename Value>
 std::int16_t clsExcelFile::UntrappedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                        std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
