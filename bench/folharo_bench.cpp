@@ -1,6 +1,9 @@
-// folharo-bench ROWS COLS OUT [--format biff2|biff8]: writes ROWS x COLS cells
-// through WriteValue and prints how long it took and how much memory the
-// process peaked at. BIFF2 (the default) holds 16,384 rows, BIFF8 65,536.
+// folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8]: writes ROWS x
+// COLS cells through WriteValue and prints how long it took and how much memory
+// the process peaked at. Each cell's value is made as a program would make it:
+// a DynamicValue per cell, or with --direct the value itself, through the
+// WriteValue overloads that take an integer, a double or a text. BIFF2 (the
+// default) holds 16,384 rows, BIFF8 65,536.
 //
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,9 +32,8 @@ long PeakMemoryKiB() {
   return 0;
 }
 
-// "r{row}c{col}", built without allocating.
-std::string_view CellText(std::int32_t row, std::int32_t col) {
-  static char text[32];
+// "r{row}c{col}", formatted into `text` without allocating.
+std::string_view CellText(char (&text)[32], std::int32_t row, std::int32_t col) {
   char* end = text;
   *end++ = 'r';
   end = std::to_chars(end, text + sizeof text, row).ptr;
@@ -44,50 +47,74 @@ int Fail(const char* step, int code) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  folharo::FileFormat format = folharo::FileFormat::kBiff2;
-  if (argc == 6 && std::string_view(argv[4]) == "--format" &&
-      (std::string_view(argv[5]) == "biff2" || std::string_view(argv[5]) == "biff8")) {
-    if (std::string_view(argv[5]) == "biff8") format = folharo::FileFormat::kBiff8;
-  } else if (argc != 4) {
-    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--format biff2|biff8]\n");
-    return 2;
-  }
-  const long rows = std::strtol(argv[1], nullptr, 10);
-  const long cols = std::strtol(argv[2], nullptr, 10);
-  if (rows < 1 || rows > 65536 || cols < 1 || cols > 256) {
-    std::fprintf(stderr, "folharo-bench: ROWS must be 1..65536 and COLS 1..256\n");
-    return 2;
-  }
-
-  const auto start = std::chrono::steady_clock::now();
-  folharo::clsExcelFile writer(format);
-  if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
-  for (long r = 0; r < rows; ++r) {
-    for (long c = 0; c < cols; ++c) {
-      const auto row = static_cast<std::int32_t>(r + 1);
-      const auto col = static_cast<std::int32_t>(c + 1);
+// Writes the sheet; Direct: pass the values themselves rather than DynamicValues.
+template <bool Direct>
+int WriteSheet(folharo::clsExcelFile& writer, std::int32_t rows, std::int32_t cols) {
+  char text[32];
+  for (std::int32_t r = 0; r < rows; ++r) {
+    int kind = 0;  // c mod 3
+    for (std::int32_t c = 0; c < cols; ++c, kind = kind == 2 ? 0 : kind + 1) {
+      const std::int32_t row = r + 1;
+      const std::int32_t col = c + 1;
       int e = 0;
-      switch (c % 3) {
-        case 0:
-          e = writer.WriteValue(0, 0, 0, 0, row, col, static_cast<std::int16_t>((r * cols + c) % 30000));
-          break;
-        case 1:
-          e = writer.WriteValue(1, 0, 0, 0, row, col, static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25);
-          break;
-        default:
-          e = writer.WriteValue(2, 0, 0, 0, row, col, CellText(row, col));
-          break;
+      if (kind == 0) {
+        const auto n = static_cast<std::int16_t>((r * cols + c) % 30000);
+        e = Direct ? writer.WriteValue(0, 0, 0, 0, row, col, n) : writer.WriteValue(0, 0, 0, 0, row, col, folharo::DynamicValue(n));
+      } else if (kind == 1) {
+        const double x = static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25;
+        e = Direct ? writer.WriteValue(1, 0, 0, 0, row, col, x) : writer.WriteValue(1, 0, 0, 0, row, col, folharo::DynamicValue(x));
+      } else {
+        const std::string_view s = CellText(text, row, col);
+        e = Direct ? writer.WriteValue(2, 0, 0, 0, row, col, s) : writer.WriteValue(2, 0, 0, 0, row, col, folharo::DynamicValue(s));
       }
       if (e != 0) return Fail("WriteValue", e);
     }
   }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool direct = false;
+  folharo::FileFormat format = folharo::FileFormat::kBiff2;
+  bool usage_ok = argc >= 4;
+  for (int i = 4; i < argc && usage_ok; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--direct") {
+      direct = true;
+    } else if (option == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "biff2") {
+      format = folharo::FileFormat::kBiff2;
+      ++i;
+    } else if (option == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "biff8") {
+      format = folharo::FileFormat::kBiff8;
+      ++i;
+    } else {
+      usage_ok = false;
+    }
+  }
+  if (!usage_ok) {
+    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8]\n");
+    return 2;
+  }
+  const long highest_row = format == folharo::FileFormat::kBiff8 ? 65536 : 16384;
+  const long rows_given = std::strtol(argv[1], nullptr, 10);
+  const long cols_given = std::strtol(argv[2], nullptr, 10);
+  if (rows_given < 1 || rows_given > highest_row || cols_given < 1 || cols_given > 256) {
+    std::fprintf(stderr, "folharo-bench: ROWS must be 1..%ld and COLS 1..256 in this format\n", highest_row);
+    return 2;
+  }
+  const auto rows = static_cast<std::int32_t>(rows_given);
+  const auto cols = static_cast<std::int32_t>(cols_given);
+
+  const auto start = std::chrono::steady_clock::now();
+  folharo::clsExcelFile writer(format);
+  if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
+  if (const int e = direct ? WriteSheet<true>(writer, rows, cols) : WriteSheet<false>(writer, rows, cols)) return e;
   if (const int e = writer.CloseFile()) return Fail("CloseFile", e);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const long cells = rows * cols;
+  const long cells = static_cast<long>(rows) * cols;
   const auto bytes = std::filesystem::file_size(argv[3]);
   std::printf("cells %ld\nbytes %llu\nseconds %.4f\ncells_per_second %.0f\npeak_memory_kib %ld\n", cells,
               static_cast<unsigned long long>(bytes), seconds, static_cast<double>(cells) / seconds, PeakMemoryKiB());
