@@ -76,6 +76,24 @@ TEST(Biff8SharedStrings, CharactersRunOnWithTheOptionByteAgain) {
   EXPECT_EQ(t.read.strings.at(1), wide);
 }
 
+TEST(Biff8SharedStrings, ASurrogatePairNeverSplits) {
+  const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, the code units D834 DD1E
+  // 8 count bytes + 3 + 8206 + 3 leave 4 bytes: two code units, the euro sign
+  // and the first half of a pair, which goes on with its second half.
+  const std::string text = "\xE2\x82\xAC" + clef + clef;
+  Table t = Build({std::string(8206, 'c'), text});
+  ASSERT_EQ(t.records.size(), 3u);
+  EXPECT_EQ(t.records[0].body.size(), 8222u);
+  EXPECT_EQ(t.records[1].body, Hex("01 34 d8 1e dd 34 d8 1e dd"));
+  EXPECT_EQ(t.read.strings.at(1), text);
+  // A string whose first character is a pair, with room for one code unit only:
+  // its head goes to the CONTINUE record with the whole pair.
+  t = Build({std::string(8208, 'c'), clef});
+  ASSERT_EQ(t.records.size(), 3u);
+  EXPECT_EQ(t.records[0].body.size(), 8 + 3 + 8208u);
+  EXPECT_EQ(t.records[1].body, Hex("02 00 01 34 d8 1e dd"));
+}
+
 TEST(Biff8SharedStrings, TheLongestTexts) {
   // One byte a character: 8213 in the SST record, then 8223 a CONTINUE after its option byte.
   Table t = Build({std::string(32767, 'd')});

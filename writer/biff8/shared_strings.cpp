@@ -88,12 +88,18 @@ void SharedStrings::NextRecord() {
   used_ = 0;
 }
 
+namespace {
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+}  // namespace
+
 void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
   const std::size_t count = text ? text->size() : ascii.size();
   const std::uint8_t option = text ? text->option() : 0;
   const std::size_t unit_size = option == 0 ? 1 : 2;
-  // The count and option byte never split, and travel with at least one character.
-  const std::size_t head = 3 + (count > 0 ? unit_size : 0);
+  // The count and option byte never split, and travel with at least one
+  // character: a whole one, so both halves of a surrogate pair.
+  const std::size_t first_character = count == 0 ? 0 : text && count > 1 && IsHighSurrogate(text->units()[0]) ? 2 : 1;
+  const std::size_t head = 3 + first_character * unit_size;
   if (used_ + head > kMaxBody) NextRecord();
   NoteBucket();
   std::uint8_t* body = current_.get() + kHeadSize;
@@ -101,14 +107,16 @@ void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
   used_ += 3;
   std::size_t done = 0;
   while (done < count) {
-    std::size_t room = (kMaxBody - used_) / unit_size;
-    if (room == 0) {
+    std::size_t n = std::min((kMaxBody - used_) / unit_size, count - done);
+    // A character outside the Basic Multilingual Plane is two code units, which
+    // stay together: readers decode each record's part of a string on its own.
+    if (text && n > 0 && n < count - done && IsHighSurrogate(text->units()[done + n - 1])) --n;
+    if (n == 0) {
       // The characters go on in a CONTINUE record that starts with the option byte again.
       NextRecord();
       body[used_++] = option;
-      room = (kMaxBody - used_) / unit_size;
+      continue;
     }
-    const std::size_t n = std::min(room, count - done);
     if (text) {
       text->PutCharacters(body + used_, done, n);
     } else {
