@@ -1,5 +1,5 @@
-// limit_biff8 ROWS COLS OUT [CHUNK_KIB]: the reference for how fast this machine can produce
-// the file of `folharo-bench ROWS COLS OUT --format biff8`. No library, one thread: every
+// limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]: the reference for how fast this machine
+// can produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]`. No library, one thread: every
 // record is formatted with plain stores straight into one buffer, which goes to write() in
 // chunks of CHUNK_KIB (1024 by default). Same bytes as folharo-bench (check with cmp). The
 // file is removed first and created afresh, as CreateFile does.
@@ -11,7 +11,8 @@
 //
 // Cell (r, c), 0-based, by c mod 3: RK of the integer (r*COLS + c) mod 30000, NUMBER
 // r*1.5 + c + 0.25, LABELSST of the string "r{r+1}c{c+1}". Every text differs, so the
-// shared-string table holds each label once, in row order.
+// shared-string table holds each label once, in the order the bench wrote them: row by row,
+// or column by column with --by-columns (the cell table is in row order either way).
 //
 // The file: a 512-byte compound-file header; the Workbook stream (globals: BOF, the settings
 // records, four Arial fonts, the FORMAT records past the built-in ones, 16 style XFs and one
@@ -214,8 +215,13 @@ void DirectoryEntry(std::uint8_t* e, std::string_view name, std::uint8_t type, s
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool by_columns = argc > 1 && std::string_view(argv[1]) == "--by-columns";
+  if (by_columns) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: limit_biff8 ROWS COLS OUT [CHUNK_KIB]\n");
+    std::fprintf(stderr, "usage: limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]\n");
     return 2;
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
@@ -286,35 +292,50 @@ int main(int argc, char** argv) {
     record_end = record + 4 + kMaxBody;
   };
   std::uint32_t string_index = 0;
-  for (long r = 0; r < rows; ++r) {
-    char rt[8] = {'r'};
-    const auto rend = std::to_chars(rt + 1, rt + 8, r + 1).ptr;
-    std::uint64_t row_text;
-    std::memcpy(&row_text, rt, 8);
-    const auto row_len = static_cast<std::uint32_t>(rend - rt);
-    for (long c = 2; c < cols; c += 3, ++string_index) {
-      const std::uint32_t n = row_len + col_len[c];
-      if (p + 4 > record_end) next_record();
-      if (string_index % per_bucket == 0) {
-        buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos()), static_cast<std::uint16_t>(p - record)};
+  auto add_string = [&](std::uint64_t row_text, std::uint32_t row_len, long c) {
+    const std::uint32_t n = row_len + col_len[c];
+    if (p + 4 > record_end) next_record();
+    if (string_index++ % per_bucket == 0) {
+      buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos()), static_cast<std::uint16_t>(p - record)};
+    }
+    Store32(p, n);  // count, option byte 0 (the fourth byte is overwritten)
+    if (p + 3 + n <= record_end) {
+      Store64(p + 3, row_text);
+      Store64(p + 3 + row_len, col_text[c]);
+      p += 3 + n;
+    } else {
+      std::uint8_t text[16];
+      Store64(text, row_text);
+      Store64(text + row_len, col_text[c]);
+      const auto room = static_cast<std::size_t>(record_end - (p + 3));
+      std::memcpy(p + 3, text, room);
+      p = record_end;
+      next_record();
+      U8(0);
+      std::memcpy(p, text + room, n - room);
+      p += n - room;
+    }
+  };
+  // "r{row}" padded to 8 bytes, and its length.
+  auto row_text = [](long r, std::uint32_t& length) {
+    char t[8] = {'r'};
+    length = static_cast<std::uint32_t>(std::to_chars(t + 1, t + 8, r + 1).ptr - t);
+    std::uint64_t text;
+    std::memcpy(&text, t, 8);
+    return text;
+  };
+  std::uint32_t row_len = 0;
+  if (by_columns) {
+    for (long c = 2; c < cols; c += 3) {
+      for (long r = 0; r < rows; ++r) {
+        const std::uint64_t text = row_text(r, row_len);
+        add_string(text, row_len, c);
       }
-      Store32(p, n);  // count, option byte 0 (the fourth byte is overwritten)
-      if (p + 3 + n <= record_end) {
-        Store64(p + 3, row_text);
-        Store64(p + 3 + row_len, col_text[c]);
-        p += 3 + n;
-      } else {
-        std::uint8_t text[16];
-        Store64(text, row_text);
-        Store64(text + row_len, col_text[c]);
-        const auto room = static_cast<std::size_t>(record_end - (p + 3));
-        std::memcpy(p + 3, text, room);
-        p = record_end;
-        next_record();
-        U8(0);
-        std::memcpy(p, text + room, n - room);
-        p += n - room;
-      }
+    }
+  } else {
+    for (long r = 0; r < rows; ++r) {
+      const std::uint64_t text = row_text(r, row_len);
+      for (long c = 2; c < cols; c += 3) add_string(text, row_len, c);
     }
   }
   Store16(record + 2, static_cast<std::uint16_t>(p - record - 4));
@@ -348,7 +369,7 @@ int main(int argc, char** argv) {
 
   // The cell table. ROW: row, columns 0..COLS, height 255, flags 0x0100 and XF 15.
   const std::uint64_t row_tail = static_cast<std::uint64_t>(cols) | std::uint64_t{255} << 16;
-  std::uint32_t label_index = 0;
+  const auto label_step = static_cast<std::uint32_t>(by_columns ? rows : 1);
   for (std::uint32_t b = 0; b < blocks; ++b) {
     const std::uint32_t first = b * kRowsPerBlock;
     const std::uint32_t n = std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - first);
@@ -362,6 +383,7 @@ int main(int argc, char** argv) {
       const std::uint64_t row_bits = static_cast<std::uint64_t>(r) << 32;
       const auto base = static_cast<std::uint32_t>((r * static_cast<std::uint64_t>(cols)) % 30000);
       const double row_number = static_cast<double>(r) * 1.5;
+      auto label = static_cast<std::uint32_t>(by_columns ? r : r * label_cols);
       // Columns in threes (RK, NUMBER, LABELSST), then the one or two left over.
       long c = 0;
       auto rk = [&](long col) {
@@ -382,7 +404,8 @@ int main(int argc, char** argv) {
         rk(c);
         number(c + 1);
         Store64(p, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
-        Store64(p + 8, kCellXf | static_cast<std::uint64_t>(label_index++) << 16);
+        Store64(p + 8, kCellXf | static_cast<std::uint64_t>(label) << 16);
+        label += label_step;
         p += 14;
       }
       if (c < cols) rk(c);
