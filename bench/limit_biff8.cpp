@@ -1,8 +1,9 @@
-// limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]: the reference for how fast this machine
-// can produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]`. No library, one thread: every
-// record is formatted with plain stores straight into one buffer, which goes to write() in
-// chunks of CHUNK_KIB (1024 by default). Same bytes as folharo-bench (check with cmp). The
-// file is removed first and created afresh, as CreateFile does.
+// limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]: the reference for how fast this
+// machine can produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]`.
+// No library, one thread: every record is formatted with plain stores straight into one
+// buffer, which goes to write() in chunks of CHUNK_KIB (1024 by default). Same bytes as
+// folharo-bench (check with cmp). The file is removed first and created afresh, as
+// CreateFile does.
 //
 // The whole layout is known in advance from ROWS and COLS, so nothing is held back or read
 // again: the file is written front to back once, and only the two fields that depend on the
@@ -65,7 +66,8 @@ inline void Store32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4);
 inline void Store64(std::uint8_t* at, std::uint64_t v) { std::memcpy(at, &v, 8); }
 
 // Position in the Workbook stream, which starts after the 512-byte header.
-inline std::uint64_t StreamPos() { return flushed + static_cast<std::uint64_t>(p - buf) - kSector; }
+inline std::uint64_t StreamPos(const std::uint8_t* at) { return flushed + static_cast<std::uint64_t>(at - buf) - kSector; }
+inline std::uint64_t StreamPos() { return StreamPos(p); }
 
 void WriteAll(const std::uint8_t* from, std::size_t n) {
   while (n > 0) {
@@ -86,16 +88,18 @@ void PwriteAll(const std::uint8_t* from, std::size_t n, std::uint64_t at) {
   }
 }
 
-// Called between records (never inside an unfinished one): a whole chunk goes out and the
-// few bytes past it move to the front, so every write() is exactly one chunk.
-inline void MaybeFlush() {
-  if (p < buf + chunk) return;
+// Called between records (never inside an unfinished one) with the write position `at`:
+// once a whole chunk is there it goes out and the few bytes past it move to the front, so
+// every write() but the last is exactly one chunk. Returns the new write position.
+inline std::uint8_t* Flushed(std::uint8_t* at) {
+  if (at < buf + chunk) [[likely]] return at;
   WriteAll(buf, chunk);
   flushed += chunk;
-  const std::size_t rest = static_cast<std::size_t>(p - (buf + chunk));
+  const std::size_t rest = static_cast<std::size_t>(at - (buf + chunk));
   std::memmove(buf, buf + chunk, rest);
-  p = buf + rest;
+  return buf + rest;
 }
+inline void MaybeFlush() { p = Flushed(p); }
 
 // ---- the small records before and after the bulk ----
 
@@ -266,80 +270,102 @@ int main(int argc, char** argv) {
   // SST: both counts are the label count; every string is "r{row}c{col}" in the one-byte form.
   // A string's count and option byte never split and take one character along; its other
   // characters may go on in a CONTINUE record that starts with the option byte again.
-  std::uint64_t col_text[256];
+  // The hot loops keep their write position in a local (q) rather than in p, which every
+  // byte store could alias.
+  std::uint64_t col_text[256];  // "c{col}" and "r{row}", 1-based, padded to 8 bytes
   std::uint8_t col_len[256];
-  for (int c = 0; c < cols; ++c) {
+  static std::uint64_t row_text[65536];
+  static std::uint8_t row_len[65536];
+  for (long c = 0; c < cols; ++c) {
     char t[8] = {'c'};
-    const auto end = std::to_chars(t + 1, t + 8, c + 1).ptr;
+    col_len[c] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, c + 1).ptr - t);
     std::memcpy(&col_text[c], t, 8);
-    col_len[c] = static_cast<std::uint8_t>(end - t);
+  }
+  for (long r = 0; r < rows; ++r) {
+    char t[8] = {'r'};
+    row_len[r] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, r + 1).ptr - t);
+    std::memcpy(&row_text[r], t, 8);
   }
   struct Bucket {
     std::uint32_t stream_offset;
     std::uint16_t record_offset;
   } buckets[128];
   std::uint32_t bucket_count = 0;
-  std::uint8_t* record = p;
-  Head(0x00FC, 0);
-  U32(labels);
-  U32(labels);
+  std::uint8_t* q = p;
+  std::uint8_t* record = q;
+  Store32(q, 0x00FC);
+  Store32(q + 4, labels);
+  Store32(q + 8, labels);
+  q += 12;
   std::uint8_t* record_end = record + 4 + kMaxBody;
   auto next_record = [&] {
-    Store16(record + 2, static_cast<std::uint16_t>(p - record - 4));
-    MaybeFlush();
-    record = p;
-    Head(0x003C, 0);  // CONTINUE
+    Store16(record + 2, static_cast<std::uint16_t>(q - record - 4));
+    q = Flushed(q);
+    record = q;
+    Store32(q, 0x003C);  // CONTINUE
+    q += 4;
     record_end = record + 4 + kMaxBody;
   };
+  const std::uint32_t bucket_mask = per_bucket - 1;
   std::uint32_t string_index = 0;
-  auto add_string = [&](std::uint64_t row_text, std::uint32_t row_len, long c) {
-    const std::uint32_t n = row_len + col_len[c];
-    if (p + 4 > record_end) next_record();
-    if (string_index++ % per_bucket == 0) {
-      buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos()), static_cast<std::uint16_t>(p - record)};
+  // Inlined at both calls, so that q stays in a register.
+  auto add_string = [&](long r, long c) __attribute__((always_inline)) {
+    const std::uint32_t rl = row_len[r];
+    const std::uint32_t n = rl + col_len[c];
+    // The common case: the whole string fits in the record and starts no EXTSST bucket.
+    if (q + 3 + n <= record_end && (string_index & bucket_mask) != 0) [[likely]] {
+      Store32(q, n);  // count, option byte 0 (the fourth byte is overwritten)
+      Store64(q + 3, row_text[r]);
+      Store64(q + 3 + rl, col_text[c]);
+      q += 3 + n;
+      ++string_index;
+      return;
     }
-    Store32(p, n);  // count, option byte 0 (the fourth byte is overwritten)
-    if (p + 3 + n <= record_end) {
-      Store64(p + 3, row_text);
-      Store64(p + 3 + row_len, col_text[c]);
-      p += 3 + n;
-    } else {
-      std::uint8_t text[16];
-      Store64(text, row_text);
-      Store64(text + row_len, col_text[c]);
-      const auto room = static_cast<std::size_t>(record_end - (p + 3));
-      std::memcpy(p + 3, text, room);
-      p = record_end;
+    if (q + 4 > record_end) next_record();
+    if ((string_index++ & bucket_mask) == 0) {
+      buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};
+    }
+    std::uint8_t text[16];
+    Store64(text, row_text[r]);
+    Store64(text + rl, col_text[c]);
+    Store32(q, n);
+    const std::size_t room = std::min<std::size_t>(n, static_cast<std::size_t>(record_end - (q + 3)));
+    std::memcpy(q + 3, text, room);
+    q += 3 + room;
+    if (room < n) {
       next_record();
-      U8(0);
-      std::memcpy(p, text + room, n - room);
-      p += n - room;
+      *q++ = 0;  // the option byte again
+      std::memcpy(q, text + room, n - room);
+      q += n - room;
     }
   };
-  // "r{row}" padded to 8 bytes, and its length.
-  auto row_text = [](long r, std::uint32_t& length) {
-    char t[8] = {'r'};
-    length = static_cast<std::uint32_t>(std::to_chars(t + 1, t + 8, r + 1).ptr - t);
-    std::uint64_t text;
-    std::memcpy(&text, t, 8);
-    return text;
-  };
-  std::uint32_t row_len = 0;
   if (by_columns) {
     for (long c = 2; c < cols; c += 3) {
-      for (long r = 0; r < rows; ++r) {
-        const std::uint64_t text = row_text(r, row_len);
-        add_string(text, row_len, c);
-      }
+      for (long r = 0; r < rows; ++r) add_string(r, c);
     }
   } else {
+    std::uint32_t col_bytes = 0;  // of one row's strings, the row's "r{row}" parts apart
+    for (long c = 2; c < cols; c += 3) col_bytes += 3 + col_len[c];
     for (long r = 0; r < rows; ++r) {
-      const std::uint64_t text = row_text(r, row_len);
-      for (long c = 2; c < cols; c += 3) add_string(text, row_len, c);
+      // A row whose strings all fit in the record and start no bucket goes without checks.
+      const std::uint32_t rl = row_len[r];
+      const std::uint32_t next_bucket = (string_index + bucket_mask) & ~bucket_mask;
+      if (q + col_bytes + label_cols * rl <= record_end && next_bucket >= string_index + label_cols) {
+        const std::uint64_t text = row_text[r];
+        for (long c = 2; c < cols; c += 3) {
+          Store32(q, rl + col_len[c]);
+          Store64(q + 3, text);
+          Store64(q + 3 + rl, col_text[c]);
+          q += 3 + rl + col_len[c];
+        }
+        string_index += static_cast<std::uint32_t>(label_cols);
+        continue;
+      }
+      for (long c = 2; c < cols; c += 3) add_string(r, c);
     }
   }
-  Store16(record + 2, static_cast<std::uint16_t>(p - record - 4));
-  MaybeFlush();
+  Store16(record + 2, static_cast<std::uint16_t>(q - record - 4));
+  p = Flushed(q);
   Head(0x00FF, static_cast<std::uint16_t>(2 + 8 * bucket_count));  // EXTSST
   U16(static_cast<std::uint16_t>(per_bucket));
   for (std::uint32_t b = 0; b < bucket_count; ++b) {
@@ -373,45 +399,47 @@ int main(int argc, char** argv) {
   for (std::uint32_t b = 0; b < blocks; ++b) {
     const std::uint32_t first = b * kRowsPerBlock;
     const std::uint32_t n = std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - first);
+    q = p;
     for (std::uint32_t r = first; r < first + n; ++r) {
-      Store64(p, 0x0010'0208ULL | static_cast<std::uint64_t>(r) << 32);
-      Store64(p + 8, row_tail);
-      Store32(p + 16, 0x000F'0100);
-      p += 20;
+      Store64(q, 0x0010'0208ULL | static_cast<std::uint64_t>(r) << 32);
+      Store64(q + 8, row_tail);
+      Store32(q + 16, 0x000F'0100);
+      q += 20;
     }
     for (std::uint32_t r = first; r < first + n; ++r) {
       const std::uint64_t row_bits = static_cast<std::uint64_t>(r) << 32;
       const auto base = static_cast<std::uint32_t>((r * static_cast<std::uint64_t>(cols)) % 30000);
       const double row_number = static_cast<double>(r) * 1.5;
       auto label = static_cast<std::uint32_t>(by_columns ? r : r * label_cols);
-      // Columns in threes (RK, NUMBER, LABELSST), then the one or two left over.
-      long c = 0;
       auto rk = [&](long col) {
         std::uint32_t v = base + static_cast<std::uint32_t>(col);
         if (v >= 30000) v -= 30000;
-        Store64(p, 0x000A'027EULL | row_bits | static_cast<std::uint64_t>(col) << 48);
-        Store64(p + 8, kCellXf | static_cast<std::uint64_t>(v << 2 | 2) << 16);
-        p += 14;
+        Store64(q, 0x000A'027EULL | row_bits | static_cast<std::uint64_t>(col) << 48);
+        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(v << 2 | 2) << 16);
+        q += 14;
       };
       auto number = [&](long col) {
         const double x = row_number + static_cast<double>(col) + 0.25;
-        Store64(p, 0x000E'0203ULL | row_bits | static_cast<std::uint64_t>(col) << 48);
-        Store16(p + 8, kCellXf);
-        std::memcpy(p + 10, &x, 8);
-        p += 18;
+        Store64(q, 0x000E'0203ULL | row_bits | static_cast<std::uint64_t>(col) << 48);
+        Store16(q + 8, kCellXf);
+        std::memcpy(q + 10, &x, 8);
+        q += 18;
       };
+      // Columns in threes (RK, NUMBER, LABELSST), then the one or two left over.
+      long c = 0;
       for (; c + 3 <= cols; c += 3) {
         rk(c);
         number(c + 1);
-        Store64(p, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
-        Store64(p + 8, kCellXf | static_cast<std::uint64_t>(label) << 16);
+        Store64(q, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
+        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(label) << 16);
         label += label_step;
-        p += 14;
+        q += 14;
       }
       if (c < cols) rk(c);
       if (c + 1 < cols) number(c + 1);
-      MaybeFlush();
+      q = Flushed(q);
     }
+    p = q;
     // DBCELL: back to the first ROW, then each row's start from the one before.
     Head(0x00D7, static_cast<std::uint16_t>(4 + 2 * n));
     U32(n * (20 + row_bytes));
