@@ -480,6 +480,8 @@ TEST(Biff8Workbook, PasswordEnciphersEveryBodyButTheClearOnes) {
   const auto calls = [](clsExcelFile& writer) {
     EXPECT_EQ(writer.SetFilePassword("secret"), 0);
     EXPECT_EQ(writer.SetFilePassword("other"), error::kInvalidCall);
+    EXPECT_EQ(writer.SetFilePassword(""), error::kInvalidCall);
+    EXPECT_EQ(writer.SetFilePassword(std::string(16, 'p')), error::kOverflow);  // the text is checked first
     EXPECT_EQ(app::WriteSampleWorksheet(writer).first_error, 0);
   };
   const Book book = Write(calls);
