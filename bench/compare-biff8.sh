@@ -42,15 +42,15 @@ peak() {
   local out=$1
   shift
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/$out.rss" "$@" >/dev/null
+    /usr/bin/time -f %M -o "$work/$out.rss" "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
     tail -1 "$work/$out.rss"
   else
-    "$@" >/dev/null
+    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
     echo "?"
   fi
 }
-rss=$(peak bench "${bench_cmd[@]}")
-limit_rss=$(peak limit "${limit_cmd[@]}")
+rss=$(peak bench "${bench_cmd[@]}") || exit 1
+limit_rss=$(peak limit "${limit_cmd[@]}") || exit 1
 cmp "$work/f.xls" "$work/l.xls" || { echo "limit_biff8's bytes differ from folharo-bench --format biff8's" >&2; exit 1; }
 bytes=$(stat -c %s "$work/f.xls")
 rm -f "$work/f.xls" "$work/l.xls"
