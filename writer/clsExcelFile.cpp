@@ -261,6 +261,30 @@ std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& loc
   }
 }
 
+// The common cells of a workbook, handed over straight away: ValueType 0 with
+// a 16-bit integer, 1 with a double, 2 with a text; nullopt for any other.
+template <typename Value>
+std::optional<std::int16_t> WorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row,
+                                           std::uint16_t column, CellAttributes attributes, const Value& value) {
+  if constexpr (std::is_same_v<Value, DynamicValue>) {
+    const DynamicValue::Storage& held = value.storage();
+    if (const auto* n = std::get_if<std::int16_t>(&held); n && value_type == 0) {
+      return workbook.Integer(row, column, attributes, *n);
+    }
+    if (const auto* x = std::get_if<double>(&held); x && value_type == 1) return workbook.Number(row, column, attributes, *x);
+    if (const auto* text = std::get_if<std::string>(&held); text && value_type == 2) {
+      return workbook.Text(row, column, attributes, *text);
+    }
+  } else if constexpr (std::is_same_v<Value, std::int16_t>) {
+    if (value_type == 0) return workbook.Integer(row, column, attributes, value);
+  } else if constexpr (std::is_same_v<Value, double>) {
+    if (value_type == 1) return workbook.Number(row, column, attributes, value);
+  } else if constexpr (std::is_same_v<Value, std::string_view>) {
+    if (value_type == 2) return workbook.Text(row, column, attributes, value);
+  }
+  return std::nullopt;
+}
+
 // The common cells, which Biff2Worksheet writes straight away: ValueType 0
 // with a 16-bit integer, 1 with a double, 2 with a text.
 bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
@@ -307,14 +331,24 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
   // and columns below 1 wrap around to large numbers) with attribute bytes
   // that fit. The worksheet makes the rest of them (ValueType and value, a
   // known attribute set, room in the buffer of a healthy, unobfuscated file)
-  // and writes the cell. A BIFF8 writer has no BIFF2 file open, so its cells
-  // always take the checked path.
+  // and writes the cell; a BIFF8 workbook takes its common cells at once.
   const std::uint32_t row = static_cast<std::uint32_t>(lRow) - 1u;
   const std::uint32_t column = static_cast<std::uint32_t>(lCol) - 1u;
   const auto format_and_font = static_cast<std::uint64_t>(std::int64_t{CellFormat} + CellFontUsed);
   if ((row < static_cast<std::uint32_t>(highest_row_)) & (column < static_cast<std::uint32_t>(highest_column_)) &
       ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
       (format_and_font <= 255u)) {
+    if (workbook_) {
+      const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked), static_cast<std::uint8_t>(format_and_font),
+                                      static_cast<std::uint8_t>(Alignment)};
+      std::optional<std::int16_t> done;
+      const std::int16_t code = Trapped([&]() -> std::int16_t {
+        done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
+                              attributes, value);
+        return done.value_or(0);
+      });
+      if (done || code != 0) return code;
+    }
     const std::uint32_t attributes =
         Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked), static_cast<std::uint32_t>(format_and_font),
                                      static_cast<std::uint32_t>(Alignment));
