@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Times `folharo-bench ROWS COLS OUT --format biff8` against two references, side by side:
+#   limit - limit_biff8.cpp beside this script, built here with c++ -O2 (no library, one
+#           thread): the same bytes formatted with plain stores into one buffer and written
+#           in 1 MiB chunks;
+#   dd    - dd if=/dev/zero bs=1M of exactly as many bytes (pure I/O).
+# The bytes of the bench and the limit are compared with cmp first; nothing is timed when
+# they differ. Then one warm-up round and ROUNDS rounds run the three in turn, the order
+# rotating and reversing from round to round; each round gives the ratios bench/limit,
+# bench/dd and limit/dd, printed as medians with their smallest and largest values. Every
+# run writes a new file: its previous output is removed, untimed, before it starts (on
+# ext4, writing over a file emptied by O_TRUNC starts its writeback at close, which would
+# slow whichever command happens to overwrite).
+# usage, from the project's root: bench/compare-biff8.sh [ROWS COLS [ROUNDS]]
+#   (default 16384 256 21); FOLHARO_BENCH names another bench program, FOLHARO_BENCH_ARGS
+#   adds arguments after `--format biff8` (with --by-columns the limit writes its strings in
+#   column order too).
+# Last line: perf-biff8: bench/limit X.XX bench/dd Y.YY limit/dd Z.ZZ rss B KB limit-rss L KB
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+rows=${1:-16384}
+cols=${2:-256}
+rounds=${3:-21}
+bench=$(realpath "${FOLHARO_BENCH:-build/bin/folharo-bench}")
+[ -x "$bench" ] || { echo "no $bench: build the project first" >&2; exit 1; }
+extra=${FOLHARO_BENCH_ARGS:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
+
+c++ -O2 -std=c++20 -Wall -Wextra -Wpedantic -Werror -o "$work/limit" "$here/limit_biff8.cpp"
+read -ra extra_args <<<"$extra"
+bench_cmd=("$bench" "$rows" "$cols" "$work/f.xls" --format biff8 "${extra_args[@]}")
+limit_cmd=("$work/limit")
+for a in "${extra_args[@]}"; do
+  if [ "$a" = --by-columns ]; then limit_cmd+=(--by-columns); fi  # the strings then come in column order
+done
+limit_cmd+=("$rows" "$cols" "$work/l.xls")
+
+# Peak RSS as the OS counted it for each finished process; these runs also give the bytes.
+peak() {
+  local out=$1
+  shift
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$work/$out.rss" "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
+    tail -1 "$work/$out.rss"
+  else
+    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
+    echo "?"
+  fi
+}
+rss=$(peak bench "${bench_cmd[@]}") || exit 1
+limit_rss=$(peak limit "${limit_cmd[@]}") || exit 1
+cmp "$work/f.xls" "$work/l.xls" || { echo "limit_biff8's bytes differ from folharo-bench --format biff8's" >&2; exit 1; }
+bytes=$(stat -c %s "$work/f.xls")
+rm -f "$work/f.xls" "$work/l.xls"
+
+python3 - "$rounds" "$rows" "$cols" "$bytes" "$rss" "$limit_rss" "$work" "${bench_cmd[@]}" -- "${limit_cmd[@]}" <<'EOF'
+import os, statistics, sys, time
+rounds, rows, cols, size, rss, limit_rss, work = sys.argv[1:8]
+argv = sys.argv[8:]
+split = argv.index("--")
+cmds = {
+    "bench": (argv[:split], os.path.join(work, "f.xls")),
+    "limit": (argv[split + 1:], os.path.join(work, "l.xls")),
+    "dd": (["dd", "if=/dev/zero", "bs=1M", "count=" + size, "iflag=count_bytes", "status=none",
+            "of=" + os.path.join(work, "d.bin")], os.path.join(work, "d.bin")),
+}
+names, rounds, cells = list(cmds), int(rounds), int(rows) * int(cols)
+
+def run(name):
+    args, out = cmds[name]
+    if os.path.exists(out):
+        os.unlink(out)  # untimed: every command writes a new file
+    null = os.open(os.devnull, os.O_WRONLY)
+    start = time.perf_counter()
+    pid = os.posix_spawnp(args[0], args, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+    _, status, _ = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    os.close(null)
+    if status != 0:
+        sys.exit("failed: " + " ".join(args))
+    return wall
+
+for name in names:  # warm-up round
+    run(name)
+walls = {n: [] for n in names}
+pairs = [("bench", "limit"), ("bench", "dd"), ("limit", "dd")]
+ratios = {p: [] for p in pairs}
+for i in range(rounds):
+    order = names[i % 3:] + names[:i % 3]
+    if i % 2:
+        order.reverse()
+    w = {n: run(n) for n in order}
+    for n in names:
+        walls[n].append(w[n])
+    for a, b in pairs:
+        ratios[(a, b)].append(w[a] / w[b])
+for _, out in cmds.values():
+    os.path.exists(out) and os.unlink(out)
+
+med = statistics.median
+print("BIFF8: %d cells (%s x %s), %s bytes, %d rounds, each command in turn, fresh files" % (cells, rows, cols, size, rounds))
+for n in names:
+    print("  %-6s median wall %8.1f ms (%.1f-%.1f)  %6.1f ns/cell" %
+          (n, med(walls[n]) * 1e3, min(walls[n]) * 1e3, max(walls[n]) * 1e3, med(walls[n]) / cells * 1e9))
+for (a, b), r in ratios.items():
+    print("  %-12s median %5.2f  (min %.2f, max %.2f)" % (a + "/" + b, med(r), min(r), max(r)))
+print("  peak RSS: bench %s KB, limit %s KB" % (rss, limit_rss))
+print("perf-biff8: bench/limit %.2f bench/dd %.2f limit/dd %.2f rss %s KB limit-rss %s KB" %
+      (med(ratios[pairs[0]]), med(ratios[pairs[1]]), med(ratios[pairs[2]]), rss, limit_rss))
+EOF
