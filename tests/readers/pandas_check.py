@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Reads an Excel 97-2003 workbook with pandas.read_excel (through xlrd) and checks the frame.
+
+The expected workbook (workbook_model.py) gives the cells. pandas reads rows and columns from the
+first up to the last that holds a cell, a gap as NaN (NaT in a date column), and turns integral
+numbers into integers; a number whose format is a date or time format becomes a
+datetime. Each column must come back with the dtype its values call for: int64 for whole numbers,
+float64 for numbers with a fraction or gaps, datetime64[ns] for dates, object for texts or a mix.
+
+pandas 1.5.3 asks for xlrd 2.0.1 and refuses Debian's xlrd 1.2.0 on its version number alone,
+though 1.2.0 reads .xls files as well. This process, and only it, lowers that minimum to the
+installed version before reading.
+
+Usage: pandas_check.py EXPECTED.json FILE.xls
+"""
+
+import datetime
+import json
+import math
+import sys
+import warnings
+
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
+from sample_cells import fail, reader_missing, report_mismatches
+
+READER = "pandas"
+# Positions 12 to 20 and 22 of the built-in format table show dates and times.
+DATE_FORMATS = {"dd/mm/yy", "dd/ mmm yy", "dd/ mmm", "mmm yy", "h:mm AM/PM", "h:mm:ss AM/PM", "hh:mm", "hh:mm:ss",
+                "dd/mm/yy hh:mm", "mm:ss"}
+DAY_ZERO = datetime.datetime(1899, 12, 30)  # serial 0 of the 1900 date system, right from serial 61 on
+MAX_LINES = 40
+
+
+def import_pandas():
+    try:
+        import pandas
+        import pandas.compat._optional as optional
+        import xlrd
+    except ImportError as error:
+        reader_missing(READER, f"{error} (Debian packages python3-pandas and python3-xlrd)")
+    optional.VERSIONS["xlrd"] = xlrd.__VERSION__
+    return pandas
+
+
+def expected_value(cell):
+    if "text" in cell:
+        return cell["text"]
+    number = cell["number"]
+    if cell.get("style", {}).get("format") in DATE_FORMATS:
+        return DAY_ZERO + datetime.timedelta(days=number)
+    return int(number) if float(number).is_integer() else float(number)
+
+
+def expected_dtype(values):
+    present = [value for value in values if value is not None]
+    kinds = {type(value) for value in present}
+    if kinds == {datetime.datetime}:
+        return "datetime64[ns]"
+    if kinds and kinds <= {int, float}:
+        return "int64" if kinds == {int} and len(present) == len(values) else "float64"
+    return "object"
+
+
+def missing(value):
+    return value is None or (isinstance(value, float) and math.isnan(value)) or str(value) == "NaT"
+
+
+def same(got, want, dtype):
+    if want is None:
+        return missing(got)
+    if dtype == "datetime64[ns]":
+        return got == want
+    if isinstance(want, str):
+        return isinstance(got, str) and got == want
+    if isinstance(want, datetime.datetime):
+        return isinstance(got, datetime.datetime) and got == want
+    return not isinstance(got, (str, bool, datetime.datetime)) and got == want
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    with open(sys.argv[1], encoding="utf-8") as stream:
+        cells = json.load(stream)["cells"]
+    path = sys.argv[2]
+    pandas = import_pandas()
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            frame = pandas.read_excel(path, header=None, engine="xlrd")
+    except Exception as error:  # pandas and xlrd raise several kinds on a malformed file
+        fail(READER, f"cannot read {path}: {error}")
+
+    rows = range(max(cell["row"] for cell in cells) + 1)
+    columns = max(cell["col"] for cell in cells) + 1
+    grid = {(cell["row"], cell["col"]): expected_value(cell) for cell in cells}
+    mismatches = []
+    if frame.shape != (len(rows), columns):
+        mismatches.append(f"frame is {frame.shape[0]} rows x {frame.shape[1]} columns, expected"
+                          f" {len(rows)} x {columns}")
+    for column in range(min(columns, frame.shape[1])):
+        values = [grid.get((row, column)) for row in rows]
+        dtype = expected_dtype(values)
+        got_dtype = str(frame.dtypes[column])
+        if got_dtype != dtype:
+            mismatches.append(f"column {column + 1} has dtype {got_dtype}, expected {dtype}")
+        for position, (row, want) in enumerate(zip(rows, values)):
+            if position >= frame.shape[0]:
+                break
+            got = frame.iat[position, column]
+            if hasattr(got, "to_pydatetime"):
+                got = got.to_pydatetime()
+            if not same(got, want, dtype):
+                mismatches.append(f"row {row + 1}, column {column + 1} is {got!r} ({type(got).__name__}),"
+                                  f" expected {want!r}")
+    if len(mismatches) > MAX_LINES:
+        mismatches[MAX_LINES:] = [f"... and {len(mismatches) - MAX_LINES} more"]
+    report_mismatches(READER, mismatches, f"{len(cells)} cells in {frame.shape[0]} rows x {frame.shape[1]} columns,"
+                                          f" dtypes {sorted(set(map(str, frame.dtypes)))}, of {path}"
+                                          f" (pandas {pandas.__version__})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
