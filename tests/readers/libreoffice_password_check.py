@@ -24,8 +24,10 @@ def refused_passwords(password):
 
 
 def check(session, path, password):
-    if password.encode("cp1252") in pathlib.Path(path).read_bytes():
-        fail(READER, f"the bytes of the password {password!r} stand in {path}")
+    content = pathlib.Path(path).read_bytes()
+    for encoding in ("cp1252", "utf-16-le"):  # as a BIFF2 or a BIFF8 file would hold a text
+        if password.encode(encoding) in content:
+            fail(READER, f"the password {password!r} stands in {path} ({encoding})")
 
     mismatches = []
     try:
