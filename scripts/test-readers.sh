@@ -3,16 +3,21 @@
 #
 # Usage: scripts/test-readers.sh BUILD_DIR
 #
-# BIFF2: runs BUILD_DIR/bin/folharo-export from a copy in a folder of its own, so
-# that exemp_excel.xls lands there, and hands the file to LibreOffice Calc, xlrd,
-# Gnumeric and SheetJS; then writes the sample protected with a password with
-# BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the right
-# and with wrong passwords.
-# Excel 97-2003 (BIFF8): the sample (folharo-export --format biff8), the feature
-# file (write-feature-file), 65,536 rows and Unicode texts (write-reader-workbook)
-# and the password-protected sample, each checked against what its calls make, by
-# Apache POI HSSF, olefile, pandas, LibreOffice, xlrd, Gnumeric and SheetJS.
-# Prints one line per reader and file, and exits 1 if any fails.
+# Runs BUILD_DIR/bin/folharo-export from a copy in a folder of its own, so that
+# exemp_excel.xls lands there, and writes a file with every feature of the
+# writer with BUILD_DIR/bin/write-feature-file, which also writes the manifest
+# of its calls. Each file goes to LibreOffice Calc, xlrd, Gnumeric and SheetJS,
+# which compare what they read (values and formatting) with what the calls
+# wrote: tests/readers/sample_calls.json for the sample, the manifest for the
+# feature file. Then it writes the sample protected with a password with
+# BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the
+# right and with wrong passwords.
+# Then the same for Excel 97-2003 workbooks (BIFF8): the sample (folharo-export
+# --format biff8), the feature file and the password-protected sample, with
+# Apache POI HSSF, olefile and pandas as well; and BIFF8 files of 65,536 rows and
+# of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole.
+# Prints one line per reader and file, below it what that reader cannot report,
+# and exits 1 if any check fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
 # libapache-poi-java, default-jdk-headless, python3-olefile, python3-pandas and
@@ -51,10 +56,24 @@ run_reader() {
   status=$?
   if [[ $status -eq 0 ]]; then
     printf 'PASS  %-28s %s\n' "$name" "$(tail -n 1 <<<"$output")"
+    grep -F ': note: ' <<<"$output" | sed 's/^/      /'  # what the reader cannot report
     passed=$((passed + 1))
   else
     [[ $status -eq 124 ]] && output+=$'\n'"timed out after ${reader_timeout} s"
     fail "$name" "exit $status" "$output"
+  fi
+}
+
+# check_file LABEL FILE MANIFEST FORMAT: every reader on one file.
+check_file() {
+  local label=$1 file=$2 manifest=$3 format=$4
+  run_reader "LibreOffice $label" "$python" "$readers/libreoffice_check.py" "$file" "$manifest" "$format"
+  run_reader "xlrd $label" "$python" "$readers/xlrd_check.py" "$file" "$manifest" "$format"
+  run_reader "Gnumeric $label" "$python" "$readers/gnumeric_check.py" "$file" "$manifest" "$format"
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "SheetJS $label" node "$readers/sheetjs_check.mjs" "$file" "$manifest" "$format"
+  else
+    fail "SheetJS $label" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
   fi
 }
 
@@ -67,108 +86,120 @@ elif ! export_output=$("$export_dir/folharo-export" 2>&1) || [[ ! -f $sample ]];
   fail folharo-export "wrote no $sample" "$export_output"
 else
   echo "      folharo-export wrote $sample ($(stat -c %s "$sample") bytes)"
+  check_file sample "$sample" "$readers/sample_calls.json" biff2
 fi
 
-if [[ -f $sample ]]; then
-  run_reader "LibreOffice Calc" "$python" "$readers/libreoffice_check.py" "$sample"
-  run_reader "xlrd" "$python" "$readers/xlrd_check.py" "$sample"
-  run_reader "Gnumeric ssconvert" "$python" "$readers/gnumeric_check.py" "$sample"
-  if [[ -d $repo/node_modules/xlsx ]]; then
-    run_reader "SheetJS" node "$readers/sheetjs_check.mjs" "$sample"
-  else
-    fail SheetJS "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
-  fi
+features=$scratch/features.xls
+if ! feature_output=$("$build_dir/bin/write-feature-file" "$features" biff2 2>&1); then
+  fail write-feature-file "wrote no feature file" "$feature_output"
+else
+  echo "      write-feature-file wrote $features ($(stat -c %s "$features") bytes) and ${features%.xls}.json"
+  check_file features "$features" "${features%.xls}.json" biff2
 fi
 
 protected=$scratch/protected.xls
 if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected" 2>&1); then
   fail "LibreOffice password" "write-protected-sample failed" "$protect_output"
 else
-  run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" secret
+  run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" \
+    "$readers/sample_calls.json" biff2 secret
 fi
 
 # ---- Excel 97-2003 workbooks (BIFF8) ----
 biff8=$scratch/biff8
-mkdir -p "$biff8"
-have_node_xlsx() { [[ -d $repo/node_modules/xlsx ]] || { fail "$1" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"; return 1; }; }
+mkdir -p "$biff8/export"
 
-# POI: compiled here, against Debian's poi.jar and the dependencies its Maven POM
-# names (commons-codec, commons-collections4, commons-math3).
+# Apache POI: PoiCheck.java compiled here against Debian's poi.jar and the
+# dependencies its Maven POM names (commons-codec, commons-collections4, commons-math3).
 poi_classpath=/usr/share/java/poi.jar:/usr/share/java/commons-codec.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar
-poi_ready=0
+poi_missing=
 if ! command -v javac >/dev/null; then
-  fail "POI" "reader missing: no javac (Debian package default-jdk-headless)"
+  poi_missing="reader missing: no javac (Debian package default-jdk-headless)"
 elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
-  fail "POI" "reader missing: $poi_classpath (Debian package libapache-poi-java)"
+  poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
 elif ! javac_output=$(javac -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" 2>&1); then
-  fail "POI" "PoiCheck.java does not compile" "$javac_output"
-else
-  poi_ready=1
+  poi_missing="PoiCheck.java does not compile: $javac_output"
 fi
-poi() {  # poi NAME EXPECTED FILE [--password PASSWORD]
-  local name=$1
-  shift
-  if [[ $poi_ready -eq 1 ]]; then run_reader "$name" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$@"; fi
+
+# poi LABEL FILE MANIFEST [--password PASSWORD]: POI against every attribute the calls set.
+poi() {
+  local label=$1 file=$2 manifest=$3
+  shift 3
+  local expected=$biff8/$label.expected.json
+  if [[ -n $poi_missing ]]; then
+    fail "POI $label" "$poi_missing"
+  elif ! derive_output=$("$python" "$readers/expected_sheet.py" "$manifest" biff8 2>&1 >"$expected"); then
+    fail "POI $label" "cannot derive the expectations from $manifest" "$derive_output"
+  else
+    run_reader "POI $label" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$file" "$expected" "$@"
+  fi
 }
 
-# The sample, and every reader on it.
-mkdir -p "$biff8/export"
+# check_biff8_file LABEL FILE MANIFEST: every reader on one workbook.
+check_biff8_file() {
+  local label=$1 file=$2 manifest=$3
+  run_reader "olefile $label" "$python" "$readers/olefile_check.py" "$file"
+  poi "$label" "$file" "$manifest"
+  run_reader "pandas $label" "$python" "$readers/pandas_check.py" "$file" "$manifest" biff8
+  check_file "$label" "$file" "$manifest" biff8
+}
+
 sample8=$biff8/export/exemp_excel.xls
 if ! cp "$build_dir/bin/folharo-export" "$biff8/export/" 2>/dev/null; then
-  fail "biff8-sample" "$build_dir/bin/folharo-export not found (build it first)"
+  fail "folharo-export biff8" "$build_dir/bin/folharo-export not found (build it first)"
 elif ! export_output=$("$biff8/export/folharo-export" --format biff8 2>&1) || [[ ! -f $sample8 ]]; then
-  fail "biff8-sample" "folharo-export --format biff8 wrote no $sample8" "$export_output"
+  fail "folharo-export biff8" "wrote no $sample8" "$export_output"
 else
   echo "      folharo-export --format biff8 wrote $sample8 ($(stat -c %s "$sample8") bytes)"
-  "$python" "$readers/workbook_model.py" sample "$biff8/sample.json"
-  poi "POI biff8-sample" "$biff8/sample.json" "$sample8"
-  run_reader "olefile biff8-sample" "$python" "$readers/olefile_check.py" "$sample8"
-  run_reader "pandas biff8-sample" "$python" "$readers/pandas_check.py" "$biff8/sample.json" "$sample8"
-  run_reader "LibreOffice biff8-sample" "$python" "$readers/libreoffice_check.py" "$sample8"
-  run_reader "xlrd biff8-sample" "$python" "$readers/xlrd_cells_check.py" "$biff8/sample.json" "$sample8"
-  run_reader "Gnumeric biff8-sample" "$python" "$readers/gnumeric_cells_check.py" "$biff8/sample.json" "$sample8"
-  have_node_xlsx "SheetJS biff8-sample" && run_reader "SheetJS biff8-sample" node "$readers/sheetjs_check.mjs" "$sample8"
+  check_biff8_file biff8-sample "$sample8" "$readers/sample_calls.json"
 fi
 
-# The feature file: every attribute the writer can express, and the manifest of its calls.
 features8=$biff8/features.xls
-if [[ ! -x $build_dir/bin/write-feature-file ]]; then
-  fail "biff8-features" "$build_dir/bin/write-feature-file not found"
-elif ! feature_output=$("$build_dir/bin/write-feature-file" "$features8" biff8 2>&1); then
-  fail "biff8-features" "write-feature-file $features8 biff8 failed" "$feature_output"
+if ! feature_output=$("$build_dir/bin/write-feature-file" "$features8" biff8 2>&1); then
+  fail "write-feature-file biff8" "wrote no feature file" "$feature_output"
 else
-  "$python" "$readers/workbook_model.py" calls "${features8%.xls}.json" "$biff8/features-expected.json"
-  poi "POI biff8-features" "$biff8/features-expected.json" "$features8"
-  run_reader "olefile biff8-features" "$python" "$readers/olefile_check.py" "$features8"
-  run_reader "pandas biff8-features" "$python" "$readers/pandas_check.py" "$biff8/features-expected.json" "$features8"
+  echo "      write-feature-file wrote $features8 ($(stat -c %s "$features8") bytes) and ${features8%.xls}.json"
+  check_biff8_file biff8-features "$features8" "${features8%.xls}.json"
 fi
 
-# 65,536 rows, read whole; Unicode texts, read back exactly.
-for kind in rows unicode; do
-  book=$biff8/$kind.xls
-  if ! book_output=$("$build_dir/bin/write-reader-workbook" "$kind" "$book" 2>&1); then
-    fail "biff8-$kind" "write-reader-workbook $kind failed" "$book_output"
-    continue
-  fi
-  run_reader "olefile biff8-$kind" "$python" "$readers/olefile_check.py" "$book"
-  poi "POI biff8-$kind" "$book.json" "$book"
-  run_reader "xlrd biff8-$kind" "$python" "$readers/xlrd_cells_check.py" "$book.json" "$book"
-  run_reader "LibreOffice biff8-$kind" "$python" "$readers/libreoffice_cells_check.py" "$book.json" "$book"
-  run_reader "Gnumeric biff8-$kind" "$python" "$readers/gnumeric_cells_check.py" "$book.json" "$book"
-  if [[ $kind == unicode ]] && have_node_xlsx "SheetJS biff8-$kind"; then
-    run_reader "SheetJS biff8-$kind" node "$readers/sheetjs_cells_check.mjs" "$book.json" "$book"
-  fi
-done
+# Greek, Chinese, emoji and texts of 32,767 UTF-16 code units, exactly, with every attribute.
+unicode8=$biff8/unicode.xls
+if ! unicode_output=$("$build_dir/bin/write-reader-workbook" unicode "$unicode8" 2>&1); then
+  fail "write-reader-workbook unicode" "wrote no Unicode file" "$unicode_output"
+else
+  run_reader "olefile biff8-unicode" "$python" "$readers/olefile_check.py" "$unicode8"
+  poi biff8-unicode "$unicode8" "${unicode8%.xls}.json"
+  check_file biff8-unicode "$unicode8" "${unicode8%.xls}.json" biff8
+fi
 
-# The sample with the password "secret" (RC4): opens with it, refused without it.
+# 65,536 rows of four cells, read whole: every value (formatting is the feature file's).
+rows8=$biff8/rows.xls
+if ! rows_output=$("$build_dir/bin/write-reader-workbook" rows "$rows8" 2>&1); then
+  fail "write-reader-workbook rows" "wrote no 65,536-row file" "$rows_output"
+else
+  rows_manifest=${rows8%.xls}.json
+  run_reader "olefile biff8-rows" "$python" "$readers/olefile_check.py" "$rows8"
+  if [[ -n $poi_missing ]]; then
+    fail "POI biff8-rows" "$poi_missing"
+  elif "$python" "$readers/expected_cells.py" "$rows_manifest" "$biff8/rows.expected.json"; then
+    run_reader "POI biff8-rows" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$rows8" "$biff8/rows.expected.json"
+  else
+    fail "POI biff8-rows" "cannot derive the expectations from $rows_manifest"
+  fi
+  run_reader "xlrd biff8-rows" "$python" "$readers/xlrd_cells_check.py" "$rows8" "$rows_manifest" biff8
+  run_reader "LibreOffice biff8-rows" "$python" "$readers/libreoffice_cells_check.py" "$rows8" "$rows_manifest" biff8
+  run_reader "Gnumeric biff8-rows" "$python" "$readers/gnumeric_cells_check.py" "$rows8" "$rows_manifest" biff8
+fi
+
+# The sample under the password "secret" (RC4): opens with it, refused without it or with a wrong one.
 protected8=$biff8/protected.xls
 if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected8" biff8 2>&1); then
-  fail "biff8-password" "write-protected-sample $protected8 biff8 failed" "$protect_output"
+  fail "write-protected-sample biff8" "wrote no password file" "$protect_output"
 else
-  [[ -f $biff8/sample.json ]] || "$python" "$readers/workbook_model.py" sample "$biff8/sample.json"
   run_reader "olefile biff8-password" "$python" "$readers/olefile_check.py" "$protected8"
-  run_reader "LibreOffice biff8-password" "$python" "$readers/libreoffice_password_check.py" "$protected8" secret
-  poi "POI biff8-password" "$biff8/sample.json" "$protected8" --password secret
+  run_reader "LibreOffice biff8-password" "$python" "$readers/libreoffice_password_check.py" "$protected8" \
+    "$readers/sample_calls.json" biff8 secret
+  poi biff8-password "$protected8" "$readers/sample_calls.json" --password secret
 fi
 
 echo "readers: $passed passed, $failed failed"

@@ -1,10 +1,11 @@
 // Opens an Excel 97-2003 workbook with Apache POI's HSSF (which refuses anything that is not BIFF8
-// in a compound file) and compares it with an expected workbook of workbook_model.py: every cell's
-// value and style (format string, font, alignment, borders, shading, locked, hidden), and what the
-// calls set on the sheet (column widths, row heights, default row height, margins, header, footer,
-// protection, gridline printing, page breaks). No cell may be there that is not expected.
+// in a compound file) and compares it with what the writer calls make, as `expected_sheet.py
+// MANIFEST biff8` prints it: every cell's value and, where given, its attributes (format string,
+// font, alignment, borders, shading, locked, hidden); and, where given, the sheet's column widths,
+// row heights, default row height, margins, header, footer, protection, gridline printing and page
+// breaks. No cell may be there that is not expected. (`expected_cells.py` gives the values alone.)
 //
-// Usage: java PoiCheck EXPECTED.json FILE.xls [--password PASSWORD]
+// Usage: java PoiCheck FILE.xls EXPECTED.json [--password PASSWORD]
 // With a password the file must open with it, and be refused with none, an empty one and near misses.
 // Exits 0 and prints "POI: ok, ..." when everything matches, 1 listing each mismatch.
 
@@ -50,11 +51,11 @@ public final class PoiCheck {
 
   public static void main(String[] args) throws IOException {
     if (!(args.length == 2 || (args.length == 4 && args[2].equals("--password") && !args[3].isEmpty()))) {
-      System.err.println("usage: java PoiCheck EXPECTED.json FILE.xls [--password PASSWORD]");
+      System.err.println("usage: java PoiCheck FILE.xls EXPECTED.json [--password PASSWORD]");
       System.exit(2);
     }
-    Map<String, Object> expected = asMap(new Json(Files.readString(Path.of(args[0]), StandardCharsets.UTF_8)).parse());
-    String path = args[1];
+    String path = args[0];
+    Map<String, Object> expected = asMap(new Json(Files.readString(Path.of(args[1]), StandardCharsets.UTF_8)).parse());
     String password = args.length == 4 ? args[3] : null;
     PoiCheck check = new PoiCheck();
 
@@ -81,8 +82,8 @@ public final class PoiCheck {
       if (shown < check.mismatches.size()) System.err.println(READER + ": FAIL: ... and " + (check.mismatches.size() - shown) + " more");
       System.exit(1);
     }
-    System.out.println(READER + ": ok, " + check.checkedCells + " cells and " + check.checkedSheetFacts
-        + " sheet settings of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
+    System.out.println(READER + ": ok, " + check.checkedCells + " cells" + (check.checkedSheetFacts > 0 ? " and "
+        + check.checkedSheetFacts + " kinds of sheet setting" : "") + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
   }
 
   private static HSSFWorkbook open(String path, String password) throws IOException {
@@ -108,7 +109,7 @@ public final class PoiCheck {
     if (book.getNumberOfSheets() != 1) mismatches.add(book.getNumberOfSheets() + " sheets, expected 1");
     HSSFSheet sheet = book.getSheetAt(0);
     compareCells(book, sheet, asList(expected.get("cells")));
-    if (expected.containsKey("sheet")) compareSheet(sheet, asMap(expected.get("sheet")));
+    if (expected.containsKey("margins")) compareSheet(sheet, expected);
   }
 
   private void compareCells(HSSFWorkbook book, HSSFSheet sheet, List<Object> cells) {
@@ -135,7 +136,7 @@ public final class PoiCheck {
         mismatches.add(where + " is missing");
         continue;
       }
-      if (want.containsKey("text")) {
+      if (want.get("text") != null) {
         String text = (String) want.get("text");
         if (cell.getCellType() != CellType.STRING || !cell.getStringCellValue().equals(text)) {
           mismatches.add(where + " is " + describe(cell) + ", expected the text " + quote(text));
@@ -146,7 +147,7 @@ public final class PoiCheck {
           mismatches.add(where + " is " + describe(cell) + ", expected the number " + number);
         }
       }
-      if (want.containsKey("style")) compareStyle(book, where, cell.getCellStyle(), asMap(want.get("style")));
+      if (want.containsKey("format")) compareStyle(book, where, cell.getCellStyle(), want);
     }
   }
 
@@ -155,13 +156,13 @@ public final class PoiCheck {
     Map<String, Object> font = asMap(want.get("font"));
     HSSFFont got = style.getFont(book);
     expect(where + " font name", got.getFontName(), font.get("name"));
-    expect(where + " font height (twips)", (int) got.getFontHeight(), asInt(font.get("height")));
+    expect(where + " font height (twips)", (int) got.getFontHeight(), asInt(font.get("points")) * 20);
     expect(where + " bold", got.getBold(), font.get("bold"));
     expect(where + " italic", got.getItalic(), font.get("italic"));
     expect(where + " underlined", got.getUnderline() == HSSFFont.U_SINGLE, font.get("underline"));
     expect(where + " underline style", got.getUnderline(),
         (Boolean) font.get("underline") ? HSSFFont.U_SINGLE : HSSFFont.U_NONE);
-    expect(where + " struck out", got.getStrikeout(), font.get("strike"));
+    expect(where + " struck out", got.getStrikeout(), font.get("strikeout"));
     expect(where + " horizontal alignment", alignmentName(style.getAlignment()), want.get("halign"));
     Map<String, Object> borders = asMap(want.get("borders"));
     expect(where + " left border", style.getBorderLeft(), border((Boolean) borders.get("left")));
@@ -174,82 +175,72 @@ public final class PoiCheck {
     expect(where + " hidden", style.getHidden(), want.get("hidden"));
   }
 
+  // Every sheet setting of the expected sheet. Widths are in characters, heights in points; a
+  // setting no call made is null (or absent from its table) and must read as the file's default.
   private void compareSheet(HSSFSheet sheet, Map<String, Object> want) {
-    if (want.containsKey("column_widths")) {
-      Map<String, Object> widths = asMap(want.get("column_widths"));
-      int fallback = sheet.getDefaultColumnWidth() * 256;
-      List<String> offDefault = new ArrayList<>();
-      for (int column = 0; column < COLUMNS; column++) {
-        Object width = widths.get(Integer.toString(column));
-        if (width != null) {
-          expect("width of column " + columnName(column), sheet.getColumnWidth(column), asInt(width));
-        } else if (sheet.getColumnWidth(column) != fallback) {
-          offDefault.add(columnName(column) + " " + sheet.getColumnWidth(column));
-        }
+    Map<String, Object> widths = asMap(want.get("column_widths"));
+    int fallback = sheet.getDefaultColumnWidth() * 256;
+    List<String> offDefault = new ArrayList<>();
+    for (int column = 0; column < COLUMNS; column++) {
+      Object width = widths.get(Integer.toString(column));
+      if (width != null) {
+        expect("width of column " + columnName(column), sheet.getColumnWidth(column), (asInt(width) * 256) & 0xFFFF);
+      } else if (sheet.getColumnWidth(column) != fallback) {
+        offDefault.add(columnName(column) + " " + sheet.getColumnWidth(column));
       }
-      if (!offDefault.isEmpty()) {
-        mismatches.add(offDefault.size() + " columns that no call set are not at the default width " + fallback
-            + ": " + String.join(", ", offDefault.subList(0, Math.min(5, offDefault.size()))) + (offDefault.size() > 5 ? ", ..." : ""));
-      }
-      checkedSheetFacts++;
     }
-    Short defaultHeight = null;
-    if (want.containsKey("default_row_height")) {
-      Object height = want.get("default_row_height");
-      if (height != null) {
-        defaultHeight = (short) asInt(height);
-        expect("default row height (twips)", sheet.getDefaultRowHeight(), defaultHeight);
-      }
-      checkedSheetFacts++;
+    if (!offDefault.isEmpty()) {
+      mismatches.add(offDefault.size() + " columns that no call set are not at the default width " + fallback
+          + ": " + String.join(", ", offDefault.subList(0, Math.min(5, offDefault.size()))) + (offDefault.size() > 5 ? ", ..." : ""));
     }
-    Map<String, Object> heights = want.containsKey("row_heights") ? asMap(want.get("row_heights")) : Map.of();
+
+    // A negative height asks for the default height.
+    Object defaultPoints = want.get("default_row_height");
+    Short defaultHeight = defaultPoints == null || asInt(defaultPoints) < 0 ? null : twips(asInt(defaultPoints));
+    if (defaultHeight != null) expect("default row height (twips)", sheet.getDefaultRowHeight(), defaultHeight);
+    Map<String, Object> heights = asMap(want.get("row_heights"));
     for (Row row : sheet) {
-      HSSFRow hssfRow = (HSSFRow) row;
-      Object height = heights.get(Integer.toString(row.getRowNum()));
+      Object points = heights.get(Integer.toString(row.getRowNum()));
       String where = "row " + (row.getRowNum() + 1);
-      if (height != null) {
-        expect(where + " height (twips)", (int) row.getHeight(), asInt(height));
-        expect(where + " height set by hand", heightSetByHand(hssfRow), true);
-      } else {
-        expect(where + " height set by hand", heightSetByHand(hssfRow), false);
-        if (defaultHeight != null) expect(where + " height (twips)", row.getHeight(), defaultHeight);
+      boolean byHand = points != null && asInt(points) >= 0;
+      expect(where + " height set by hand", heightSetByHand((HSSFRow) row), byHand);
+      if (byHand) {
+        expect(where + " height (twips)", row.getHeight(), twips(asInt(points)));
+      } else if (defaultHeight != null) {
+        expect(where + " height (twips)", row.getHeight(), defaultHeight);
       }
     }
     for (String row : heights.keySet()) {
       if (sheet.getRow(Integer.parseInt(row)) == null) mismatches.add("row " + (Integer.parseInt(row) + 1) + " has no ROW record");
     }
-    if (!heights.isEmpty()) checkedSheetFacts++;
-    if (want.containsKey("margins")) {
-      Map<String, Object> margins = asMap(want.get("margins"));
-      String[] sides = {"left", "right", "top", "bottom"};
-      short[] ids = {Sheet.LeftMargin, Sheet.RightMargin, Sheet.TopMargin, Sheet.BottomMargin};
-      for (int i = 0; i < sides.length; i++) {
-        if (margins.containsKey(sides[i])) expect(sides[i] + " margin", sheet.getMargin(ids[i]), asDouble(margins.get(sides[i])));
-      }
-      checkedSheetFacts++;
+
+    Map<String, Object> margins = asMap(want.get("margins"));
+    String[] sides = {"left", "right", "top", "bottom"};
+    short[] ids = {Sheet.LeftMargin, Sheet.RightMargin, Sheet.TopMargin, Sheet.BottomMargin};
+    for (int i = 0; i < sides.length; i++) {
+      if (margins.containsKey(sides[i])) expect(sides[i] + " margin", sheet.getMargin(ids[i]), asDouble(margins.get(sides[i])));
     }
-    if (want.containsKey("header")) {
-      expect("header", rawText(sheet.getHeader()), want.get("header"));
-      checkedSheetFacts++;
-    }
-    if (want.containsKey("footer")) {
-      expect("footer", rawText(sheet.getFooter()), want.get("footer"));
-      checkedSheetFacts++;
-    }
-    if (want.containsKey("protected")) {
-      expect("sheet protection", sheet.getProtect(), want.get("protected"));
-      checkedSheetFacts++;
-    }
-    if (want.containsKey("print_gridlines")) {
-      expect("gridline printing", sheet.isPrintGridlines(), want.get("print_gridlines"));
-      checkedSheetFacts++;
-    }
+    expect("header", rawText(sheet.getHeader()), orDefault(want.get("header"), ""));
+    expect("footer", rawText(sheet.getFooter()), orDefault(want.get("footer"), ""));
+    expect("sheet protection", sheet.getProtect(), orDefault(want.get("protected"), false));
+    expect("gridline printing", sheet.isPrintGridlines(), orDefault(want.get("print_gridlines"), false));
+
+    // A break above the first row separates nothing: the file holds none.
     List<Integer> breaks = new ArrayList<>();
-    if (want.containsKey("page_breaks")) for (Object row : asList(want.get("page_breaks"))) breaks.add(asInt(row));
+    for (Object row : asList(want.get("page_breaks"))) if (asInt(row) > 0) breaks.add(asInt(row));
     List<Integer> gotBreaks = new ArrayList<>();
     for (int row : sheet.getRowBreaks()) gotBreaks.add(row);
     expect("page breaks (first rows below them, from 0)", gotBreaks, breaks);
-    checkedSheetFacts++;
+    checkedSheetFacts = 11;
+  }
+
+  // Points as a ROW or DEFAULTROWHEIGHT record holds them: twips, 2 to 8192.
+  private static short twips(int points) {
+    return (short) Math.max(2, Math.min(8192, points * 20));
+  }
+
+  private static Object orDefault(Object value, Object fallback) {
+    return value == null ? fallback : value;
   }
 
   // The record's own text: the public getters split it at the &L, &C and &R codes.
@@ -284,16 +275,17 @@ public final class PoiCheck {
     return drawn ? BorderStyle.THIN : BorderStyle.NONE;
   }
 
+  // As expected_sheet.py names the alignment codes 0 to 7.
   private static String alignmentName(HorizontalAlignment alignment) {
     switch (alignment) {
       case GENERAL: return "general";
       case LEFT: return "left";
-      case CENTER: return "center";
+      case CENTER: return "centre";
       case RIGHT: return "right";
       case FILL: return "fill";
-      case JUSTIFY: return "justify";
-      case CENTER_SELECTION: return "center-across";
-      case DISTRIBUTED: return "distributed";
+      case JUSTIFY: return "code 5";
+      case CENTER_SELECTION: return "code 6";
+      case DISTRIBUTED: return "code 7";
       default: return alignment.toString();
     }
   }

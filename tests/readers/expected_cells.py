@@ -1,17 +1,38 @@
-"""The cells of an expected workbook (workbook_model.py, write-reader-workbook), and the comparison
-of what a reader found with them, for the reader checks that look at values only."""
+"""The cell values a manifest of writer calls leaves in a file, read straight from the manifest, and
+the comparison of what a reader found with them: for the checks that read a large file whole and
+look at values only (expected_sheet.py replays every attribute, at a cost per cell that 262,144
+cells make slow). A cell is (row, col) from 0 -> ("text", str) | ("number", float); the last call
+for a cell wins and a refused call leaves nothing.
+
+Usage as a program (for POI): expected_cells.py MANIFEST.json OUT.json writes the cells in the form
+of `expected_sheet.py`'s output without their attributes: {"cells": [{"row", "col", "text", "number"}]}.
+"""
 
 import json
+import sys
 
 MAX_LINES = 40
+NUMBER_KINDS = {"int16": "int", "int32": "int", "double": "number", "date": "days"}
 
 
-def load(path):
-    """{(row, col): ("text", str) | ("number", float)}, rows and columns from 0."""
-    with open(path, encoding="utf-8") as stream:
-        cells = json.load(stream)["cells"]
-    return {(cell["row"], cell["col"]): ("text", cell["text"]) if "text" in cell else ("number", float(cell["number"]))
-            for cell in cells}
+def load(manifest_path):
+    with open(manifest_path, encoding="utf-8") as stream:
+        calls = json.load(stream)["calls"]
+    cells = {}
+    for call in calls:
+        if call["call"] != "WriteValue" or call.get("result") not in (0, None) or call["ValueType"] not in (0, 1, 2):
+            continue
+        value = call["value"]
+        if call["ValueType"] == 2 and value["kind"] == "text":
+            cell = ("text", value["text"])
+        elif call["ValueType"] != 2 and value["kind"] in NUMBER_KINDS:
+            cell = ("number", float(value[NUMBER_KINDS[value["kind"]]]))
+        else:
+            raise ValueError(f"ValueType {call['ValueType']} from a {value['kind']} value (a conversion) is not modelled")
+        cells[(call["lRow"] - 1, call["lCol"] - 1)] = cell
+    if not cells:
+        raise ValueError(f"{manifest_path} writes no cell")
+    return cells
 
 
 def name(row, col):
@@ -51,3 +72,31 @@ def mismatches(expected, found):
 def extent(expected):
     """(rows, columns) from the first to the last that holds an expected cell."""
     return max(row for row, _ in expected) + 1, max(col for _, col in expected) + 1
+
+
+def arguments(doc):
+    """(file, expected cells) from the command line FILE MANIFEST FORMAT; exits 2 on bad usage."""
+    if len(sys.argv) != 4 or sys.argv[3] != "biff8":
+        print(doc, file=sys.stderr)
+        sys.exit(2)
+    try:
+        return sys.argv[1], load(sys.argv[2])
+    except (OSError, ValueError, KeyError) as error:
+        print(f"cannot derive the expectations from {sys.argv[2]}: {error!r}", file=sys.stderr)
+        sys.exit(2)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    cells = [{"row": row, "col": col, "text": value if kind == "text" else None,
+              "number": value if kind == "number" else None}
+             for (row, col), (kind, value) in sorted(load(sys.argv[1]).items())]
+    with open(sys.argv[2], "w", encoding="utf-8") as stream:
+        json.dump({"cells": cells}, stream, ensure_ascii=False)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,7 +4,7 @@ every cell it kept with the expected cells: texts and numbers exactly (the nativ
 each value whole, where a CSV export would round it to the shown digits), no other cell, and the
 sheet as long as the last expected row (Gnumeric keeps every row).
 
-Usage: gnumeric_cells_check.py EXPECTED.json FILE.xls
+Usage: gnumeric_cells_check.py FILE.xls MANIFEST.json biff8
 """
 
 import gzip
@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ElementTree
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 import expected_cells
-from sample_cells import fail, reader_missing, report_mismatches
+from reader_report import fail, reader_missing, report_mismatches
 
 READER = "Gnumeric"
 NAMESPACE = "{http://www.gnumeric.org/v10.dtd}"
@@ -47,11 +47,7 @@ def read_cells(native):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    expected = expected_cells.load(sys.argv[1])
-    path = sys.argv[2]
+    path, expected = expected_cells.arguments(__doc__)
     ssconvert = shutil.which("ssconvert")
     if ssconvert is None:
         reader_missing(READER, "ssconvert not found (Debian package gnumeric)")

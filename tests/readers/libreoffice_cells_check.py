@@ -2,7 +2,7 @@
 """Opens an Excel 97-2003 workbook in headless LibreOffice Calc over UNO and compares every cell
 of its used area with the expected cells: texts and numbers exactly, no other cell.
 
-Usage: libreoffice_cells_check.py EXPECTED.json FILE.xls
+Usage: libreoffice_cells_check.py FILE.xls MANIFEST.json biff8
 """
 
 import sys
@@ -11,7 +11,7 @@ sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 import expected_cells
 from libreoffice_session import close, run
-from sample_cells import fail, report_mismatches
+from reader_report import fail, report_mismatches
 
 READER = "LibreOffice"
 
@@ -41,11 +41,8 @@ def check(session, expected, path):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    expected = expected_cells.load(sys.argv[1])
-    return run(READER, lambda session: check(session, expected, sys.argv[2]))
+    path, expected = expected_cells.arguments(__doc__)
+    return run(READER, lambda session: check(session, expected, path))
 
 
 if __name__ == "__main__":

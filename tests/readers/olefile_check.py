@@ -18,7 +18,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
-from sample_cells import fail, reader_missing, report_mismatches
+from reader_report import fail, reader_missing, report_mismatches
 
 READER = "olefile"
 SECTOR = 512

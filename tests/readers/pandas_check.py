@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads an Excel 97-2003 workbook with pandas.read_excel (through xlrd) and checks the frame.
 
-The expected workbook (workbook_model.py) gives the cells. pandas reads rows and columns from the
+The cells are those the manifest's calls write (expected_sheet.py). pandas reads rows and columns from the
 first up to the last that holds a cell, a gap as NaN (NaT in a date column), and turns integral
 numbers into integers; a number whose format is a date or time format becomes a
 datetime. Each column must come back with the dtype its values call for: int64 for whole numbers,
@@ -11,23 +11,19 @@ pandas 1.5.3 asks for xlrd 2.0.1 and refuses Debian's xlrd 1.2.0 on its version 
 though 1.2.0 reads .xls files as well. This process, and only it, lowers that minimum to the
 installed version before reading.
 
-Usage: pandas_check.py EXPECTED.json FILE.xls
+Usage: pandas_check.py FILE.xls MANIFEST.json FORMAT   (FORMAT: biff2 or biff8)
 """
 
 import datetime
-import json
 import math
 import sys
 import warnings
 
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
-from sample_cells import fail, reader_missing, report_mismatches
+from reader_report import arguments, fail, reader_missing, report_mismatches
 
 READER = "pandas"
-# Positions 12 to 20 and 22 of the built-in format table show dates and times.
-DATE_FORMATS = {"dd/mm/yy", "dd/ mmm yy", "dd/ mmm", "mmm yy", "h:mm AM/PM", "h:mm:ss AM/PM", "hh:mm", "hh:mm:ss",
-                "dd/mm/yy hh:mm", "mm:ss"}
 DAY_ZERO = datetime.datetime(1899, 12, 30)  # serial 0 of the 1900 date system, right from serial 61 on
 MAX_LINES = 40
 
@@ -44,12 +40,11 @@ def import_pandas():
 
 
 def expected_value(cell):
-    if "text" in cell:
-        return cell["text"]
-    number = cell["number"]
-    if cell.get("style", {}).get("format") in DATE_FORMATS:
-        return DAY_ZERO + datetime.timedelta(days=number)
-    return int(number) if float(number).is_integer() else float(number)
+    if cell.text is not None:
+        return cell.text
+    if cell.is_date:
+        return DAY_ZERO + datetime.timedelta(days=cell.number)
+    return int(cell.number) if cell.number.is_integer() else cell.number
 
 
 def expected_dtype(values):
@@ -79,12 +74,7 @@ def same(got, want, dtype):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    with open(sys.argv[1], encoding="utf-8") as stream:
-        cells = json.load(stream)["cells"]
-    path = sys.argv[2]
+    path, sheet, _ = arguments(__doc__)
     pandas = import_pandas()
     try:
         with warnings.catch_warnings():
@@ -93,9 +83,9 @@ def main():
     except Exception as error:  # pandas and xlrd raise several kinds on a malformed file
         fail(READER, f"cannot read {path}: {error}")
 
-    rows = range(max(cell["row"] for cell in cells) + 1)
-    columns = max(cell["col"] for cell in cells) + 1
-    grid = {(cell["row"], cell["col"]): expected_value(cell) for cell in cells}
+    rows = range(sheet.last_row + 1)
+    columns = sheet.last_col + 1
+    grid = {key: expected_value(cell) for key, cell in sheet.cells.items()}
     mismatches = []
     if frame.shape != (len(rows), columns):
         mismatches.append(f"frame is {frame.shape[0]} rows x {frame.shape[1]} columns, expected"
@@ -117,7 +107,7 @@ def main():
                                   f" expected {want!r}")
     if len(mismatches) > MAX_LINES:
         mismatches[MAX_LINES:] = [f"... and {len(mismatches) - MAX_LINES} more"]
-    report_mismatches(READER, mismatches, f"{len(cells)} cells in {frame.shape[0]} rows x {frame.shape[1]} columns,"
+    report_mismatches(READER, mismatches, f"{len(sheet.cells)} cells in {frame.shape[0]} rows x {frame.shape[1]} columns,"
                                           f" dtypes {sorted(set(map(str, frame.dtypes)))}, of {path}"
                                           f" (pandas {pandas.__version__})")
     return 0

@@ -1,6 +1,6 @@
 // Writes an Excel 97-2003 workbook for the reader checks of scripts/test-readers.sh, and next to
-// it OUT.xls.json, the expected workbook: every cell the program wrote (row and column from 0, the
-// text or the number) and the header and footer it set.
+// it the manifest of its calls (OUT with the extension .json, in write-feature-file's form), from
+// which the checks derive what each reader must show.
 //
 // Usage: write-reader-workbook rows|unicode OUT.xls
 //   rows     65,536 rows of four cells: the row number, a text, a 16-bit integer, a fraction
@@ -8,11 +8,13 @@
 //            32,767 UTF-16 code units that run over several CONTINUE records (mixed, one-byte
 //            and nothing but emoji), repeated texts,
 //            a cell in the last column; the mixed texts in the header and footer
-// Exits 0 when every writer call returned 0, else 1 naming the failed call.
+// Makes every call even after a failure, so the manifest records each result code. Exits 0 when
+// every call returned 0, 1 naming the first that did not, 2 on bad usage.
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -108,59 +110,94 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendNumber(std::string& out, double number) {
+std::string Number(double number) {
   char digits[32];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;  // shortest round trip
-  out.append(digits, end);
+  return std::string(digits, end);
 }
 
-std::string ExpectedJson(const Workbook& book) {
-  std::string out = "{\"cells\": [\n";
-  for (std::size_t i = 0; i < book.cells.size(); ++i) {
-    const Cell& cell = book.cells[i];
-    out += "{\"row\": " + std::to_string(cell.row - 1) + ", \"col\": " + std::to_string(cell.col - 1) + ", ";
+// The manifest of the calls, as write-feature-file writes one: {"format", "calls": [...]}, each
+// call with its arguments under the interface's names and its result code.
+class Manifest {
+ public:
+  Manifest() { json_ = "{\"format\": \"biff8\", \"calls\": [\n"; }
+
+  void Text(std::string_view call, std::string_view argument, std::string_view text, int result) {
+    Open(call);
+    json_ += ", \"";
+    json_ += argument;
+    json_ += "\": ";
+    AppendJsonString(json_, text);
+    Close(result);
+  }
+
+  void Font(std::string_view name, int height, int flags, int result) {
+    Open("SetFont");
+    json_ += ", \"FontName\": ";
+    AppendJsonString(json_, name);
+    json_ += ", \"FontHeight\": " + std::to_string(height) + ", \"FontFormat\": " + std::to_string(flags);
+    Close(result);
+  }
+
+  void Value(const Cell& cell, int result) {
+    Open("WriteValue");
+    json_ += ", \"ValueType\": " + std::to_string(cell.value_type) +
+             ", \"CellFontUsed\": 0, \"Alignment\": 0, \"HiddenLocked\": 0, \"lRow\": " + std::to_string(cell.row) +
+             ", \"lCol\": " + std::to_string(cell.col) + ", \"value\": ";
     const auto& value = cell.value.storage();
     if (cell.value_type == kText) {
-      out += "\"text\": ";
-      AppendJsonString(out, std::get<std::string>(value));
+      json_ += "{\"kind\": \"text\", \"text\": ";
+      AppendJsonString(json_, std::get<std::string>(value));
+      json_ += "}";
+    } else if (cell.value_type == kInteger) {
+      json_ += "{\"kind\": \"int16\", \"int\": " + std::to_string(std::get<std::int16_t>(value)) + "}";
     } else {
-      out += "\"number\": ";
-      AppendNumber(out, cell.value_type == kInteger ? std::get<std::int16_t>(value) : std::get<double>(value));
+      json_ += "{\"kind\": \"double\", \"number\": " + Number(std::get<double>(value)) + "}";
     }
-    out += i + 1 < book.cells.size() ? "},\n" : "}\n";
+    json_ += ", \"CellFormat\": 0";
+    Close(result);
   }
-  out += "], \"sheet\": {";
-  if (!book.header.empty()) {
-    out += "\"header\": ";
-    AppendJsonString(out, book.header);
-    out += ", \"footer\": ";
-    AppendJsonString(out, book.footer);
+
+  std::string Finish() {
+    if (json_.ends_with(",\n")) json_.resize(json_.size() - 2);
+    return json_ + "\n]}\n";
   }
-  out += "}}\n";
-  return out;
-}
 
-bool Succeeded(std::string_view call, int result) {
-  if (result == 0) return true;
-  std::fprintf(stderr, "write-reader-workbook: %.*s returned %d\n", static_cast<int>(call.size()), call.data(),
-               result);
-  return false;
-}
+ private:
+  void Open(std::string_view call) {
+    json_ += "{\"call\": \"";
+    json_ += call;
+    json_ += '"';
+  }
+  void Close(int result) { json_ += ", \"result\": " + std::to_string(result) + "},\n"; }
 
-bool Write(const Workbook& book, const std::string& path) {
+  std::string json_;
+};
+
+// Makes the calls, stopping at none, and records each in the manifest. The first failure, if any.
+std::string Write(const Workbook& book, const std::string& path, Manifest& manifest) {
+  std::string first_failure;
+  const auto note = [&first_failure](std::string_view call, int result) {
+    if (result != 0 && first_failure.empty()) first_failure = std::string(call) + " returned " + std::to_string(result);
+    return result;
+  };
   folharo::clsExcelFile writer(folharo::FileFormat::kBiff8);
-  if (!Succeeded("CreateFile", writer.CreateFile(path))) return false;
+  note("CreateFile", writer.CreateFile(path));
+  manifest.Font("Arial", 10, 0, note("SetFont", writer.SetFont("Arial", 10, 0)));
   if (!book.header.empty()) {
-    if (!Succeeded("SetHeader", writer.SetHeader(book.header))) return false;
-    if (!Succeeded("SetFooter", writer.SetFooter(book.footer))) return false;
+    manifest.Text("SetHeader", "HeaderText", book.header, note("SetHeader", writer.SetHeader(book.header)));
+    manifest.Text("SetFooter", "FooterText", book.footer, note("SetFooter", writer.SetFooter(book.footer)));
   }
   for (const Cell& cell : book.cells) {
-    if (!Succeeded("WriteValue", writer.WriteValue(cell.value_type, 0, 0, 0, cell.row, cell.col, cell.value))) {
-      std::fprintf(stderr, "write-reader-workbook: at row %d, column %d\n", cell.row, cell.col);
-      return false;
+    const int result = writer.WriteValue(cell.value_type, 0, 0, 0, cell.row, cell.col, cell.value);
+    if (result != 0 && first_failure.empty()) {
+      first_failure = "WriteValue at row " + std::to_string(cell.row) + ", column " + std::to_string(cell.col) +
+                      " returned " + std::to_string(result);
     }
+    manifest.Value(cell, result);
   }
-  return Succeeded("CloseFile", writer.CloseFile());
+  note("CloseFile", writer.CloseFile());
+  return first_failure;
 }
 
 }  // namespace
@@ -171,17 +208,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write-reader-workbook rows|unicode OUT.xls\n");
     return 2;
   }
-  const std::string path = argv[2];
+  const std::filesystem::path path = argv[2];
   const Workbook book = kind == "rows" ? RowsWorkbook() : UnicodeWorkbook();
 
-  std::ofstream expected(path + ".json", std::ios::binary);
-  expected << ExpectedJson(book);
-  expected.close();
-  if (!expected) {
-    std::fprintf(stderr, "write-reader-workbook: cannot write %s.json\n", path.c_str());
+  Manifest manifest;
+  const std::string failure = Write(book, path.string(), manifest);
+  const std::filesystem::path manifest_path = std::filesystem::path(path).replace_extension(".json");
+  std::ofstream out(manifest_path, std::ios::binary);
+  out << manifest.Finish();
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "write-reader-workbook: cannot write %s\n", manifest_path.string().c_str());
     return 1;
   }
-  if (!Write(book, path)) return 1;
-  std::printf("%s\n", path.c_str());
+  if (!failure.empty()) {
+    std::fprintf(stderr, "write-reader-workbook: %s\n", failure.c_str());
+    return 1;
+  }
+  std::printf("%s\n", path.string().c_str());
   return 0;
 }

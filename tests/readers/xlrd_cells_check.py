@@ -4,7 +4,7 @@
 The file must read as BIFF8, its used range must end at the last expected row and column, every
 expected text and number must be there exactly, and no other cell.
 
-Usage: xlrd_cells_check.py EXPECTED.json FILE.xls
+Usage: xlrd_cells_check.py FILE.xls MANIFEST.json biff8
 """
 
 import os
@@ -13,17 +13,13 @@ import sys
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 import expected_cells
-from sample_cells import fail, reader_missing, report_mismatches
+from reader_report import fail, reader_missing, report_mismatches
 
 READER = "xlrd"
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    expected = expected_cells.load(sys.argv[1])
-    path = sys.argv[2]
+    path, expected = expected_cells.arguments(__doc__)
     try:
         import xlrd
     except ImportError as error:
