@@ -16,12 +16,15 @@
 # --format biff8), the feature file and the password-protected sample, with
 # Apache POI HSSF, olefile and pandas as well; and BIFF8 files of 65,536 rows and
 # of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole.
+# Last it checks BIFF8 compound files around synthetic streams, written by
+# BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Prints one line per reader and file, below it what that reader cannot report,
 # and exits 1 if any check fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
-# libapache-poi-java, default-jdk-headless, python3-olefile, python3-pandas and
-# nodejs/npm, and `npm ci` run at the repository root (SheetJS).
+# libapache-poi-java, default-jdk-headless, python3-olefile, python3-pandas,
+# python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at the repository
+# root (SheetJS).
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -36,6 +39,10 @@ reader_timeout=300
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/folharo-readers.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
+# What the readers leave in the temporary directory (a reader killed at its
+# time limit cleans up nothing) goes with the scratch folder.
+export TMPDIR=$scratch
 
 passed=0
 failed=0
@@ -138,7 +145,7 @@ poi() {
 # check_biff8_file LABEL FILE MANIFEST: every reader on one workbook.
 check_biff8_file() {
   local label=$1 file=$2 manifest=$3
-  run_reader "olefile $label" "$python" "$readers/olefile_check.py" "$file"
+  run_reader "olefile $label" "$python" "$readers/workbook_container_check.py" "$file"
   poi "$label" "$file" "$manifest"
   run_reader "pandas $label" "$python" "$readers/pandas_check.py" "$file" "$manifest" biff8
   check_file "$label" "$file" "$manifest" biff8
@@ -167,7 +174,7 @@ unicode8=$biff8/unicode.xls
 if ! unicode_output=$("$build_dir/bin/write-reader-workbook" unicode "$unicode8" 2>&1); then
   fail "write-reader-workbook unicode" "wrote no Unicode file" "$unicode_output"
 else
-  run_reader "olefile biff8-unicode" "$python" "$readers/olefile_check.py" "$unicode8"
+  run_reader "olefile biff8-unicode" "$python" "$readers/workbook_container_check.py" "$unicode8"
   poi biff8-unicode "$unicode8" "${unicode8%.xls}.json"
   check_file biff8-unicode "$unicode8" "${unicode8%.xls}.json" biff8
 fi
@@ -178,7 +185,7 @@ if ! rows_output=$("$build_dir/bin/write-reader-workbook" rows "$rows8" 2>&1); t
   fail "write-reader-workbook rows" "wrote no 65,536-row file" "$rows_output"
 else
   rows_manifest=${rows8%.xls}.json
-  run_reader "olefile biff8-rows" "$python" "$readers/olefile_check.py" "$rows8"
+  run_reader "olefile biff8-rows" "$python" "$readers/workbook_container_check.py" "$rows8"
   if [[ -n $poi_missing ]]; then
     fail "POI biff8-rows" "$poi_missing"
   elif "$python" "$readers/expected_cells.py" "$rows_manifest" "$biff8/rows.expected.json"; then
@@ -196,11 +203,33 @@ protected8=$biff8/protected.xls
 if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected8" biff8 2>&1); then
   fail "write-protected-sample biff8" "wrote no password file" "$protect_output"
 else
-  run_reader "olefile biff8-password" "$python" "$readers/olefile_check.py" "$protected8"
+  run_reader "olefile biff8-password" "$python" "$readers/workbook_container_check.py" "$protected8"
   run_reader "LibreOffice biff8-password" "$python" "$readers/libreoffice_password_check.py" "$protected8" \
     "$readers/sample_calls.json" biff8 secret
   poi biff8-password "$protected8" "$readers/sample_calls.json" --password secret
 fi
+
+# The BIFF8 container around synthetic streams: olefile reads each back byte
+# for byte (the smallest stream, one with a part-filled last sector, the first
+# DIFAT sector, about 10 MB, two DIFAT sectors), and msoffcrypto deciphers RC4
+# ones (an ASCII password; one with non-Latin-1 and non-BMP characters).
+container_check() {
+  local name=$1 length=$2 file=$scratch/container-$2.xls output
+  shift 2
+  if ! output=$("$build_dir/bin/compound-file-sample" "$file" "$length" "$@" 2>&1); then
+    fail "$name" "compound-file-sample failed" "$output"
+  elif [[ $# -eq 0 ]]; then
+    run_reader "$name" "$python" "$readers/olefile_check.py" "$file" "$file.stream"
+  else
+    run_reader "$name" "$python" "$readers/msoffcrypto_check.py" "$file" "$file.stream" "$1"
+  fi
+  rm -f "$file" "$file.stream"
+}
+for length in 4096 5000 7087616 10000000 15345000; do
+  container_check "olefile $length B" "$length"
+done
+container_check "msoffcrypto RC4" 20000 secret
+container_check "msoffcrypto RC4 UTF-16" 9000000 "$(printf 'P\xc3\xa4ss\xe2\x82\xac\xf0\x9d\x84\x9e')"
 
 echo "readers: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
