@@ -179,7 +179,8 @@ else
   check_file biff8-unicode "$unicode8" "${unicode8%.xls}.json" biff8
 fi
 
-# 65,536 rows of four cells, read whole: every value (formatting is the feature file's).
+# 65,536 rows of four cells, read whole: every value and, in pandas, each column's dtype
+# (formatting is the feature file's).
 rows8=$biff8/rows.xls
 if ! rows_output=$("$build_dir/bin/write-reader-workbook" rows "$rows8" 2>&1); then
   fail "write-reader-workbook rows" "wrote no 65,536-row file" "$rows_output"
@@ -193,6 +194,7 @@ else
   else
     fail "POI biff8-rows" "cannot derive the expectations from $rows_manifest"
   fi
+  run_reader "pandas biff8-rows" "$python" "$readers/pandas_check.py" "$rows8" "$rows_manifest" biff8
   run_reader "xlrd biff8-rows" "$python" "$readers/xlrd_cells_check.py" "$rows8" "$rows_manifest" biff8
   run_reader "LibreOffice biff8-rows" "$python" "$readers/libreoffice_cells_check.py" "$rows8" "$rows_manifest" biff8
   run_reader "Gnumeric biff8-rows" "$python" "$readers/gnumeric_cells_check.py" "$rows8" "$rows_manifest" biff8

@@ -225,11 +225,12 @@ public final class PoiCheck {
     expect("sheet protection", sheet.getProtect(), orDefault(want.get("protected"), false));
     expect("gridline printing", sheet.isPrintGridlines(), orDefault(want.get("print_gridlines"), false));
 
-    // A break above the first row separates nothing: the file holds none.
+    // A break above the first row separates nothing: the file holds none. HSSF numbers a break by
+    // the last row above it, the file (and the expectation) by the first row below it.
     List<Integer> breaks = new ArrayList<>();
     for (Object row : asList(want.get("page_breaks"))) if (asInt(row) > 0) breaks.add(asInt(row));
     List<Integer> gotBreaks = new ArrayList<>();
-    for (int row : sheet.getRowBreaks()) gotBreaks.add(row);
+    for (int rowAbove : sheet.getRowBreaks()) gotBreaks.add(rowAbove + 1);
     expect("page breaks (first rows below them, from 0)", gotBreaks, breaks);
     checkedSheetFacts = 11;
   }

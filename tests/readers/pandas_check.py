@@ -4,7 +4,7 @@
 The cells are those the manifest's calls write (expected_sheet.py). pandas reads rows and columns from the
 first up to the last that holds a cell, a gap as NaN (NaT in a date column), and turns integral
 numbers into integers; a number whose format is a date or time format becomes a
-datetime. Each column must come back with the dtype its values call for: int64 for whole numbers,
+datetime (a time when it is a time of day alone). Each column must come back with the dtype its values call for: int64 for whole numbers,
 float64 for numbers with a fraction or gaps, datetime64[ns] for dates, object for texts or a mix.
 
 pandas 1.5.3 asks for xlrd 2.0.1 and refuses Debian's xlrd 1.2.0 on its version number alone,
@@ -43,7 +43,12 @@ def expected_value(cell):
     if cell.text is not None:
         return cell.text
     if cell.is_date:
-        return DAY_ZERO + datetime.timedelta(days=cell.number)
+        moment = DAY_ZERO + datetime.timedelta(days=cell.number)
+        if cell.number < 1:  # a time of day alone: pandas gives a time
+            return moment.time()
+        if cell.number < 61:  # before the 29 February 1900 that the 1900 date system counts
+            return moment + datetime.timedelta(days=1)
+        return moment
     return int(cell.number) if cell.number.is_integer() else cell.number
 
 
@@ -68,8 +73,8 @@ def same(got, want, dtype):
         return got == want
     if isinstance(want, str):
         return isinstance(got, str) and got == want
-    if isinstance(want, datetime.datetime):
-        return isinstance(got, datetime.datetime) and got == want
+    if isinstance(want, (datetime.datetime, datetime.time)):
+        return type(got) is type(want) and got == want
     return not isinstance(got, (str, bool, datetime.datetime)) and got == want
 
 
