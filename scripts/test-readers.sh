@@ -16,6 +16,8 @@
 # --format biff8), the feature file and the password-protected sample, with
 # Apache POI HSSF, olefile and pandas as well; and BIFF8 files of 65,536 rows and
 # of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole.
+# Each BIFF8 check of POI, olefile and pandas must then notice a fault put into a
+# copy of the BIFF8 sample (tests/readers/break_workbook.py).
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Prints one line per reader and file, below it what that reader cannot report,
@@ -49,7 +51,7 @@ failed=0
 
 # fail NAME MESSAGE [DETAILS]: the line of a failed step, its details indented below it.
 fail() {
-  printf 'FAIL  %-28s %s\n' "$1" "$2"
+  printf 'FAIL  %-32s %s\n' "$1" "$2"
   [[ -n ${3:-} ]] && sed 's/^/      /' <<<"$3"
   failed=$((failed + 1))
 }
@@ -62,7 +64,7 @@ run_reader() {
   output=$(timeout "$reader_timeout" "$@" 2>&1)
   status=$?
   if [[ $status -eq 0 ]]; then
-    printf 'PASS  %-28s %s\n' "$name" "$(tail -n 1 <<<"$output")"
+    printf 'PASS  %-32s %s\n' "$name" "$(tail -n 1 <<<"$output")"
     grep -F ': note: ' <<<"$output" | sed 's/^/      /'  # what the reader cannot report
     passed=$((passed + 1))
   else
@@ -209,6 +211,42 @@ else
   run_reader "LibreOffice biff8-password" "$python" "$readers/libreoffice_password_check.py" "$protected8" \
     "$readers/sample_calls.json" biff8 secret
   poi biff8-password "$protected8" "$readers/sample_calls.json" --password secret
+fi
+
+# The checks themselves: each must notice a fault put into a copy of the BIFF8
+# sample (tests/readers/break_workbook.py), by exiting 1.
+# fault_check READER FAULT COMMAND...: one line; COMMAND runs on the broken copy, named
+# @BROKEN@ in its arguments, and must exit 1. Shows the check's first complaint.
+fault_check() {
+  local name="$1 notices $2" fault=$2 broken=$biff8/broken-$2.xls output status
+  shift 2
+  if ! output=$("$python" "$readers/break_workbook.py" "$sample8" "$broken" "$fault" 2>&1); then
+    fail "$name" "break_workbook.py $fault failed" "$output"
+    return
+  fi
+  output=$(timeout "$reader_timeout" "${@//@BROKEN@/$broken}" 2>&1)
+  status=$?
+  if [[ $status -eq 1 ]]; then
+    printf 'PASS  %-32s %s\n' "$name" "$(grep -m 1 -F 'FAIL' <<<"$output" | cut -c 1-120)"
+    passed=$((passed + 1))
+  else
+    fail "$name" "exit $status on a sample with $fault" "$output"
+  fi
+}
+
+if [[ -f $sample8 && -z $poi_missing && -f $biff8/biff8-sample.expected.json ]]; then
+  for fault in xf-font-swap xf-protection-swap font-height-swap row-flag page-break-row header-char gridlines-on \
+               number-byte sst-char fat-entry; do
+    fault_check POI "$fault" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/biff8-sample.expected.json"
+  done
+fi
+if [[ -f $sample8 ]]; then
+  for fault in fat-entry padding-byte stream-size; do
+    fault_check olefile "$fault" "$python" "$readers/workbook_container_check.py" @BROKEN@
+  done
+  for fault in number-byte sst-char fat-entry; do
+    fault_check pandas "$fault" "$python" "$readers/pandas_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
+  done
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte
