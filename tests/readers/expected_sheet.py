@@ -191,10 +191,12 @@ def _cell(call, fonts, file_format):
     else:
         raise NotModelled(f"ValueType {value_type} from a {kind} value (a conversion)")
     alignment, protection = call["Alignment"], call["HiddenLocked"]
+    if alignment & 0x07 >= len(HORIZONTAL):
+        raise NotModelled(f"horizontal alignment {alignment & 0x07}")
     return Cell(
         row=call["lRow"] - 1, col=call["lCol"] - 1, text=text, number=number,
         format_index=format_index, format=FORMATS[format_index], font=fonts[font_index],
-        halign=HORIZONTAL[alignment & 0x07] if alignment & 0x07 < len(HORIZONTAL) else f"code {alignment & 7}",
+        halign=HORIZONTAL[alignment & 0x07],
         borders={side: bool(alignment & bit) for side, bit in BORDERS},
         shaded=bool(alignment & SHADED), locked=bool(protection & LOCKED), hidden=bool(protection & HIDDEN),
         shown=text if text is not None else shown_number(format_index, number))

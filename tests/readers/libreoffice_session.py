@@ -125,8 +125,9 @@ HUNDREDTHS_MM_PER_POINT = 2540 / 72
 # at the bottom with the footer.
 HEADER_LINE = 353
 # Column widths come in characters of the file's first font; LibreOffice turns them into lengths by that
-# font's character width, about 1.96 mm for Arial 10.
-WIDTH_PER_CHARACTER = (150, 260)  # in 1/100 mm, least and most
+# font's character width: 1.957 mm for Arial 10 (regular or bold), something else for other fonts.
+WIDTH_PER_CHARACTER = {("Arial", 10): (185, 207)}  # in 1/100 mm, least and most, within 5 %
+ANY_WIDTH_PER_CHARACTER = (150, 260)
 WIDTH_SPREAD = 0.02
 
 
@@ -209,7 +210,8 @@ def page_mismatches(document, sheet, file_format):
     per_character = {col: columns.getByIndex(col).Width / chars for col, chars in sheet.column_widths.items() if chars > 0}
     if per_character:
         low, high = min(per_character.values()), max(per_character.values())
-        least, most = WIDTH_PER_CHARACTER
+        first_font = (sheet.fonts[0].name, sheet.fonts[0].points) if sheet.fonts else None
+        least, most = WIDTH_PER_CHARACTER.get(first_font, ANY_WIDTH_PER_CHARACTER)
         if low < least or high > most or high > low * (1 + WIDTH_SPREAD):
             widths = {column_letters(col): columns.getByIndex(col).Width for col in per_character}
             mismatches.append(f"column widths {widths} (1/100 mm) are not {sheet.column_widths} characters"

@@ -88,10 +88,17 @@ for (const want of expected.cells) {
   }
   if (differences.length > 0) mismatches.push(`${want.address}: ${differences.join("; ")}`);
 }
+// What SheetJS (community edition) cannot report of an .xls file is said, not skipped silently.
+const unreported = ["fonts", "alignment", "borders", "cell protection", "header", "footer", "printed gridlines", "page breaks"];
+const partly = (what, reported, note) => {
+  if (reported === 0) unreported.push(what);
+  else if (reported < expected.cells.length) notes.push(`${what} checked for ${reported} of ${expected.cells.length} cells${note}`);
+};
 if (formatsReported < expected.cells.length) {
-  notes.push(`format strings checked for ${formatsReported} of ${expected.cells.length} cells, the rest through the texts they show` +
-             (format === "biff2" ? " (SheetJS does not give the format strings of BIFF2 cells)" : " (SheetJS gives no format string for them)"));
+  notes.push(`format strings checked for ${formatsReported} of ${expected.cells.length} cells, the others through the texts they show` +
+             (format === "biff2" ? " (SheetJS gives no format strings of BIFF2 cells)" : ""));
 }
+partly("shading", shadingReported, "");
 
 const margins = sheet["!margins"] ?? {};
 for (const [side, inches] of Object.entries(expected.margins)) {
@@ -103,7 +110,7 @@ if (expected.protected !== null && Boolean(sheet["!protect"]) !== expected.prote
 const columns = sheet["!cols"];
 if (Object.keys(expected.column_widths).length > 0) {
   if (!columns) {
-    notes.push("SheetJS reports no column widths for this file: not checked here");
+    unreported.push("column widths");
   } else {
     for (const [col, chars] of Object.entries(expected.column_widths)) {
       const width = columns[col]?.wch;
@@ -114,17 +121,14 @@ if (Object.keys(expected.column_widths).length > 0) {
 const rows = sheet["!rows"];
 if (Object.keys(expected.row_heights).length > 0) {
   if (!rows) {
-    notes.push("SheetJS reports no row heights for this file: not checked here");
+    unreported.push("row heights");
   } else {
     for (const [row, points] of Object.entries(expected.row_heights)) {
       if (rows[row]?.hpt !== points) mismatches.push(`row ${Number(row) + 1} is ${rows[row]?.hpt} points high, expected ${points}`);
     }
   }
 }
-if (shadingReported < expected.cells.length) {
-  notes.push(`SheetJS reports the shading of ${shadingReported} of ${expected.cells.length} cells: checked there only`);
-}
-notes.push("SheetJS (community edition) reports no fonts, alignment, borders, cell protection, header, footer, gridlines or page breaks of .xls files: not checked here");
+notes.push(`SheetJS reports no ${unreported.join(", ")} of this file: not checked here`);
 
 for (const line of notes) console.log(`${READER}: note: ${line}`);
 if (mismatches.length > 0) {

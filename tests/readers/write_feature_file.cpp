@@ -14,7 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <iterator>
+#include <utility>
 #include <variant>
 #include <vector>
 
