@@ -1,5 +1,7 @@
 #include "biff8/cell_table.hpp"
 
+#include "folharo/errors.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +26,7 @@ CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budg
 
 void CellTable::Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
   RowInfo& r = rows_[row];
+  r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
   const auto col = static_cast<std::uint8_t>(column);
   if (!(r.flags & kHasCells)) {
     r.first_column = r.last_column = col;
@@ -45,10 +48,6 @@ void CellTable::Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, 
   ++b.cells;
   if (label) ++labels_;
   any_cell_ = true;
-  first_cell_row_ = std::min(first_cell_row_, row);
-  last_cell_row_ = std::max(last_cell_row_, row);
-  first_cell_column_ = std::min(first_cell_column_, column);
-  last_cell_column_ = std::max(last_cell_column_, column);
 }
 
 void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {
@@ -114,16 +113,21 @@ std::int16_t CellTable::SortPass(std::uint32_t first_block, std::uint32_t end_bl
   held_.reserve(sort_budget_);
   std::vector<std::uint8_t> chunk(kChunkSize);
   std::uint32_t sequence = 0;
-  const std::int16_t read = scratch_.ForEachRecord(begin, end, chunk, [&](const std::uint8_t* record, std::size_t size) {
-    const std::uint16_t row = ReadU16(record + 4);
-    const std::uint32_t b = row / kRowsPerBlock;
-    if (b < first_block || b >= end_block || !in_pass[b - first_block]) return;
-    if (held_.size() == sort_budget_) Compact();
-    Held& h = held_.emplace_back();
-    h.key = std::uint32_t{row} << 8 | ReadU16(record + 6);
-    h.sequence = sequence++;
-    h.size = static_cast<std::uint8_t>(size);
-    std::memcpy(h.bytes, record, size);
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
+    for (std::size_t at = 0; at < run.size();) {
+      const std::uint8_t* record = run.data() + at;
+      const std::size_t size = kHeadSize + ReadU16(record + 2);
+      at += size;
+      const std::uint16_t row = ReadU16(record + 4);
+      const std::uint32_t b = row / kRowsPerBlock;
+      if (b < first_block || b >= end_block || !in_pass[b - first_block]) continue;
+      if (held_.size() == sort_budget_) Compact();
+      Held& h = held_.emplace_back();
+      h.key = std::uint32_t{row} << 8 | ReadU16(record + 6);
+      h.sequence = sequence++;
+      h.size = static_cast<std::uint8_t>(size);
+      std::memcpy(h.bytes, record, size);
+    }
   });
   if (read != 0) return read;
   Compact();
@@ -131,6 +135,7 @@ std::int16_t CellTable::SortPass(std::uint32_t first_block, std::uint32_t end_bl
   for (std::uint32_t b = first_block; b < end_block; ++b) {
     if (!in_pass[b - first_block]) continue;
     blocks_[b] = Block{};
+    for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) rows_[r].bytes = 0;
   }
   for (const Held& h : held_) {
     Block& b = blocks_[(h.key >> 8) / kRowsPerBlock];
@@ -140,6 +145,8 @@ std::int16_t CellTable::SortPass(std::uint32_t first_block, std::uint32_t end_bl
     b.bytes += h.size;
     b.last_key = h.key;
     ++b.cells;
+    RowInfo& row = rows_[h.key >> 8];
+    row.bytes = static_cast<std::uint16_t>(row.bytes + h.size);
     if (const std::int16_t e = scratch_.Append({h.bytes, h.size})) return e;
   }
   return scratch_.Flush();
@@ -158,9 +165,18 @@ std::uint64_t CellTable::BlockSize(std::uint32_t block) const {
 }
 
 Dimensions CellTable::dimensions() const {
-  if (!any_cell_) return {};
-  return {first_cell_row_, std::uint32_t{last_cell_row_} + 1u, first_cell_column_,
-          static_cast<std::uint16_t>(last_cell_column_ + 1)};
+  Dimensions d;
+  bool any = false;
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    const RowInfo& info = rows_[r];
+    if (!(info.flags & kHasCells)) continue;
+    if (!any) d.first_row = r, d.first_column = info.first_column, d.last_column_plus_1 = 0;
+    any = true;
+    d.last_row_plus_1 = r + 1;
+    d.first_column = std::min<std::uint16_t>(d.first_column, info.first_column);
+    d.last_column_plus_1 = std::max<std::uint16_t>(d.last_column_plus_1, static_cast<std::uint16_t>(info.last_column + 1));
+  }
+  return d;
 }
 
 std::uint32_t CellTable::first_row() const {
@@ -197,7 +213,6 @@ std::uint64_t CellTable::size() const {
 
 std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
   if (const std::int16_t e = scratch_.Flush()) return e;
-  std::vector<std::uint8_t> chunk(kChunkSize);
   for (std::uint32_t b = 0; b < kBlocks; ++b) {
     const std::uint32_t first_row = b * kRowsPerBlock;
     std::array<std::uint16_t, kRowsPerBlock> listed{};  // rows with a ROW record, in order
@@ -218,25 +233,25 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
     }
     if (n == 0) continue;
 
+    // The cells go from the scratch file straight into the output's buffer.
+    const std::uint64_t cells_start = out.offset();
+    for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
+      const std::span<std::uint8_t> space = out.Space();
+      if (space.empty()) return out.Flush();
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
+      if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+      out.Commit(n);
+      at += n;
+    }
+    // A row starts after the cells of the rows before it; one without cells
+    // starts where its cells would be.
     std::array<std::uint64_t, kRowsPerBlock> row_start;
-    row_start.fill(kUnknown);
-    std::int16_t put = 0;
-    if (blocks_[b].cells > 0) {
-      const std::int16_t read = scratch_.ForEachRecord(
-          blocks_[b].first, blocks_[b].end, chunk, [&](const std::uint8_t* record, std::size_t size) {
-            const std::uint32_t r = ReadU16(record + 4) % kRowsPerBlock;
-            if (row_start[r] == kUnknown) row_start[r] = out.offset();
-            if (put == 0) put = out.Put({record, size});
-          });
-      if (read != 0) return read;
-      if (put != 0) return put;
+    std::uint64_t next = cells_start;
+    for (std::uint32_t r = 0; r < kRowsPerBlock; ++r) {
+      row_start[r] = next;
+      next += rows_[first_row + r].bytes;
     }
-    // A row without cells starts where its cells would be.
-    std::uint64_t next = out.offset();
-    for (std::uint32_t r = kRowsPerBlock; r > 0; --r) {
-      if (row_start[r - 1] == kUnknown) row_start[r - 1] = next;
-      next = row_start[r - 1];
-    }
+    if (next != out.offset()) return error::kInternal;
     std::array<std::uint16_t, kRowsPerBlock> starts{};
     std::uint64_t previous = block_start + kRowRecordSize;
     for (std::size_t k = 0; k < n; ++k) {

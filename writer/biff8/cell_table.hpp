@@ -4,7 +4,7 @@
 // cells in row and column order, then a DBCELL.
 //
 // Memory stays flat whatever the number and order of cells: per row its column
-// range and height (65,536 x 6 bytes), per block of rows where its cells lie in
+// range, height and bytes of cells (65,536 x 8 bytes), per block of rows where its cells lie in
 // the scratch file. A block whose cells came in row and column order, one after
 // another, is copied from the scratch file as it is. Any other block (cells out
 // of order, interleaved with other blocks, or written twice) is sorted at close:
@@ -73,6 +73,7 @@ class CellTable {
     std::uint8_t last_column = 0;
     std::uint8_t flags = 0;
     std::uint16_t height = 0;
+    std::uint16_t bytes = 0;  // of its cell records, once each cell is there once
   };
   static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2;
 
@@ -106,8 +107,6 @@ class CellTable {
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
   bool any_cell_ = false;
-  std::uint16_t first_cell_row_ = 0xFFFF, last_cell_row_ = 0;
-  std::uint16_t first_cell_column_ = 0xFF, last_cell_column_ = 0;
 };
 
 }  // namespace folharo::biff8

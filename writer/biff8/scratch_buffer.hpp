@@ -2,6 +2,7 @@
 // Appends to a scratch file through a buffer and reads ranges of it back. A
 // failure is kept: every later call reports it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,13 +31,14 @@ class ScratchBuffer {
   // Reads [offset, offset + out.size()) of what was flushed.
   std::int16_t Read(std::uint64_t offset, std::span<std::uint8_t> out);
 
-  // Calls `visit(record, size)` for each framed record in [begin, end), which
-  // must start and end on record boundaries; `chunk` is the read buffer and
-  // must hold the largest record. Flushes first.
+  // Reads the framed records in [begin, end), which must start and end on
+  // record boundaries, a chunk at a time: calls `visit(records)` with each run
+  // of whole records read. `chunk` is the read buffer and must hold the
+  // largest record. Flushes first.
   template <typename Visit>
-  std::int16_t ForEachRecord(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk, Visit&& visit);
+  std::int16_t ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk, Visit&& visit);
 
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
  private:
   std::unique_ptr<ScratchFile> file_;
@@ -47,8 +49,8 @@ class ScratchBuffer {
 };
 
 template <typename Visit>
-std::int16_t ScratchBuffer::ForEachRecord(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
-                                          Visit&& visit) {
+std::int16_t ScratchBuffer::ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
+                                       Visit&& visit) {
   if (const std::int16_t e = Flush()) return e;
   std::size_t carried = 0;  // bytes of a record cut by the end of the last read
   std::uint64_t at = begin;
@@ -61,9 +63,9 @@ std::int16_t ScratchBuffer::ForEachRecord(std::uint64_t begin, std::uint64_t end
     while (filled - pos >= 4) {
       const std::size_t size = 4 + static_cast<std::size_t>(chunk[pos + 2] | chunk[pos + 3] << 8);
       if (filled - pos < size) break;
-      visit(chunk.data() + pos, size);
       pos += size;
     }
+    visit(std::span<const std::uint8_t>(chunk.data(), pos));
     carried = filled - pos;
     if (carried != 0 && pos != 0) std::copy(chunk.begin() + static_cast<std::ptrdiff_t>(pos), chunk.begin() + static_cast<std::ptrdiff_t>(filled), chunk.begin());
   }

@@ -18,6 +18,7 @@ std::uint64_t Hash(std::string_view bytes) {
 
 SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
     : scratch_(std::move(scratch)),
+      hashes_(kSlots),
       slots_(kSlots),
       first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
       current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
@@ -25,25 +26,27 @@ SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
   buckets_.reserve(kMaxBuckets);
 }
 
-std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const UnicodeText& text) {
+std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const UnicodeText* text) {
   if (scratch_.failure() != 0) return std::nullopt;
-  Slot* slot = nullptr;
+  std::size_t slot = kSlots;
   std::uint64_t hash = 0;
   if (utf8.size() <= kMaxCached) {
     hash = Hash(utf8);
-    slot = &slots_[hash & (kSlots - 1)];
-    if (slot->hash == hash && slot->length == utf8.size() && std::memcmp(slot->bytes, utf8.data(), utf8.size()) == 0) {
-      return slot->index;
+    slot = hash & (kSlots - 1);
+    const Slot& held = slots_[slot];
+    if (hashes_[slot] == hash && held.length == utf8.size() && std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
+      return held.index;
     }
   }
   const std::uint32_t index = unique_++;
-  Append(text);
+  Append(utf8, text);
   if (scratch_.failure() != 0) return std::nullopt;
-  if (slot) {
-    slot->hash = hash;
-    slot->index = index;
-    slot->length = static_cast<std::uint16_t>(utf8.size());
-    if (!utf8.empty()) std::memcpy(slot->bytes, utf8.data(), utf8.size());
+  if (slot != kSlots) {
+    hashes_[slot] = hash;
+    Slot& held = slots_[slot];
+    held.index = index;
+    held.length = static_cast<std::uint16_t>(utf8.size());
+    if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
   }
   return index;
 }
@@ -75,26 +78,32 @@ void SharedStrings::NextRecord() {
   used_ = 0;
 }
 
-void SharedStrings::Append(const UnicodeText& text) {
-  const std::size_t unit_size = text.compressed() ? 1 : 2;
+void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
+  const std::size_t count = text ? text->size() : ascii.size();
+  const std::uint8_t option = text ? text->option() : 0;
+  const std::size_t unit_size = option == 0 ? 1 : 2;
   // The count and option byte never split, and travel with at least one character.
-  const std::size_t head = 3 + (text.size() > 0 ? unit_size : 0);
+  const std::size_t head = 3 + (count > 0 ? unit_size : 0);
   if (used_ + head > kMaxBody) NextRecord();
   NoteBucket();
   std::uint8_t* body = current_.get() + kHeadSize;
-  Body(body + used_).U16(static_cast<std::uint16_t>(text.size())).U8(text.option());
+  Body(body + used_).U16(static_cast<std::uint16_t>(count)).U8(option);
   used_ += 3;
   std::size_t done = 0;
-  while (done < text.size()) {
+  while (done < count) {
     std::size_t room = (kMaxBody - used_) / unit_size;
     if (room == 0) {
       // The characters go on in a CONTINUE record that starts with the option byte again.
       NextRecord();
-      body[used_++] = text.option();
+      body[used_++] = option;
       room = (kMaxBody - used_) / unit_size;
     }
-    const std::size_t n = std::min(room, text.size() - done);
-    text.PutCharacters(body + used_, done, n);
+    const std::size_t n = std::min(room, count - done);
+    if (text) {
+      text->PutCharacters(body + used_, done, n);
+    } else {
+      std::memcpy(body + used_, ascii.data() + done, n);
+    }
     used_ += n * unit_size;
     done += n;
   }

@@ -6,7 +6,7 @@
 // memory, every later record goes to a scratch file when it is full. So the
 // table's size is known at any time and memory stays flat.
 //
-// De-duplication is bounded: a fixed table of 8192 recently used strings of up
+// De-duplication is bounded: a fixed table of 4096 recently used strings of up
 // to 54 UTF-8 bytes, looked up by hash. A text found there reuses its string;
 // any other text (a longer one, or one pushed out of the table by another text
 // of the same slot) becomes a new string. Readers accept repeated strings.
@@ -32,9 +32,11 @@ class SharedStrings {
  public:
   explicit SharedStrings(std::unique_ptr<ScratchFile> scratch);
 
-  // The string number of `text` (its UTF-8 form `utf8`), adding the string
-  // when it is not in the recent table; nullopt after a scratch failure.
-  std::optional<std::uint32_t> Add(std::string_view utf8, const UnicodeText& text);
+  // The string number of the UTF-8 text `utf8`, adding the string when it is
+  // not in the recent table; nullopt after a scratch failure. `text` is its
+  // encoded form, or null when `utf8` is ASCII (at most 32,767 bytes), which
+  // is then written as it is.
+  std::optional<std::uint32_t> Add(std::string_view utf8, const UnicodeText* text);
 
   std::uint32_t unique_count() const { return unique_; }
 
@@ -51,11 +53,11 @@ class SharedStrings {
   std::int16_t failure() const { return scratch_.failure(); }
 
  private:
-  static constexpr std::size_t kSlots = 8192;
+  static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
+  // The hashes apart from the strings, so a miss reads one small table only.
   struct Slot {
-    std::uint64_t hash = 0;
     std::uint32_t index = 0;
     std::uint16_t length = 0xFFFF;  // empty
     char bytes[kMaxCached];
@@ -65,11 +67,12 @@ class SharedStrings {
     std::uint16_t record_offset;
   };
 
-  void Append(const UnicodeText& text);
+  void Append(std::string_view ascii, const UnicodeText* text);
   void NextRecord();
   void NoteBucket();
 
   ScratchBuffer scratch_;
+  std::vector<std::uint64_t> hashes_;
   std::vector<Slot> slots_;
   std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
   std::size_t first_size_ = 0;               // its framed size once complete

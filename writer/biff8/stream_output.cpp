@@ -41,6 +41,12 @@ std::int16_t StreamOutput::Put(std::span<const std::uint8_t> bytes) {
   return failure_;
 }
 
+std::span<std::uint8_t> StreamOutput::Space() {
+  if (buffered_ == kBufferSize && Flush() != 0) return {};
+  if (failure_ != 0) return {};
+  return {buffer_.get() + buffered_, kBufferSize - buffered_};
+}
+
 std::int16_t StreamOutput::Pad(std::uint64_t count) {
   if (const std::int16_t e = Flush()) return e;
   padding_ = true;

@@ -36,6 +36,11 @@ class StreamOutput {
     return 0;
   }
 
+  // Room at the end of the buffer to fill in place, then Commit(n) of it;
+  // empty after a failure.
+  std::span<std::uint8_t> Space();
+  void Commit(std::size_t n) { buffered_ += n; }
+
   // Zero bytes, outside any record (the padding after the sheet's EOF).
   std::int16_t Pad(std::uint64_t count);
 
@@ -43,7 +48,7 @@ class StreamOutput {
   std::uint64_t offset() const { return flushed_ + buffered_; }  // stream position
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   void Encipher(std::span<std::uint8_t> bytes, std::uint64_t offset);
 
   OutputFile& file_;

@@ -25,9 +25,9 @@ class RecordBytes {
  public:
   template <typename Record>
   void Add(const Record& record) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + FramedSize(record));
-    Frame(record, bytes_.data() + at);
+    std::array<std::uint8_t, kHeadSize + kMaxBody> framed;
+    std::uint8_t* end = Frame(record, framed.data());
+    bytes_.insert(bytes_.end(), framed.data(), end);
   }
   std::size_t size() const { return bytes_.size(); }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }
@@ -95,10 +95,12 @@ std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttri
 
 std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) {
   if (failure_ != 0) return failure_;
-  if (!text_.Encode(utf8)) return error::kOverflow;
+  // Most texts are ASCII: their UTF-8 bytes are already the one-byte form.
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii ? utf8.size() > kMaxCellText : !text_.Encode(utf8)) return error::kOverflow;
   const std::optional<std::uint16_t> xf = CellXf(attributes);
   if (!xf) return error::kOverflow;
-  const std::optional<std::uint32_t> index = strings_.Add(utf8, text_);
+  const std::optional<std::uint32_t> index = strings_.Add(utf8, ascii ? nullptr : &text_);
   if (!index) return failure_ = strings_.failure();
   return AddCell(LabelSst{{row, column, *xf}, *index});
 }
