@@ -160,7 +160,7 @@ def main():
             stream = ole.openstream("Workbook").read()
             mismatches += stream_mismatches(stream)
         summary = (f"one stream, Workbook, {ole.get_size('Workbook')} bytes in a {os.path.getsize(path)}-byte"
-                   f" file with {ole.num_fat_sectors} FAT sectors: {path}")
+                   f" file with {ole.num_fat_sectors} FAT and {ole.num_difat_sectors} DIFAT sectors: {path}")
     report_mismatches(READER, mismatches, summary)
     return 0
 

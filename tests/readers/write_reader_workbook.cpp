@@ -3,7 +3,8 @@
 // which the checks derive what each reader must show.
 //
 // Usage: write-reader-workbook rows|unicode OUT.xls
-//   rows     65,536 rows of four cells: the row number, a text, a 16-bit integer, a fraction
+//   rows     65,536 rows of five cells: the row number, a text, a 16-bit integer, two fractions;
+//            over 6.9 MB, so the compound file needs a DIFAT sector
 //   unicode  Greek, Chinese, an emoji, a mixed text with a character outside the BMP, texts of
 //            32,767 UTF-16 code units that run over several CONTINUE records (mixed, one-byte
 //            and nothing but emoji), repeated texts,
@@ -64,12 +65,13 @@ std::string LongText(std::string_view pattern) {
 
 Workbook RowsWorkbook() {
   Workbook book;
-  book.cells.reserve(4 * kRows);
+  book.cells.reserve(5 * kRows);
   for (std::int32_t row = 1; row <= kRows; ++row) {
     book.cells.push_back({row, 1, kNumber, static_cast<double>(row)});
     book.cells.push_back({row, 2, kText, "row " + std::to_string(row)});
     book.cells.push_back({row, 3, kInteger, static_cast<std::int16_t>(row % 20000 - 10000)});
     book.cells.push_back({row, 4, kNumber, row / 3.0});
+    book.cells.push_back({row, 5, kNumber, -row / 7.0});
   }
   return book;
 }
