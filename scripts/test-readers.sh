@@ -17,7 +17,7 @@
 # Apache POI HSSF, olefile and pandas as well; and BIFF8 files of 65,536 rows and
 # of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole.
 # Each BIFF8 check of POI, olefile and pandas must then notice a fault put into a
-# copy of the BIFF8 sample (tests/readers/break_workbook.py).
+# copy of the BIFF8 sample or of the 65,536-row file (tests/readers/break_workbook.py).
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Prints one line per reader and file, below it what that reader cannot report,
@@ -214,13 +214,13 @@ else
 fi
 
 # The checks themselves: each must notice a fault put into a copy of the BIFF8
-# sample (tests/readers/break_workbook.py), by exiting 1.
-# fault_check READER FAULT COMMAND...: one line; COMMAND runs on the broken copy, named
-# @BROKEN@ in its arguments, and must exit 1. Shows the check's first complaint.
+# sample or of the 65,536-row file (tests/readers/break_workbook.py), by exiting 1.
+# fault_check READER FAULT SOURCE COMMAND...: one line; COMMAND runs on a copy of SOURCE with
+# the fault, named @BROKEN@ in its arguments, and must exit 1. Shows the check's first complaint.
 fault_check() {
-  local name="$1 notices $2" fault=$2 broken=$biff8/broken-$2.xls output status
-  shift 2
-  if ! output=$("$python" "$readers/break_workbook.py" "$sample8" "$broken" "$fault" 2>&1); then
+  local name="$1 notices $2" fault=$2 source=$3 broken=$biff8/broken-$2.xls output status
+  shift 3
+  if ! output=$("$python" "$readers/break_workbook.py" "$source" "$broken" "$fault" 2>&1); then
     fail "$name" "break_workbook.py $fault failed" "$output"
     return
   fi
@@ -237,16 +237,22 @@ fault_check() {
 if [[ -f $sample8 && -z $poi_missing && -f $biff8/biff8-sample.expected.json ]]; then
   for fault in xf-font-swap xf-protection-swap font-height-swap row-flag page-break-row header-char gridlines-on \
                number-byte sst-char fat-entry; do
-    fault_check POI "$fault" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/biff8-sample.expected.json"
+    fault_check POI "$fault" "$sample8" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/biff8-sample.expected.json"
   done
 fi
 if [[ -f $sample8 ]]; then
   for fault in fat-entry padding-byte stream-size; do
-    fault_check olefile "$fault" "$python" "$readers/workbook_container_check.py" @BROKEN@
+    fault_check olefile "$fault" "$sample8" "$python" "$readers/workbook_container_check.py" @BROKEN@
   done
   for fault in number-byte sst-char fat-entry; do
-    fault_check pandas "$fault" "$python" "$readers/pandas_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
+    fault_check pandas "$fault" "$sample8" "$python" "$readers/pandas_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
   done
+fi
+if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found through the DIFAT
+  fault_check olefile difat-entry "$rows8" "$python" "$readers/workbook_container_check.py" @BROKEN@
+  if [[ -z $poi_missing && -f $biff8/rows.expected.json ]]; then
+    fault_check POI difat-entry "$rows8" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/rows.expected.json"
+  fi
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte

@@ -16,6 +16,7 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
   number-byte        one mantissa byte of the first NUMBER changed
   sst-char           one character of the first shared string changed
   fat-entry          the FAT entry of the stream's second sector points one sector further
+  difat-entry        the first FAT sector number in the DIFAT sector points one sector further
   padding-byte       a non-zero byte in the padding after the worksheet's EOF
   stream-size        the directory declares the stream 512 bytes longer than it is
 """
@@ -36,7 +37,13 @@ class Workbook:
         self.raw = raw
         (fat_count,) = struct.unpack_from("<I", raw, 0x2C)
         (self.first_directory,) = struct.unpack_from("<I", raw, 0x30)
-        fat_sectors = struct.unpack_from(f"<{min(fat_count, 109)}I", raw, 0x4C)
+        (difat,) = struct.unpack_from("<I", raw, 0x44)
+        fat_sectors = list(struct.unpack_from(f"<{min(fat_count, 109)}I", raw, 0x4C))
+        self.difat_sectors = []
+        while len(fat_sectors) < fat_count:  # 127 more in each DIFAT sector, then the next one
+            self.difat_sectors.append(difat)
+            *more, difat = struct.unpack_from("<128I", raw, self.sector_offset(difat))
+            fat_sectors += more[:fat_count - len(fat_sectors)]
         self.fat = [entry for sector in fat_sectors
                     for entry in struct.unpack_from("<128I", raw, self.sector_offset(sector))]
         directory = self.sector_offset(self.first_directory)
@@ -115,6 +122,12 @@ def put_fault(book, fault):
         entry = book.sector_offset(book.fat.index(FAT_SECTOR)) + 4 * book.chain[1]
         (next_sector,) = struct.unpack_from("<I", book.raw, entry)
         struct.pack_into("<I", book.raw, entry, next_sector + 1)
+    elif fault == "difat-entry":
+        if not book.difat_sectors:
+            raise SystemExit("the file has no DIFAT sector")
+        entry = book.sector_offset(book.difat_sectors[0])
+        (fat_sector,) = struct.unpack_from("<I", book.raw, entry)
+        struct.pack_into("<I", book.raw, entry, fat_sector + 1)
     elif fault == "padding-byte":
         offset, _, length = book.records[-1]
         if offset + 4 + length >= book.size:
