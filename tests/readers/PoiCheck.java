@@ -47,7 +47,7 @@ public final class PoiCheck {
 
   private final List<String> mismatches = new ArrayList<>();
   private int checkedCells = 0;
-  private int checkedSheetFacts = 0;
+  private boolean checkedSheet = false;
 
   public static void main(String[] args) throws IOException {
     if (!(args.length == 2 || (args.length == 4 && args[2].equals("--password") && !args[3].isEmpty()))) {
@@ -82,8 +82,9 @@ public final class PoiCheck {
       if (shown < check.mismatches.size()) System.err.println(READER + ": FAIL: ... and " + (check.mismatches.size() - shown) + " more");
       System.exit(1);
     }
-    System.out.println(READER + ": ok, " + check.checkedCells + " cells" + (check.checkedSheetFacts > 0 ? " and "
-        + check.checkedSheetFacts + " kinds of sheet setting" : "") + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
+    System.out.println(READER + ": ok, " + check.checkedCells + (check.checkedSheet ? " cells with their attributes,"
+        + " the column widths, row heights, margins, header, footer, protection, gridline printing and page breaks"
+        : " cell values") + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
   }
 
   private static HSSFWorkbook open(String path, String password) throws IOException {
@@ -232,7 +233,7 @@ public final class PoiCheck {
     List<Integer> gotBreaks = new ArrayList<>();
     for (int rowAbove : sheet.getRowBreaks()) gotBreaks.add(rowAbove + 1);
     expect("page breaks (first rows below them, from 0)", gotBreaks, breaks);
-    checkedSheetFacts = 11;
+    checkedSheet = true;
   }
 
   // Points as a ROW or DEFAULTROWHEIGHT record holds them: twips, 2 to 8192.
