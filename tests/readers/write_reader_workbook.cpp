@@ -31,11 +31,20 @@ constexpr std::int32_t kText = 2;
 constexpr std::int32_t kRows = 65536;
 constexpr std::size_t kLongestText = 32767;  // UTF-16 code units in one cell
 
+// A cell as the program passes it: a text for ValueType 2, else a number (a 16-bit integer
+// for ValueType 0).
 struct Cell {
   std::int32_t row;  // from 1, as the writer takes it
   std::int32_t col;
   std::int32_t value_type;
-  folharo::DynamicValue value;
+  double number = 0;
+  std::string text;
+
+  folharo::DynamicValue Value() const {
+    if (value_type == kText) return folharo::DynamicValue(text);
+    if (value_type == kInteger) return folharo::DynamicValue(static_cast<std::int16_t>(number));
+    return folharo::DynamicValue(number);
+  }
 };
 
 struct Workbook {
@@ -67,11 +76,11 @@ Workbook RowsWorkbook() {
   Workbook book;
   book.cells.reserve(5 * kRows);
   for (std::int32_t row = 1; row <= kRows; ++row) {
-    book.cells.push_back({row, 1, kNumber, static_cast<double>(row)});
-    book.cells.push_back({row, 2, kText, "row " + std::to_string(row)});
-    book.cells.push_back({row, 3, kInteger, static_cast<std::int16_t>(row % 20000 - 10000)});
-    book.cells.push_back({row, 4, kNumber, row / 3.0});
-    book.cells.push_back({row, 5, kNumber, -row / 7.0});
+    book.cells.push_back({row, 1, kNumber, static_cast<double>(row), {}});
+    book.cells.push_back({row, 2, kText, 0, "row " + std::to_string(row)});
+    book.cells.push_back({row, 3, kInteger, static_cast<double>(row % 20000 - 10000), {}});
+    book.cells.push_back({row, 4, kNumber, row / 3.0, {}});
+    book.cells.push_back({row, 5, kNumber, -row / 7.0, {}});
   }
   return book;
 }
@@ -88,10 +97,10 @@ Workbook UnicodeWorkbook() {
       LongText("😀"),                    // nothing but surrogate pairs: any split breaks one
   };
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    book.cells.push_back({static_cast<std::int32_t>(i + 1), 1, kText, texts[i]});
+    book.cells.push_back({static_cast<std::int32_t>(i + 1), 1, kText, 0, texts[i]});
   }
-  for (std::int32_t row = 1; row <= 3; ++row) book.cells.push_back({row, 2, kText, "中文"});  // one shared string
-  book.cells.push_back({1, 256, kText, "IV1 ✓"});
+  for (std::int32_t row = 1; row <= 3; ++row) book.cells.push_back({row, 2, kText, 0, "中文"});  // one shared string
+  book.cells.push_back({1, 256, kText, 0, "IV1 ✓"});
   return book;
 }
 
@@ -146,15 +155,14 @@ class Manifest {
     json_ += ", \"ValueType\": " + std::to_string(cell.value_type) +
              ", \"CellFontUsed\": 0, \"Alignment\": 0, \"HiddenLocked\": 0, \"lRow\": " + std::to_string(cell.row) +
              ", \"lCol\": " + std::to_string(cell.col) + ", \"value\": ";
-    const auto& value = cell.value.storage();
     if (cell.value_type == kText) {
       json_ += "{\"kind\": \"text\", \"text\": ";
-      AppendJsonString(json_, std::get<std::string>(value));
+      AppendJsonString(json_, cell.text);
       json_ += "}";
     } else if (cell.value_type == kInteger) {
-      json_ += "{\"kind\": \"int16\", \"int\": " + std::to_string(std::get<std::int16_t>(value)) + "}";
+      json_ += "{\"kind\": \"int16\", \"int\": " + std::to_string(static_cast<std::int16_t>(cell.number)) + "}";
     } else {
-      json_ += "{\"kind\": \"double\", \"number\": " + Number(std::get<double>(value)) + "}";
+      json_ += "{\"kind\": \"double\", \"number\": " + Number(cell.number) + "}";
     }
     json_ += ", \"CellFormat\": 0";
     Close(result);
@@ -191,7 +199,7 @@ std::string Write(const Workbook& book, const std::string& path, Manifest& manif
     manifest.Text("SetFooter", "FooterText", book.footer, note("SetFooter", writer.SetFooter(book.footer)));
   }
   for (const Cell& cell : book.cells) {
-    const int result = writer.WriteValue(cell.value_type, 0, 0, 0, cell.row, cell.col, cell.value);
+    const int result = writer.WriteValue(cell.value_type, 0, 0, 0, cell.row, cell.col, cell.Value());
     if (result != 0 && first_failure.empty()) {
       first_failure = "WriteValue at row " + std::to_string(cell.row) + ", column " + std::to_string(cell.col) +
                       " returned " + std::to_string(result);
