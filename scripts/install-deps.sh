@@ -26,6 +26,8 @@ if [ "$what" = test ]; then
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
+    libapache-poi-java default-jdk-headless       # Apache POI HSSF, and javac for its check
+    python3-pandas                                # pandas.read_excel
     nodejs                                        # SheetJS
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
   )

@@ -11,14 +11,22 @@
 # wrote: tests/readers/sample_calls.json for the sample, the manifest for the
 # feature file. Then it writes the sample protected with a password with
 # BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the
-# right and with wrong passwords; then checks BIFF8 compound files around
-# synthetic streams, written by BUILD_DIR/bin/compound-file-sample, with olefile
-# and msoffcrypto-tool. Prints one line per reader and file, below it what that
-# reader cannot report, and exits 1 if any check fails.
+# right and with wrong passwords.
+# Then the same for Excel 97-2003 workbooks (BIFF8): the sample (folharo-export
+# --format biff8), the feature file and the password-protected sample, with
+# Apache POI HSSF, olefile and pandas as well; and BIFF8 files of 65,536 rows and
+# of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole.
+# Each BIFF8 check of POI, olefile and pandas must then notice a fault put into a
+# copy of the BIFF8 sample or of the 65,536-row file (tests/readers/break_workbook.py).
+# Last it checks BIFF8 compound files around synthetic streams, written by
+# BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
+# Prints one line per reader and file, below it what that reader cannot report,
+# and exits 1 if any check fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
-# python3-olefile, python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at
-# the repository root (SheetJS).
+# libapache-poi-java, default-jdk-headless, python3-olefile, python3-pandas,
+# python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at the repository
+# root (SheetJS).
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -43,7 +51,7 @@ failed=0
 
 # fail NAME MESSAGE [DETAILS]: the line of a failed step, its details indented below it.
 fail() {
-  printf 'FAIL  %-22s %s\n' "$1" "$2"
+  printf 'FAIL  %-32s %s\n' "$1" "$2"
   [[ -n ${3:-} ]] && sed 's/^/      /' <<<"$3"
   failed=$((failed + 1))
 }
@@ -56,7 +64,7 @@ run_reader() {
   output=$(timeout "$reader_timeout" "$@" 2>&1)
   status=$?
   if [[ $status -eq 0 ]]; then
-    printf 'PASS  %-22s %s\n' "$name" "$(tail -n 1 <<<"$output")"
+    printf 'PASS  %-32s %s\n' "$name" "$(tail -n 1 <<<"$output")"
     grep -F ': note: ' <<<"$output" | sed 's/^/      /'  # what the reader cannot report
     passed=$((passed + 1))
   else
@@ -104,6 +112,147 @@ if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected" 2>&1)
 else
   run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" \
     "$readers/sample_calls.json" biff2 secret
+fi
+
+# ---- Excel 97-2003 workbooks (BIFF8) ----
+biff8=$scratch/biff8
+mkdir -p "$biff8/export"
+
+# Apache POI: PoiCheck.java compiled here against Debian's poi.jar and the
+# dependencies its Maven POM names (commons-codec, commons-collections4, commons-math3).
+poi_classpath=/usr/share/java/poi.jar:/usr/share/java/commons-codec.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar
+poi_missing=
+if ! command -v javac >/dev/null; then
+  poi_missing="reader missing: no javac (Debian package default-jdk-headless)"
+elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
+  poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
+elif ! javac_output=$(javac -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" 2>&1); then
+  poi_missing="PoiCheck.java does not compile: $javac_output"
+fi
+
+# poi LABEL FILE MANIFEST [--password PASSWORD]: POI against every attribute the calls set.
+poi() {
+  local label=$1 file=$2 manifest=$3
+  shift 3
+  local expected=$biff8/$label.expected.json
+  if [[ -n $poi_missing ]]; then
+    fail "POI $label" "$poi_missing"
+  elif ! derive_output=$("$python" "$readers/expected_sheet.py" "$manifest" biff8 2>&1 >"$expected"); then
+    fail "POI $label" "cannot derive the expectations from $manifest" "$derive_output"
+  else
+    run_reader "POI $label" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$file" "$expected" "$@"
+  fi
+}
+
+# check_biff8_file LABEL FILE MANIFEST: every reader on one workbook.
+check_biff8_file() {
+  local label=$1 file=$2 manifest=$3
+  run_reader "olefile $label" "$python" "$readers/workbook_container_check.py" "$file"
+  poi "$label" "$file" "$manifest"
+  run_reader "pandas $label" "$python" "$readers/pandas_check.py" "$file" "$manifest" biff8
+  check_file "$label" "$file" "$manifest" biff8
+}
+
+sample8=$biff8/export/exemp_excel.xls
+if ! cp "$build_dir/bin/folharo-export" "$biff8/export/" 2>/dev/null; then
+  fail "folharo-export biff8" "$build_dir/bin/folharo-export not found (build it first)"
+elif ! export_output=$("$biff8/export/folharo-export" --format biff8 2>&1) || [[ ! -f $sample8 ]]; then
+  fail "folharo-export biff8" "wrote no $sample8" "$export_output"
+else
+  echo "      folharo-export --format biff8 wrote $sample8 ($(stat -c %s "$sample8") bytes)"
+  check_biff8_file biff8-sample "$sample8" "$readers/sample_calls.json"
+fi
+
+features8=$biff8/features.xls
+if ! feature_output=$("$build_dir/bin/write-feature-file" "$features8" biff8 2>&1); then
+  fail "write-feature-file biff8" "wrote no feature file" "$feature_output"
+else
+  echo "      write-feature-file wrote $features8 ($(stat -c %s "$features8") bytes) and ${features8%.xls}.json"
+  check_biff8_file biff8-features "$features8" "${features8%.xls}.json"
+fi
+
+# Greek, Chinese, emoji and texts of 32,767 UTF-16 code units, exactly, with every attribute.
+unicode8=$biff8/unicode.xls
+if ! unicode_output=$("$build_dir/bin/write-reader-workbook" unicode "$unicode8" 2>&1); then
+  fail "write-reader-workbook unicode" "wrote no Unicode file" "$unicode_output"
+else
+  run_reader "olefile biff8-unicode" "$python" "$readers/workbook_container_check.py" "$unicode8"
+  poi biff8-unicode "$unicode8" "${unicode8%.xls}.json"
+  check_file biff8-unicode "$unicode8" "${unicode8%.xls}.json" biff8
+fi
+
+# 65,536 rows of five cells (a compound file with a DIFAT sector), read whole: every value and, in pandas, each column's dtype
+# (formatting is the feature file's).
+rows8=$biff8/rows.xls
+if ! rows_output=$("$build_dir/bin/write-reader-workbook" rows "$rows8" 2>&1); then
+  fail "write-reader-workbook rows" "wrote no 65,536-row file" "$rows_output"
+else
+  rows_manifest=${rows8%.xls}.json
+  run_reader "olefile biff8-rows" "$python" "$readers/workbook_container_check.py" "$rows8"
+  if [[ -n $poi_missing ]]; then
+    fail "POI biff8-rows" "$poi_missing"
+  elif "$python" "$readers/expected_cells.py" "$rows_manifest" "$biff8/rows.expected.json"; then
+    run_reader "POI biff8-rows" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$rows8" "$biff8/rows.expected.json"
+  else
+    fail "POI biff8-rows" "cannot derive the expectations from $rows_manifest"
+  fi
+  run_reader "pandas biff8-rows" "$python" "$readers/pandas_check.py" "$rows8" "$rows_manifest" biff8
+  run_reader "xlrd biff8-rows" "$python" "$readers/xlrd_cells_check.py" "$rows8" "$rows_manifest" biff8
+  run_reader "LibreOffice biff8-rows" "$python" "$readers/libreoffice_cells_check.py" "$rows8" "$rows_manifest" biff8
+  run_reader "Gnumeric biff8-rows" "$python" "$readers/gnumeric_cells_check.py" "$rows8" "$rows_manifest" biff8
+fi
+
+# The sample under the password "secret" (RC4): opens with it, refused without it or with a wrong one.
+protected8=$biff8/protected.xls
+if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected8" biff8 2>&1); then
+  fail "write-protected-sample biff8" "wrote no password file" "$protect_output"
+else
+  run_reader "olefile biff8-password" "$python" "$readers/workbook_container_check.py" "$protected8"
+  run_reader "LibreOffice biff8-password" "$python" "$readers/libreoffice_password_check.py" "$protected8" \
+    "$readers/sample_calls.json" biff8 secret
+  poi biff8-password "$protected8" "$readers/sample_calls.json" --password secret
+fi
+
+# The checks themselves: each must notice a fault put into a copy of the BIFF8
+# sample or of the 65,536-row file (tests/readers/break_workbook.py), by exiting 1.
+# fault_check READER FAULT SOURCE COMMAND...: one line; COMMAND runs on a copy of SOURCE with
+# the fault, named @BROKEN@ in its arguments, and must exit 1. Shows the check's first complaint.
+fault_check() {
+  local name="$1 notices $2" fault=$2 source=$3 broken=$biff8/broken-$2.xls output status
+  shift 3
+  if ! output=$("$python" "$readers/break_workbook.py" "$source" "$broken" "$fault" 2>&1); then
+    fail "$name" "break_workbook.py $fault failed" "$output"
+    return
+  fi
+  output=$(timeout "$reader_timeout" "${@//@BROKEN@/$broken}" 2>&1)
+  status=$?
+  if [[ $status -eq 1 ]]; then
+    printf 'PASS  %-32s %s\n' "$name" "$(grep -m 1 -F 'FAIL' <<<"$output" | cut -c 1-120)"
+    passed=$((passed + 1))
+  else
+    fail "$name" "exit $status on a sample with $fault" "$output"
+  fi
+}
+
+if [[ -f $sample8 && -z $poi_missing && -f $biff8/biff8-sample.expected.json ]]; then
+  for fault in xf-font-swap xf-protection-swap font-height-swap row-flag page-break-row header-char gridlines-on \
+               number-byte sst-char fat-entry; do
+    fault_check POI "$fault" "$sample8" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/biff8-sample.expected.json"
+  done
+fi
+if [[ -f $sample8 ]]; then
+  for fault in fat-entry padding-byte stream-size; do
+    fault_check olefile "$fault" "$sample8" "$python" "$readers/workbook_container_check.py" @BROKEN@
+  done
+  for fault in number-byte sst-char fat-entry; do
+    fault_check pandas "$fault" "$sample8" "$python" "$readers/pandas_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
+  done
+fi
+if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found through the DIFAT
+  fault_check olefile difat-entry "$rows8" "$python" "$readers/workbook_container_check.py" @BROKEN@
+  if [[ -z $poi_missing && -f $biff8/rows.expected.json ]]; then
+    fault_check POI difat-entry "$rows8" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/rows.expected.json"
+  fi
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte

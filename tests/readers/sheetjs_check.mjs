@@ -113,7 +113,8 @@ if (Object.keys(expected.column_widths).length > 0) {
     unreported.push("column widths");
   } else {
     for (const [col, chars] of Object.entries(expected.column_widths)) {
-      const width = columns[col]?.wch;
+      // width is the file's own value (COLINFO, in characters); wch is SheetJS's estimate from pixels.
+      const width = columns[col]?.width ?? columns[col]?.wch;
       if (width === undefined || Math.abs(width - chars) > 0.5) mismatches.push(`column ${Number(col) + 1} is ${width} characters wide, expected ${chars}`);
     }
   }

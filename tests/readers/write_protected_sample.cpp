@@ -1,7 +1,8 @@
 // Writes the sample worksheet protected with the password "secret", for the
-// LibreOffice round trip of scripts/test-readers.sh.
+// password round trips of scripts/test-readers.sh: a BIFF2 worksheet by default,
+// or an Excel 97-2003 workbook (RC4 encryption).
 //
-// Usage: write-protected-sample FILE.xls
+// Usage: write-protected-sample FILE.xls [biff2|biff8]
 // Exits 0 when every writer call returned 0, else 1 naming the failed call.
 
 #include <cstdio>
@@ -25,13 +26,14 @@ bool Succeeded(std::string_view call, int result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: write-protected-sample FILE.xls\n");
+  const std::string_view format = argc == 3 ? argv[2] : "biff2";
+  if ((argc != 2 && argc != 3) || (format != "biff2" && format != "biff8")) {
+    std::fprintf(stderr, "usage: write-protected-sample FILE.xls [biff2|biff8]\n");
     return 2;
   }
   const std::string path = argv[1];
 
-  folharo::clsExcelFile writer;
+  folharo::clsExcelFile writer(format == "biff8" ? folharo::FileFormat::kBiff8 : folharo::FileFormat::kBiff2);
   if (!Succeeded("CreateFile", writer.CreateFile(path))) return 1;
   if (!Succeeded("SetFilePassword", writer.SetFilePassword(kPassword))) return 1;
 

@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Converts an Excel 97-2003 workbook to Gnumeric's own file format with ssconvert and compares
+every cell it kept with the expected cells: texts and numbers exactly (the native format keeps
+each value whole, where a CSV export would round it to the shown digits), no other cell, and the
+sheet as long as the last expected row (Gnumeric keeps every row).
+
+Usage: gnumeric_cells_check.py FILE.xls MANIFEST.json biff8
+"""
+
+import gzip
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
+import expected_cells
+from reader_report import fail, reader_missing, report_mismatches
+
+READER = "Gnumeric"
+NAMESPACE = "{http://www.gnumeric.org/v10.dtd}"
+VALUE_KINDS = {"30": "number", "40": "number", "60": "text"}  # integer, float, string
+
+
+def read_cells(native):
+    """({(row, col): (kind, value)}, sheet count, (last row, last column) of the first sheet, from 0)."""
+    found, sheets, extent = {}, 0, None
+    with gzip.open(native) as stream:
+        for _, element in ElementTree.iterparse(stream):
+            if element.tag == NAMESPACE + "Sheet":
+                sheets += 1
+                element.clear()
+            elif sheets == 0 and element.tag == NAMESPACE + "MaxRow":
+                extent = (int(element.text), extent[1] if extent else None)
+            elif sheets == 0 and element.tag == NAMESPACE + "MaxCol":
+                extent = (extent[0] if extent else None, int(element.text))
+            elif sheets == 0 and element.tag == NAMESPACE + "Cell":
+                kind = VALUE_KINDS.get(element.get("ValueType"), f"value of type {element.get('ValueType')}")
+                value = element.text or ""
+                found[(int(element.get("Row")), int(element.get("Col")))] = (
+                    kind, float(value) if kind == "number" else value)
+                element.clear()
+    return found, sheets, extent
+
+
+def main():
+    path, expected = expected_cells.arguments(__doc__)
+    ssconvert = shutil.which("ssconvert")
+    if ssconvert is None:
+        reader_missing(READER, "ssconvert not found (Debian package gnumeric)")
+    with tempfile.TemporaryDirectory(prefix="folharo-gnumeric-") as scratch:
+        native = pathlib.Path(scratch) / "book.gnumeric"
+        result = subprocess.run([ssconvert, "--export-type=Gnumeric_XmlIO:sax", path, str(native)],
+                                capture_output=True, text=True, timeout=600)
+        if result.returncode != 0 or not native.exists():
+            fail(READER, f"ssconvert exited with {result.returncode}: {result.stderr.strip()[-500:]}")
+        found, sheets, extent = read_cells(native)
+
+    mismatches = expected_cells.mismatches(expected, found)
+    rows, columns = expected_cells.extent(expected)
+    if sheets != 1:
+        mismatches.insert(0, f"{sheets} sheets, expected 1")
+    if extent is None or extent[0] != rows - 1:
+        mismatches.insert(0, f"sheet ends at row {extent and extent[0] + 1}, expected row {rows}")
+    report_mismatches(READER, mismatches, f"{len(expected)} cells in {rows} rows x {columns} columns of {path}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
