@@ -16,7 +16,8 @@ if [ "$what" = test ]; then
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
-    nodejs                                        # SheetJS
+    nodejs                                        # SheetJS, and its command line for the conversion benchmark
+    hyperfine time                                # bench/convert-compare.sh: timings and peak memory
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

@@ -7,7 +7,10 @@
 # exemp_excel.xls lands there, and hands the file to LibreOffice Calc, xlrd,
 # Gnumeric and SheetJS; then writes the sample protected with a password with
 # BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the right
-# and with wrong passwords. Prints one line per reader and exits 1 if any fails.
+# and with wrong passwords; then converts tests/readers/convert_mixed.csv with
+# BUILD_DIR/bin/folharo-convert in each format and checks every cell's value and
+# type in the four readers (a format the writer cannot write yet is skipped,
+# with a SKIP line). Prints one line per reader and exits 1 if any fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric
 # and nodejs/npm, and `npm ci` run at the repository root (SheetJS).
@@ -31,7 +34,7 @@ failed=0
 
 # fail NAME MESSAGE [DETAILS]: the line of a failed step, its details indented below it.
 fail() {
-  printf 'FAIL  %-22s %s\n' "$1" "$2"
+  printf 'FAIL  %-28s %s\n' "$1" "$2"
   [[ -n ${3:-} ]] && sed 's/^/      /' <<<"$3"
   failed=$((failed + 1))
 }
@@ -44,7 +47,7 @@ run_reader() {
   output=$(timeout "$reader_timeout" "$@" 2>&1)
   status=$?
   if [[ $status -eq 0 ]]; then
-    printf 'PASS  %-22s %s\n' "$name" "$(tail -n 1 <<<"$output")"
+    printf 'PASS  %-28s %s\n' "$name" "$(tail -n 1 <<<"$output")"
     passed=$((passed + 1))
   else
     [[ $status -eq 124 ]] && output+=$'\n'"timed out after ${reader_timeout} s"
@@ -81,5 +84,27 @@ else
   run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" secret
 fi
 
-echo "readers: $passed passed, $failed failed"
+skipped=0
+for format in biff8 biff2; do
+  converted=$scratch/converted-$format.xls
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q --format=$format "$readers/convert_mixed.csv" "$converted" 2>&1); then
+    if [[ $format == biff8 && $convert_output == *"(error 5)"* ]]; then
+      printf 'SKIP  %-28s %s\n' "convert $format" "the writer does not write BIFF8 yet"
+      skipped=$((skipped + 1))
+    else
+      fail "convert $format" "folharo-convert failed" "$convert_output"
+    fi
+    continue
+  fi
+  run_reader "convert $format LibreOffice" "$python" "$readers/convert_check.py" libreoffice "$converted" $format
+  run_reader "convert $format xlrd" "$python" "$readers/convert_check.py" xlrd "$converted" $format
+  run_reader "convert $format Gnumeric" "$python" "$readers/convert_check.py" gnumeric "$converted" $format
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "convert $format SheetJS" node "$readers/convert_sheetjs_check.mjs" "$converted"
+  else
+    fail "convert $format SheetJS" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
+  fi
+done
+
+echo "readers: $passed passed, $failed failed, $skipped skipped"
 [[ $failed -eq 0 ]]

@@ -30,7 +30,7 @@ namespace {
 // Rows read before the first cell is written, to estimate the column widths
 // (which a sheet wants before its cells); bounded in bytes too.
 constexpr std::size_t kWidthSampleRows = 1000;
-constexpr std::size_t kWidthSampleBytes = 2 * 1024 * 1024;
+constexpr std::size_t kWidthSampleBytes = 1024 * 1024;
 
 std::string WriterError(std::int16_t code) {
   return std::string(error::Description(code)) + " (error " + std::to_string(code) + ")";
@@ -73,16 +73,17 @@ class KeptRecord {
       text_.append(field.text);
     }
   }
-  // The fields, pointing into this record.
-  const std::vector<CsvField>& Fields() {
-    fields_.clear();
+  // The fields, pointing into this record, into `fields`.
+  const std::vector<CsvField>& Fields(std::vector<CsvField>& fields) const {
+    fields.clear();
     for (const Span& span : spans_) {
-      fields_.push_back({std::string_view(text_).substr(span.begin, span.length), span.position, span.quoted});
+      fields.push_back({std::string_view(text_).substr(span.begin, span.length), span.position, span.quoted});
     }
-    return fields_;
+    return fields;
   }
   TextPosition position() const { return position_; }
-  std::size_t bytes() const { return text_.size(); }
+  // The memory it holds, roughly.
+  std::size_t bytes() const { return sizeof(*this) + text_.capacity() + spans_.capacity() * sizeof(Span); }
 
  private:
   struct Span {
@@ -92,7 +93,6 @@ class KeptRecord {
   };
   std::string text_;
   std::vector<Span> spans_;
-  std::vector<CsvField> fields_;
   TextPosition position_;
 };
 
@@ -141,6 +141,8 @@ class Conversion {
   std::optional<std::uint64_t> input_size_;
   std::vector<KeptRecord> sample_;
   std::optional<KeptRecord> header_;
+  std::vector<CsvField> kept_fields_;    // the fields of a sample record being written
+  std::vector<CsvField> header_fields_;  // apart: a new part writes the header in the middle of a record
   SheetPresentation presentation_;
   std::vector<std::unique_ptr<Part>> parts_;
   std::int32_t part_rows_ = 0;
@@ -190,8 +192,8 @@ InferredValue Conversion::Classify(const CsvField& field, std::size_t column, bo
 void Conversion::EstimateWidths() {
   ColumnWidths widths;
   bool header = options_.header;
-  for (KeptRecord& record : sample_) {
-    const std::vector<CsvField>& fields = record.Fields();
+  for (const KeptRecord& record : sample_) {
+    const std::vector<CsvField>& fields = record.Fields(kept_fields_);
     for (std::size_t k = 0; k < fields.size() && k < static_cast<std::size_t>(limits_.columns); ++k) {
       const InferredValue value = Classify(fields[k], k, header);
       widths.Observe(k, DisplayedLength(fields[k].text, value.kind), header);
@@ -222,10 +224,7 @@ bool Conversion::StartPart() {
     diagnostics_.FileError(to_stdout_ ? "<stdout>" : options_.output, message);
     return false;
   }
-  if (header_) {
-    KeptRecord header = *header_;
-    return WriteRecord(header.Fields(), header.position(), true);
-  }
+  if (header_) return WriteRecord(header_->Fields(header_fields_), header_->position(), true);
   return true;
 }
 
@@ -358,10 +357,10 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
   if (options_.header && !sample_.empty()) header_ = sample_.front();
 
   if (!StartPart()) return kExitFailure;
-  for (KeptRecord& record : sample_) {
+  for (const KeptRecord& record : sample_) {
     const bool header = options_.header && records_ == 0;
     // The first part writes the header itself when it starts.
-    if (!header && !WriteRecord(record.Fields(), record.position(), false)) return kExitFailure;
+    if (!header && !WriteRecord(record.Fields(kept_fields_), record.position(), false)) return kExitFailure;
     ++records_;
   }
   sample_.clear();

@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Checks a file that folharo-convert made of convert_mixed.csv in one real reader: every cell of
+convert_cells.json with its value and type (text, number, or a number the reader takes for a date
+or time), and nothing else in the sheet.
+
+Usage: convert_check.py READER FILE.xls FORMAT
+  READER: libreoffice | xlrd | gnumeric;  FORMAT: biff2 | biff8 (what folharo-convert wrote)
+
+What each reader can see of a BIFF2 file without XF records: LibreOffice shows every value but no
+number format, so its dates are checked as values only; Gnumeric drops the text cells, so only
+numbers are checked there. BIFF8 files are checked in full everywhere.
+"""
+
+import gzip
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
+
+from sample_cells import fail, reader_missing, report_mismatches
+
+EXPECTED = json.loads(pathlib.Path(__file__).with_name("convert_cells.json").read_text())
+CELLS = EXPECTED["cells"]
+DATE_TOLERANCE = 1e-9  # days: the time of day is a fraction, summed in another order than here
+
+
+def same_number(want, got):
+    if want.get("kind"):
+        return abs(got - want["number"]) <= DATE_TOLERANCE
+    return got == want["number"]
+
+
+def describe(want):
+    if "text" in want:
+        return f"the text {want['text']!r}"
+    return f"the {want.get('kind', 'number')} {want['number']!r}"
+
+
+class Seen:
+    """What a reader found in one cell: kind is 'text', 'number' or 'date'; value; or None when empty."""
+
+    def __init__(self, kind, value):
+        self.kind, self.value = kind, value
+
+    def __repr__(self):
+        return f"{self.value!r} ({self.kind})"
+
+
+def compare(reader_cells, check_dates, check_texts, check_extra=True):
+    """reader_cells: {(row, col): Seen}. Returns the mismatch lines."""
+    mismatches = []
+    wanted = {(c["row"], c["col"]): c for c in CELLS}
+    for key, want in wanted.items():
+        if "text" in want and not check_texts:
+            continue
+        got = reader_cells.get(key)
+        if got is None:
+            mismatches.append(f"{want['cell']} is empty, expected {describe(want)}")
+        elif "text" in want:
+            if got.kind != "text" or got.value != want["text"]:
+                mismatches.append(f"{want['cell']} is {got!r}, expected {describe(want)}")
+        else:
+            kind = "date" if want.get("kind") and check_dates else "number"
+            if got.kind != kind or not same_number(want, got.value):
+                mismatches.append(f"{want['cell']} is {got!r}, expected {describe(want)} read as a {kind}")
+    if check_extra:
+        for key, got in reader_cells.items():
+            if key not in wanted:
+                mismatches.append(f"row {key[0] + 1} column {key[1] + 1} should be empty, holds {got!r}")
+    return mismatches
+
+
+def read_xlrd(path, file_format):
+    try:
+        import xlrd
+    except ImportError as error:
+        reader_missing("xlrd", f"{error} (Debian package python3-xlrd)")
+    options = {"encoding_override": "cp1252"} if file_format == "biff2" else {}  # BIFF2 carries no code page
+    with open(os.devnull, "w") as quiet:
+        book = xlrd.open_workbook(path, logfile=quiet, formatting_info=file_format == "biff2", **options)
+    expected_version = 20 if file_format == "biff2" else 80
+    if book.biff_version != expected_version:
+        fail("xlrd", f"{path} read as BIFF version {book.biff_version}, expected {expected_version}")
+    sheet = book.sheet_by_index(0)
+    kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_DATE: "date"}
+    cells = {}
+    for row in range(sheet.nrows):
+        for col in range(sheet.ncols):
+            cell = sheet.cell(row, col)
+            if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                continue
+            cells[(row, col)] = Seen(kinds.get(cell.ctype, f"type {cell.ctype}"), cell.value)
+    return cells
+
+
+def read_libreoffice(path, file_format):
+    from libreoffice_session import LibreOfficeSession, ReaderMissing, close
+    try:
+        with LibreOfficeSession() as session:
+            from com.sun.star.table.CellContentType import EMPTY, TEXT
+            from com.sun.star.util.NumberFormat import DATE, TIME
+            document = session.load_hidden(path)
+            try:
+                sheet = document.getSheets().getByIndex(0)
+                formats = document.getNumberFormats()
+                cursor = sheet.createCursor()
+                cursor.gotoEndOfUsedArea(False)
+                end = cursor.getRangeAddress()
+                cells = {}
+                for row in range(end.EndRow + 1):
+                    for col in range(end.EndColumn + 1):
+                        cell = sheet.getCellByPosition(col, row)
+                        kind = cell.getType()
+                        if kind == EMPTY:
+                            continue
+                        if kind == TEXT:
+                            cells[(row, col)] = Seen("text", cell.getString())
+                            continue
+                        format_type = formats.getByKey(cell.NumberFormat).Type
+                        is_date = bool(format_type & (DATE | TIME))
+                        cells[(row, col)] = Seen("date" if is_date else "number", cell.getValue())
+                return cells
+            finally:
+                close(document)
+    except ReaderMissing as error:
+        reader_missing("LibreOffice", str(error))
+
+
+def read_gnumeric(path, file_format):
+    ssconvert = shutil.which("ssconvert")
+    if ssconvert is None:
+        reader_missing("Gnumeric", "ssconvert not found (Debian package gnumeric)")
+    with tempfile.TemporaryDirectory(prefix="folharo-gnumeric-") as scratch:
+        native = pathlib.Path(scratch) / "sheet.gnumeric"
+        result = subprocess.run([ssconvert, path, str(native)], capture_output=True, text=True, timeout=120)
+        if result.returncode != 0 or not native.exists():
+            fail("Gnumeric", f"ssconvert exited with {result.returncode}: {result.stderr.strip()[-500:]}")
+        root = ElementTree.fromstring(gzip.decompress(native.read_bytes()))
+    ns = {"gnm": "http://www.gnumeric.org/v10.dtd"}
+    sheet = root.find("gnm:Sheets/gnm:Sheet", ns)
+    regions = []
+    for region in sheet.findall("gnm:Styles/gnm:StyleRegion", ns):
+        style = region.find("gnm:Style", ns)
+        bounds = tuple(int(region.get(k)) for k in ("startRow", "startCol", "endRow", "endCol"))
+        regions.append((bounds, style.get("Format", "General")))
+
+    def format_of(row, col):
+        for (r0, c0, r1, c1), text in regions:
+            if r0 <= row <= r1 and c0 <= col <= c1:
+                return text
+        return "General"
+
+    cells = {}
+    for cell in sheet.findall("gnm:Cells/gnm:Cell", ns):
+        row, col = int(cell.get("Row")), int(cell.get("Col"))
+        value_type = cell.get("ValueType")
+        if value_type == "60":
+            cells[(row, col)] = Seen("text", cell.text or "")
+        elif value_type in ("30", "40"):
+            shown = format_of(row, col).lower()
+            is_date = any(part in shown for part in ("yy", "dd", "hh", "mm:"))
+            cells[(row, col)] = Seen("date" if is_date else "number", float(cell.text))
+        else:
+            cells[(row, col)] = Seen(f"type {value_type}", cell.text)
+    return cells
+
+
+READERS = {
+    # name: (printed name, read, checks dates in a BIFF2 file, checks texts in a BIFF2 file)
+    "xlrd": ("xlrd", read_xlrd, True, True),
+    "libreoffice": ("LibreOffice", read_libreoffice, False, True),
+    "gnumeric": ("Gnumeric", read_gnumeric, False, False),
+}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in READERS or sys.argv[3] not in ("biff2", "biff8"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    name, read, biff2_dates, biff2_texts = READERS[sys.argv[1]]
+    path, file_format = sys.argv[2], sys.argv[3]
+    full = file_format == "biff8"
+    try:
+        cells = read(path, file_format)
+    except SystemExit:
+        raise
+    except Exception as error:
+        fail(name, f"cannot open {path}: {error}")
+    mismatches = compare(cells, check_dates=full or biff2_dates, check_texts=full or biff2_texts)
+    checked = [c for c in CELLS if full or biff2_texts or "text" not in c]
+    report_mismatches(name, mismatches, f"{len(checked)} cells of a {file_format} file from folharo-convert")
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["libreoffice"]:
+        import signal
+        signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+    sys.exit(main())
