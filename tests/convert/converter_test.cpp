@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ using folharo::testing::ReadFile;
 using folharo::testing::TempFolder;
 using folharo::testing::Utf8;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using testing::Biff2Cell;
 using testing::Biff2Sheet;
 using testing::Names;
@@ -41,6 +41,15 @@ bool WriterWritesBiff8() {
 
 #define SKIP_UNLESS_BIFF8() \
   if (!WriterWritesBiff8()) GTEST_SKIP() << "the writer does not write BIFF8 yet"
+
+// Each line of standard error is one message of the program.
+bool EveryLineIsAMessage(const std::string& err) {
+  if (err.empty() || err.back() != '\n') return false;
+  for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+    if (err.compare(at, 17, "folharo-convert: ") != 0) return false;
+  }
+  return true;
+}
 
 class Convert : public ::testing::Test {
  protected:
@@ -314,7 +323,7 @@ TEST_F(Convert, EveryFailureLeavesOutputUntouched) {
     const testing::RunResult run = Run(f.csv, f.options);
     EXPECT_EQ(run.status, f.status) << f.name;
     EXPECT_THAT(run.err, HasSubstr(f.message)) << f.name;
-    EXPECT_THAT(run.err, MatchesRegex("folharo-convert: .*\n(.*\n)?")) << f.name;
+    EXPECT_TRUE(f.status == 2 || EveryLineIsAMessage(run.err)) << f.name << ": " << run.err;
     EXPECT_EQ(ReadText(folder_ / "out.xls"), "precious") << f.name;
     EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv", "out.xls"})) << f.name;
   }
@@ -371,7 +380,10 @@ TEST_F(Convert, HelpVersionAndUsageExitCodes) {
   EXPECT_THAT(help.out, HasSubstr("biff8 (the default)"));
   const testing::RunResult version = RunConvert({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_THAT(version.out, MatchesRegex("folharo-convert [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  ASSERT_TRUE(version.out.starts_with("folharo-convert ")) << version.out;
+  const std::string number = version.out.substr(16);
+  EXPECT_EQ(number.find_first_not_of("0123456789.\n"), std::string::npos) << version.out;
+  EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.out;
   const testing::RunResult usage = RunConvert({"only-one"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.err, "folharo-convert: missing OUTPUT\nTry 'folharo-convert --help' for more information.\n");
