@@ -37,6 +37,7 @@ inline Biff2Sheet ReadBiff2(const std::vector<std::uint8_t>& bytes) {
   std::size_t at = 0;
   bool first = true;
   bool ended = false;
+  bool obfuscated = false;  // after FILEPASS the bodies are scrambled: only the framing is read
   while (at + 4 <= bytes.size() && !ended) {
     const std::uint16_t number = u16(at);
     const std::uint16_t length = u16(at + 2);
@@ -54,7 +55,7 @@ inline Biff2Sheet ReadBiff2(const std::vector<std::uint8_t>& bytes) {
       cell.font = bytes[body + 5] >> 6;
       return cell;
     };
-    switch (number) {
+    switch (obfuscated && number != 0x000A ? 0 : number) {
       case 0x0002: cell_at(Biff2Cell::Type::kInteger).number = u16(body + 7); break;
       case 0x0003: {
         double value;
@@ -66,6 +67,7 @@ inline Biff2Sheet ReadBiff2(const std::vector<std::uint8_t>& bytes) {
       }
       case 0x0004: {
         Biff2Cell& cell = cell_at(Biff2Cell::Type::kText);
+        if (length < 8 || bytes[body + 7] != length - 8u) return sheet;  // the text fills the body
         cell.text.assign(reinterpret_cast<const char*>(&bytes[body + 8]), bytes[body + 7]);
         break;
       }
@@ -75,7 +77,10 @@ inline Biff2Sheet ReadBiff2(const std::vector<std::uint8_t>& bytes) {
       case 0x0014: sheet.header.emplace(reinterpret_cast<const char*>(&bytes[body + 1]), bytes[body]); break;
       case 0x0015: sheet.footer.emplace(reinterpret_cast<const char*>(&bytes[body + 1]), bytes[body]); break;
       case 0x0012: sheet.protect = u16(body) == 1; break;
-      case 0x002F: sheet.file_password = true; break;
+      case 0x002F:
+        sheet.file_password = true;
+        obfuscated = true;
+        break;
       case 0x000A: ended = true; break;
       default: break;
     }
