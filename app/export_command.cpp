@@ -60,14 +60,14 @@ void Abandon(std::unique_ptr<clsExcelFile>& writer, const std::string& path, boo
 }
 
 void Run(const ShowMessage& show, const FolderLookup& program_folder,
-         const std::array<std::string_view, 4>& date_texts) {
+         const std::array<std::string_view, 4>& date_texts, FileFormat format) {
   std::unique_ptr<clsExcelFile> writer;
   std::string path;
   bool created = false;
   std::int16_t first_error = 0;    // of a writer call
   std::int16_t command_error = 0;  // of the command itself
   try {
-    writer = std::make_unique<clsExcelFile>();
+    writer = std::make_unique<clsExcelFile>(format);
     const std::optional<std::string> folder = program_folder();
     if (!folder) {
       command_error = error::kPathNotFound;
@@ -100,11 +100,13 @@ void Run(const ShowMessage& show, const FolderLookup& program_folder,
 
 }  // namespace
 
-void RunExportCommand(const ShowMessage& show) { Run(show, ProgramFolder, kSampleDateTexts); }
+void RunExportCommand(const ShowMessage& show, FileFormat format) {
+  Run(show, ProgramFolder, kSampleDateTexts, format);
+}
 
 void RunExportCommand(const ShowMessage& show, const std::optional<std::string>& program_folder,
-                      const std::array<std::string_view, 4>& date_texts) {
-  Run(show, [&program_folder] { return program_folder; }, date_texts);
+                      const std::array<std::string_view, 4>& date_texts, FileFormat format) {
+  Run(show, [&program_folder] { return program_folder; }, date_texts, format);
 }
 
 }  // namespace folharo::app

@@ -10,9 +10,11 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: folharo-export [--help | --version]\n"
+    "Usage: folharo-export [--help | --version | --format biff2|biff8]\n"
     "Writes the sample worksheet exemp_excel.xls into the folder that holds this\n"
-    "program, replacing a file of that name, and prints where it went.\n";
+    "program, replacing a file of that name, and prints where it went.\n"
+    "--format biff8 writes it as an Excel 97-2003 workbook; biff2 (Excel 2.x) is\n"
+    "the default.\n";
 
 // The message as the box would show it: the title, then the text with each
 // CR LF as a line break.
@@ -32,6 +34,20 @@ void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 
 }  // namespace
 
 int main(int argc, char** argv) {
+  folharo::FileFormat format = folharo::FileFormat::kBiff2;
+  if (argc == 3 && std::string_view(argv[1]) == "--format") {
+    const std::string_view name = argv[2];
+    if (name == "biff8") {
+      format = folharo::FileFormat::kBiff8;
+    } else if (name != "biff2") {
+      Print(stderr, "folharo-export: unknown format: ");
+      Print(stderr, name);
+      Print(stderr, "\n");
+      Print(stderr, kUsage);
+      return 2;
+    }
+    argc = 1;
+  }
   if (argc >= 2) {
     const std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {
@@ -50,9 +66,11 @@ int main(int argc, char** argv) {
   }
 
   bool created = false;
-  folharo::app::RunExportCommand([&created](const folharo::app::ExportMessage& message) {
-    created = message.created;
-    Print(created ? stdout : stderr, AsLines(message));
-  });
+  folharo::app::RunExportCommand(
+      [&created](const folharo::app::ExportMessage& message) {
+        created = message.created;
+        Print(created ? stdout : stderr, AsLines(message));
+      },
+      format);
   return created ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// folharo-bench ROWS COLS OUT: writes ROWS x COLS cells through WriteValue and
-// prints how long it took and how much memory the process peaked at.
+// folharo-bench ROWS COLS OUT [--format biff2|biff8]: writes ROWS x COLS cells
+// through WriteValue and prints how long it took and how much memory the
+// process peaked at. BIFF2 (the default) holds 16,384 rows, BIFF8 65,536.
 //
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "folharo/clsExcelFile.hpp"
 
@@ -45,8 +47,12 @@ int Fail(const char* step, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT\n");
+  folharo::FileFormat format = folharo::FileFormat::kBiff2;
+  if (argc == 6 && std::string_view(argv[4]) == "--format" &&
+      (std::string_view(argv[5]) == "biff2" || std::string_view(argv[5]) == "biff8")) {
+    if (std::string_view(argv[5]) == "biff8") format = folharo::FileFormat::kBiff8;
+  } else if (argc != 4) {
+    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--format biff2|biff8]\n");
     return 2;
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
   }
 
   const auto start = std::chrono::steady_clock::now();
-  folharo::clsExcelFile writer;
+  folharo::clsExcelFile writer(format);
   if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
   for (long r = 0; r < rows; ++r) {
     for (long c = 0; c < cols; ++c) {

@@ -5,26 +5,39 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-test}
-sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+sudo_if_needed() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "install-deps: run as root, or install sudo, to install: ${packages[*]}" >&2
+    exit 1
+  fi
+}
 
 packages=(g++ cmake make pkg-config qt6-base-dev libgl-dev)
 if [ "$what" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev          # unit tests, and GoogleTest sources for the cross build
     clang-14 libclang-rt-14-dev                   # fuzzing
+    llvm-14                                       # llvm-symbolizer: readable sanitizer stack traces
     locales                                       # regional-rule tests
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     nodejs                                        # SheetJS, and its command line for the conversion benchmark
     hyperfine time                                # bench/convert-compare.sh: timings and peak memory
+    python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-sudo_if_needed apt-get update
-sudo_if_needed apt-get install -y --no-install-recommends "${packages[@]}"
+# On a fresh machine the daily upgrade may hold the package lock for a while: wait for it.
+apt_options=(-o DPkg::Lock::Timeout=600)
+sudo_if_needed apt-get "${apt_options[@]}" update
+sudo_if_needed apt-get "${apt_options[@]}" install -y --no-install-recommends "${packages[@]}"
 
 if [ "$what" = test ]; then
   npm ci --no-audit --no-fund

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real window program on a virtual display, presses Exportar and saves
 # pictures of the window and of the message box as docs/folharo-window.png and
-# docs/folharo-message.png. Fails unless the press wrote the 904-byte
+# docs/folharo-message.png. Fails unless the press wrote the 982-byte
 # exemp_excel.xls next to the program and a box titled "Excel Class" opened.
 # Usage: scripts/screenshots.sh [BUILD_DIR [PICTURE_DIR]]   (defaults: build, docs)
 # Needs xvfb-run, xdotool and ImageMagick's import; draws window frames when
@@ -27,6 +27,7 @@ stop_all() {
   wait 2>/dev/null || true  # before xvfb-run takes the display away
 }
 trap stop_all EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 # Waits for the one visible window with exactly this title and prints its id.
 wait_for_window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
 
@@ -50,7 +51,7 @@ import -window "$box" -frame "$shots/folharo-message.png"
 
 [ -f "$output" ] || fail "the press wrote no $output"
 size=$(stat -c %s "$output")
-[ "$size" -eq 904 ] || fail "$output has $size bytes, not 904"
+[ "$size" -eq 982 ] || fail "$output has $size bytes, not 982"
 [ "$(od -An -tx1 -N8 "$output" | tr -d ' \n')" = 0900040002001000 ] || fail "$output does not start with BOF"
 
 echo "wrote $shots/folharo-window.png and $shots/folharo-message.png; $output has $size bytes"

@@ -7,13 +7,16 @@
 # exemp_excel.xls lands there, and hands the file to LibreOffice Calc, xlrd,
 # Gnumeric and SheetJS; then writes the sample protected with a password with
 # BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the right
-# and with wrong passwords; then converts tests/readers/convert_mixed.csv with
+# and with wrong passwords; then checks BIFF8 compound files around synthetic
+# streams, written by BUILD_DIR/bin/compound-file-sample, with olefile and
+# msoffcrypto-tool; then converts tests/readers/convert_mixed.csv with
 # BUILD_DIR/bin/folharo-convert in each format and checks every cell's value and
 # type in the four readers (a format the writer cannot write yet is skipped,
 # with a SKIP line). Prints one line per reader and exits 1 if any fails.
 #
-# Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric
-# and nodejs/npm, and `npm ci` run at the repository root (SheetJS).
+# Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
+# python3-olefile, python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at
+# the repository root (SheetJS).
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -28,6 +31,10 @@ reader_timeout=300
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/folharo-readers.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
+# What the readers leave in the temporary directory (a reader killed at its
+# time limit cleans up nothing) goes with the scratch folder.
+export TMPDIR=$scratch
 
 passed=0
 failed=0
@@ -83,6 +90,28 @@ if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected" 2>&1)
 else
   run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" secret
 fi
+
+# The BIFF8 container around synthetic streams: olefile reads each back byte
+# for byte (the smallest stream, one with a part-filled last sector, the first
+# DIFAT sector, about 10 MB, two DIFAT sectors), and msoffcrypto deciphers RC4
+# ones (an ASCII password; one with non-Latin-1 and non-BMP characters).
+container_check() {
+  local name=$1 length=$2 file=$scratch/container-$2.xls output
+  shift 2
+  if ! output=$("$build_dir/bin/compound-file-sample" "$file" "$length" "$@" 2>&1); then
+    fail "$name" "compound-file-sample failed" "$output"
+  elif [[ $# -eq 0 ]]; then
+    run_reader "$name" "$python" "$readers/olefile_check.py" "$file" "$file.stream"
+  else
+    run_reader "$name" "$python" "$readers/msoffcrypto_check.py" "$file" "$file.stream" "$1"
+  fi
+  rm -f "$file" "$file.stream"
+}
+for length in 4096 5000 7087616 10000000 15345000; do
+  container_check "olefile $length B" "$length"
+done
+container_check "msoffcrypto RC4" 20000 secret
+container_check "msoffcrypto RC4 UTF-16" 9000000 "$(printf 'P\xc3\xa4ss\xe2\x82\xac\xf0\x9d\x84\x9e')"
 
 skipped=0
 for format in biff8 biff2; do

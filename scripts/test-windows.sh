@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 and tests them under Wine:
 # the unit tests, folharo.exe on a virtual display (click "Exportar", the box
-# "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png)
-# folharo-export.exe, and folharo-convert.exe (its unit tests, and a CSV in a
-# folder with a non-ASCII name converted to the same file as on Linux).
+# "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png),
+# folharo-export.exe, BIFF8 containers written through the Win32 file layer, and
+# folharo-convert.exe (its unit tests, and a CSV in a folder with a non-ASCII
+# name converted to the same file as on Linux).
 # Exits non-zero on any failure.
 #
 #   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR [PICTURE_DIR]]]
@@ -17,7 +18,7 @@ root=$PWD
 win_build=${1:-build-win}
 linux_build=${2:-}
 shots=${3:-docs}
-jobs=$(nproc)
+jobs=${FOLHARO_JOBS:-$(nproc)}  # parallel build and test jobs
 
 step() { printf '\n--- %s\n' "$*"; }
 fail() {
@@ -46,6 +47,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-win.XXXXXX")
 export WINEPREFIX=$work/prefix
+# Wine keeps its server's socket folder in TMPDIR: inside $work, it goes too.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 export LC_ALL=C.UTF-8                      # Wine's user locale: en-US
@@ -57,10 +61,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 
 step "cross build in $win_build"
-cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$win_build" -j "$jobs" --target folharo folharo-export folharo-convert writer_tests app_tests convert_tests
+cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DFOLHARO_BUILD_TESTS=ON -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
+cmake --build "$win_build" -j "$jobs" --target folharo folharo-export folharo-convert writer_tests app_tests convert_tests compound-file-sample
 bin=$root/$win_build/bin
 [[ $win_build = /* ]] && bin=$win_build/bin
 
@@ -84,14 +90,15 @@ done
 step "reference file from the Linux build"
 if [ -z "$linux_build" ]; then
   linux_build=$win_build-linux-ref
-  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF
+  cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF \
+    -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
   cmake --build "$linux_build" -j "$jobs" --target folharo-export folharo-convert
 fi
 mkdir -p "$work/linux"
 cp "$linux_build/bin/folharo-export" "$work/linux/"
 "$work/linux/folharo-export" >/dev/null
 reference=$work/linux/exemp_excel.xls
-[ "$(stat -c %s "$reference")" = 904 ] || fail "the Linux export is $(stat -c %s "$reference") bytes, not 904"
+[ "$(stat -c %s "$reference")" = 982 ] || fail "the Linux export is $(stat -c %s "$reference") bytes, not 982"
 
 step "virtual display and Wine prefix"
 # Every Wine process of the prefix shares the display that its first one saw,
@@ -118,6 +125,19 @@ for locale in de_DE.UTF-8 pt_BR.UTF-8 ja_JP.UTF-8; do
   LC_ALL=$locale timeout 300 wine "$bin/writer_tests.exe" --gtest_brief=1 --gtest_filter='Win32LocaleRules.*' ||
     fail "locale tests under $locale"
 done
+
+step "a BIFF8 container through the Win32 file layer, read by olefile and msoffcrypto"
+mkdir -p "$work/container"
+for length in 4096 7087616; do
+  file=$work/container/c$length.xls
+  timeout 120 wine "$bin/compound-file-sample.exe" "$(winepath -w "$file")" "$length" | tr -d '\r' ||
+    fail "compound-file-sample.exe $length"
+  /usr/bin/python3 tests/readers/olefile_check.py "$file" "$file.stream" || fail "olefile on the $length-byte stream"
+done
+file=$work/container/rc4.xls
+timeout 120 wine "$bin/compound-file-sample.exe" "$(winepath -w "$file")" 30000 secret | tr -d '\r' ||
+  fail "compound-file-sample.exe with a password"
+/usr/bin/python3 tests/readers/msoffcrypto_check.py "$file" "$file.stream" secret || fail "msoffcrypto on the RC4 file"
 
 step "folharo-export.exe"
 mkdir -p "$work/export"

@@ -6,10 +6,14 @@
 #include <new>
 #include <optional>
 
+#include "biff2_worksheet.hpp"
+#include "biff8/workbook.hpp"
+#include "c_string.hpp"
+#include "cell_styles.hpp"
 #include "file_numbers.hpp"
 #include "folharo/errors.hpp"
+#include "format_limits.hpp"
 #include "format_table.hpp"
-#include "record_stream.hpp"
 #include "records.hpp"
 #include "text_codec.hpp"
 #include "value_conversion.hpp"
@@ -18,7 +22,7 @@
 namespace folharo {
 namespace {
 
-constexpr std::int32_t kHighestRowOrColumn = 65536;
+constexpr std::uint16_t kWindowsLatin1 = 1252;  // the code page of every text the writer writes
 constexpr std::int16_t kMaxPageBreaks = std::numeric_limits<std::int16_t>::max();
 constexpr std::size_t kMaxShortText = 255;
 constexpr std::size_t kMaxPasswordLength = 15;
@@ -41,9 +45,10 @@ DynamicValue AsDynamicResult(std::int16_t code) {
   return DynamicValue(std::int32_t{code});
 }
 
-// Callers number rows and columns from 1; records hold them from 0.
-std::optional<std::uint16_t> StoredIndex(std::int32_t n) {
-  if (n < 1 || n > kHighestRowOrColumn) return std::nullopt;
+// Callers number rows and columns from 1, up to the format's highest;
+// records hold them from 0.
+std::optional<std::uint16_t> StoredIndex(std::int32_t n, std::int32_t highest) {
+  if (n < 1 || n > highest) return std::nullopt;
   return static_cast<std::uint16_t>(n - 1);
 }
 
@@ -77,52 +82,110 @@ class ShortText {
   std::size_t size_ = 0;
 };
 
+// A cell of a BIFF8 workbook, after the shared row and column checks: the same
+// attribute checks and value conversions as BIFF2, in the same order.
+std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& locale, std::int32_t ValueType,
+                               std::uint16_t row, std::uint16_t column, std::optional<std::uint8_t> hidden_locked,
+                               std::optional<std::uint8_t> format_and_font, std::optional<std::uint8_t> alignment,
+                               const DynamicValue& value) {
+  if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
+  const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
+  switch (ValueType) {
+    case 0: {
+      const Converted<std::int16_t> n = ToInt16(value, locale);
+      if (n.error != 0) return n.error;
+      return workbook.Integer(row, column, attributes, n.value);
+    }
+    case 1: {
+      const Converted<double> x = ToDouble(value, locale);
+      if (x.error != 0) return x.error;
+      return workbook.Number(row, column, attributes, x.value);
+    }
+    default: {
+      if (const auto* held = std::get_if<std::string>(&value.storage())) {
+        return workbook.Text(row, column, attributes, *held);
+      }
+      const Converted<std::string> converted = ToText(value, locale);
+      if (converted.error != 0) return converted.error;
+      return workbook.Text(row, column, attributes, converted.value);
+    }
+  }
+}
+
 }  // namespace
 
 clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
 
 clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format)
-    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010}, EofHeader{0x000A, 0x0000}, format_(format), files_(std::move(files)),
-      locale_(std::move(locale)) {}
+    : BofHeader{0x0009, 0x0004, 0x0002, 0x0010},
+      EofHeader{0x000A, 0x0000},
+      format_(format),
+      highest_row_(LimitsOf(format).rows),
+      highest_column_(LimitsOf(format).columns),
+      files_(std::move(files)),
+      locale_(std::move(locale)),
+      sheet_(std::make_unique<Biff2Worksheet>()) {}
 
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 
-void clsExcelFile::ReleaseFile() {
-  if (!stream_) return;
-  stream_.reset();
+void clsExcelFile::ReleaseFile() noexcept {
+  if (workbook_) {
+    workbook_.reset();
+    file_numbers::Release(OutputFileNo);
+  }
+  if (!sheet_->is_open()) return;
+  sheet_->Release();
   file_numbers::Release(OutputFileNo);
 }
 
 template <typename Record>
 std::int16_t clsExcelFile::WriteRecord(const Record& record) {
-  if (!stream_) return error::kBadFileNumber;
-  return stream_->Write(record);
+  return sheet_->Write(record);
 }
 
 std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
     password_set_ = false;
-    if (format_ != FileFormat::kBiff2) return error::kInvalidCall;  // BIFF8 is not written yet
+    // The file layers take C strings: a name cut at a NUL would be another file's.
+    if (!FitsCString(FileName)) return error::kBadFileNumber;
     if (files_->IsOrdinaryFile(FileName)) {
       if (const std::int16_t e = files_->Delete(FileName)) return e;
     }
     const std::optional<std::int16_t> number = file_numbers::Acquire();
     if (!number) return error::kTooManyFiles;
     OutputFileNo = *number;
-    OpenResult opened = files_->Open(FileName);
-    if (opened.error != 0 || !opened.file) {
-      file_numbers::Release(OutputFileNo);
-      return opened.error != 0 ? opened.error : error::kPathFileAccess;
+    if (format_ == FileFormat::kBiff8) {
+      biff8::OpenedWorkbook opened;
+      try {
+        opened = biff8::Workbook::Open(*files_, FileName);
+      } catch (...) {
+        file_numbers::Release(OutputFileNo);
+        throw;
+      }
+      if (opened.error != 0) {
+        file_numbers::Release(OutputFileNo);
+        return opened.error;
+      }
+      workbook_ = std::move(opened.workbook);
+      PageBreakRows.assign(1, 0);
+      PageBreakCount = 0;
+      return 0;
     }
     try {
-      stream_ = std::make_unique<RecordStream>(std::move(opened.file));
+      OpenResult opened = files_->Open(FileName);
+      if (opened.error != 0 || !opened.file) {
+        file_numbers::Release(OutputFileNo);
+        return opened.error != 0 ? opened.error : error::kPathFileAccess;
+      }
+      sheet_->Open(opened.file);
     } catch (...) {
-      file_numbers::Release(OutputFileNo);
+      file_numbers::Release(OutputFileNo);  // a throwing file layer, or no memory for the buffer
       throw;
     }
 
     if (const std::int16_t e = WriteRecord(records::Words{BofHeader[0], std::span(BofHeader).subspan(2)})) return e;
+    if (const std::int16_t e = WriteRecord(records::CodePage{kWindowsLatin1})) return e;
     WriteDefaultFormats();
     PageBreakRows.assign(1, 0);
     PageBreakCount = 0;
@@ -133,7 +196,12 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
 std::int16_t clsExcelFile::CloseFile() {
   return Trapped([&]() -> std::int16_t {
     if (OutputFileNo == 0) return 0;
-    if (!stream_) return error::kBadFileNumber;
+    if (workbook_) {
+      const std::int16_t closed = workbook_->Close(HeldPageBreaks());
+      if (closed == 0) ReleaseFile();
+      return closed;
+    }
+    if (!sheet_->is_open()) return error::kBadFileNumber;
     if (PageBreakCount > 0) {
       // Sorted as the unsigned 16-bit values they are; slot 0 is a placeholder and stays put.
       std::sort(PageBreakRows.begin() + 1, PageBreakRows.end(), [](std::int16_t a, std::int16_t b) {
@@ -151,15 +219,15 @@ std::int16_t clsExcelFile::CloseFile() {
       if (const std::int16_t e = WriteRecord(records::Raw{PageBreakHeader[0], body})) return e;
     }
     if (const std::int16_t e = WriteRecord(records::Words{EofHeader[0], {}})) return e;
-    const std::int16_t closed = stream_->Close();
-    if (!stream_->is_open()) ReleaseFile();
+    const std::int16_t closed = sheet_->Close();
+    if (!sheet_->is_open()) file_numbers::Release(OutputFileNo);  // closed, or the close failed and dropped the handle
     return closed;
   });
 }
 
 std::int16_t clsExcelFile::InsertHorizPageBreak(std::int32_t lRow) {
   return Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
     if (!row) return error::kOverflow;
     if (PageBreakCount == kMaxPageBreaks) return error::kOverflow;
     try {
@@ -178,10 +246,14 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       const DynamicValue& value, std::int32_t CellFormat) {
   return Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow);
-    const std::optional<std::uint16_t> column = StoredIndex(lCol);
+    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
+    const std::optional<std::uint16_t> column = StoredIndex(lCol, highest_column_);
     if (!row || !column) return error::kOverflow;
     if (ValueType < 0 || ValueType > 2) return 0;
+    if (workbook_) {
+      return WriteWorkbookCell(*workbook_, locale_, ValueType, *row, *column, AsByte(HiddenLocked),
+                               AsByte(std::int64_t{CellFormat} + CellFontUsed), AsByte(Alignment), value);
+    }
 
     ShortText text;
     if (ValueType == 2) {
@@ -198,21 +270,22 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
     const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
     const std::optional<std::uint8_t> alignment = AsByte(Alignment);
     if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
-    const records::CellHead cell{*row, *column, *hidden_locked, *format_and_font, *alignment};
+    const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
 
+    // Every check is done: what remains is the format's own record.
     switch (ValueType) {
       case 0: {
         const Converted<std::int16_t> n = ToInt16(value, locale_);
         if (n.error != 0) return n.error;
-        return WriteRecord(records::Integer{cell, n.value});
+        return sheet_->Integer(*row, *column, attributes, n.value);
       }
       case 1: {
         const Converted<double> x = ToDouble(value, locale_);
         if (x.error != 0) return x.error;
-        return WriteRecord(records::Number{cell, x.value});
+        return sheet_->Number(*row, *column, attributes, x.value);
       }
       default:
-        return WriteRecord(records::Label{cell, text.bytes()});
+        return sheet_->Label(*row, *column, attributes, text.bytes());
     }
   });
 }
@@ -222,6 +295,7 @@ std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {
     if (Margin < std::numeric_limits<std::int16_t>::min() || Margin > std::numeric_limits<std::int16_t>::max()) {
       return error::kOverflow;
     }
+    if (workbook_) return workbook_->SetMargin(static_cast<std::int16_t>(Margin), MarginValue);
     return WriteRecord(records::Margin{static_cast<std::uint16_t>(Margin), MarginValue});
   });
 }
@@ -230,6 +304,7 @@ DynamicValue clsExcelFile::SetColumnWidth(std::uint8_t MinColumn, std::uint8_t M
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> width = Scaled(WidthValue, 256);
     if (MinColumn == 0 || MaxColumn == 0 || !width) return error::kOverflow;
+    if (workbook_) return workbook_->SetColumnWidth(MinColumn - 1, MaxColumn - 1, *width);
     return WriteRecord(records::ColWidth{static_cast<std::uint8_t>(MinColumn - 1), static_cast<std::uint8_t>(MaxColumn - 1), *width});
   }));
 }
@@ -238,14 +313,17 @@ std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontH
   return Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(FontHeight, 20);
     const std::optional<std::uint8_t> flags = AsByte(FontFormat);
+    if (!height || !flags) return error::kOverflow;
+    if (workbook_) return workbook_->SetFont(FontName, *height, *flags);
     ShortText name;
-    if (!height || !flags || !name.Encode(FontName)) return error::kOverflow;
+    if (!name.Encode(FontName)) return error::kOverflow;
     return WriteRecord(records::Font{*height, *flags, name.bytes()});
   });
 }
 
 std::int16_t clsExcelFile::WriteShortTextRecord(std::uint16_t number, std::string_view utf8) {
   return Trapped([&]() -> std::int16_t {
+    if (workbook_) return number == records::kHeader ? workbook_->SetHeader(utf8) : workbook_->SetFooter(utf8);
     ShortText text;
     if (!text.Encode(utf8)) return error::kOverflow;
     return WriteRecord(records::ShortTextRecord{number, text.bytes()});
@@ -262,12 +340,13 @@ std::int16_t clsExcelFile::SetFooter(std::string_view FooterText) {
 
 std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
   return Trapped([&]() -> std::int16_t {
+    if (workbook_) return workbook_->SetFilePassword(PasswordText);
     const std::optional<std::string> password = ToWindows1252(PasswordText, Unmappable::kRefuse);
     if (!password || password->empty() || password->size() > kMaxPasswordLength) return error::kOverflow;
     if (password_set_) return error::kInvalidCall;
     const XorObfuscation obfuscation(*password);
     if (const std::int16_t e = WriteRecord(records::FilePass{obfuscation.key(), obfuscation.verifier()})) return e;
-    stream_->Obfuscate(obfuscation);
+    sheet_->Obfuscate(obfuscation);
     password_set_ = true;
     return 0;
   });
@@ -278,11 +357,18 @@ void clsExcelFile::WriteFlagRecord(std::uint16_t number, std::int16_t newvalue) 
   Trapped([&] { return WriteRecord(records::Flag{number, newvalue == -1}); });
 }
 
-void clsExcelFile::PrintGridLines(std::int16_t newvalue) { WriteFlagRecord(records::kPrintGridLines, newvalue); }
+void clsExcelFile::PrintGridLines(std::int16_t newvalue) {
+  if (workbook_) return workbook_->PrintGridLines(newvalue == -1);
+  WriteFlagRecord(records::kPrintGridLines, newvalue);
+}
 
-void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) { WriteFlagRecord(records::kProtect, newvalue); }
+void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) {
+  if (workbook_) return workbook_->ProtectSpreadsheet(newvalue == -1);
+  WriteFlagRecord(records::kProtect, newvalue);
+}
 
 std::int16_t clsExcelFile::WriteDefaultFormats() {
+  if (workbook_) return 0;  // a workbook always carries the table
   // A failed write ends the table; the failure stays with the file for CloseFile.
   Trapped([&]() -> std::int16_t {
     if (const std::int16_t e = WriteRecord(records::FormatCount{kFormatCountValue})) return e;
@@ -303,15 +389,17 @@ DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!height) return error::kOverflow;
+    if (workbook_) return workbook_->SetDefaultRowHeight(*height);
     return WriteRecord(records::DefaultRowHeight{*height});
   }));
 }
 
 DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightValue) {
   return AsDynamicResult(Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow);
+    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
     const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
     if (!row || !height) return error::kOverflow;
+    if (workbook_) return workbook_->SetRowHeight(*row, *height);
     return WriteRecord(records::Row{*row, *height});
   }));
 }

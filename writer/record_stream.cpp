@@ -1,26 +1,53 @@
 #include "record_stream.hpp"
 
+#include <new>
 
 namespace folharo {
+namespace {
 
-RecordStream::RecordStream(std::unique_ptr<OutputFile> file)
-    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
-
-RecordStream::~RecordStream() {
-  if (file_ && failure_ == 0) Flush();
+// A file layer's Write and Close do not throw by contract, but a caller's own
+// layer may: whatever it throws counts as a failure of that write or close.
+template <typename Call>
+std::int16_t FileLayerResult(Call&& call) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return error::kOutOfMemory;
+  } catch (...) {
+    return error::kDeviceIo;
+  }
 }
 
-std::int16_t RecordStream::Flush() {
+}  // namespace
+
+void RecordStream::Open(std::unique_ptr<OutputFile>& file) {
+  Release();
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+  file_ = std::move(file);
+  buffered_ = 0;
+  offset_ = 0;
+  failure_ = 0;
+  obfuscation_.reset();
+}
+
+void RecordStream::Release() noexcept {
+  if (!file_) return;
+  if (failure_ == 0) Flush();
+  file_.reset();
+}
+
+std::int16_t RecordStream::Flush() noexcept {
   if (buffered_ == 0) return 0;
-  failure_ = file_->Write(std::as_bytes(std::span(buffer_.get(), buffered_)));
+  failure_ = FileLayerResult([&] { return file_->Write(std::as_bytes(std::span(buffer_.get(), buffered_))); });
   buffered_ = 0;
   return failure_;
 }
 
-std::int16_t RecordStream::Close() {
+std::int16_t RecordStream::Close() noexcept {
+  if (!file_) return error::kBadFileNumber;
   if (failure_ != 0) return failure_;
   if (const std::int16_t e = Flush()) return e;
-  failure_ = file_->Close();
+  failure_ = FileLayerResult([&] { return file_->Close(); });
   file_.reset();
   return failure_;
 }

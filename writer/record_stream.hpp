@@ -1,7 +1,8 @@
 #pragma once
 // The one place that frames records: head (number, body length) then body,
-// buffered on the way to an open file. Once a write to the file fails, every
-// later write and the close report that failure, so no lost byte goes unnoticed.
+// buffered on the way to an open file. Once a write to the file fails (an
+// error number, or an exception out of a caller's file layer), every later
+// write and the close report that failure, so no lost byte goes unnoticed.
 
 #include <cstdint>
 #include <memory>
@@ -17,15 +18,23 @@ namespace folharo {
 
 class RecordStream {
  public:
-  // Allocates the buffer: may throw std::bad_alloc.
-  explicit RecordStream(std::unique_ptr<OutputFile> file);
-  // Flushes what is buffered and releases the handle, adding nothing.
-  ~RecordStream();
+  RecordStream() = default;
+  // Releases an open file (see Release).
+  ~RecordStream() { Release(); }
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
 
+  // Starts writing into `file` from its first byte, unobfuscated, with no
+  // failure. The first file allocates the buffer, which may throw
+  // std::bad_alloc; `file` is then left untouched.
+  void Open(std::unique_ptr<OutputFile>& file);
+
+  // Flushes what is buffered (unless a write has failed) and releases the
+  // handle, adding nothing, whatever the flush does.
+  void Release() noexcept;
+
   // Appends one record (a layout of records.hpp), building its body in place;
-  // 0, or the number of this or an earlier write failure.
+  // 0, 52 when no file is open, or the number of this or an earlier write failure.
   template <typename Record>
   std::int16_t Write(const Record& record);
 
@@ -33,15 +42,16 @@ class RecordStream {
   void Obfuscate(const XorObfuscation& obfuscation) { obfuscation_ = obfuscation; }
 
   // Flushes and closes the file. When a write has failed, now or earlier, the
-  // file stays open and that failure is returned.
-  std::int16_t Close();
+  // file stays open and that failure is returned. A failed close releases the
+  // handle all the same.
+  std::int16_t Close() noexcept;
   bool is_open() const { return file_ != nullptr; }
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;  // holds the largest record, 4 + 32766 bytes
   static constexpr std::size_t kHeadSize = 4;
 
-  std::int16_t Flush();
+  std::int16_t Flush() noexcept;
 
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -53,8 +63,8 @@ class RecordStream {
 
 template <typename Record>
 std::int16_t RecordStream::Write(const Record& record) {
-  if (failure_ != 0) return failure_;
   if (!file_) return error::kBadFileNumber;
+  if (failure_ != 0) return failure_;
   const std::size_t body_size = record.size();
   const std::size_t size = kHeadSize + body_size;
   if (size > kBufferSize) return error::kOverflow;

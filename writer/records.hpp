@@ -27,6 +27,9 @@ inline constexpr std::uint16_t kDefaultRowHeight = 0x0025;
 inline constexpr std::uint16_t kPrintGridLines = 0x002B;
 inline constexpr std::uint16_t kFilePass = 0x002F;
 inline constexpr std::uint16_t kFont = 0x0031;
+inline constexpr std::uint16_t kCodePage = 0x0042;
+inline constexpr std::uint16_t kXf = 0x0043;
+inline constexpr std::uint16_t kIxfe = 0x0044;
 
 // Appends little-endian fields to a record body.
 class BodyBuilder {
@@ -125,6 +128,37 @@ struct Label {
     cell.Put(b);
     b.ShortText(text);
   }
+};
+
+// CODEPAGE: the code page of every text in the file.
+struct CodePage {
+  static constexpr std::uint16_t number = kCodePage;
+  std::uint16_t code_page;  // 1252, Windows Latin 1
+  std::size_t size() const { return 2; }
+  void Put(BodyBuilder& b) const { b.U16(code_page); }
+};
+
+// XF: one set of cell attributes, which cells name by their index. Readers
+// take the locked and hidden bits from different bytes, so both carry them.
+struct Xf {
+  static constexpr std::uint16_t number = kXf;
+  std::uint8_t font_index;    // 0..3
+  std::uint8_t protection;    // 0x40 locked, 0x80 hidden
+  std::uint8_t format_index;  // 0..63
+  std::uint8_t alignment;     // alignment, borders and shading, as in the cell
+  std::size_t size() const { return 4; }
+  void Put(BodyBuilder& b) const {
+    b.U8(font_index).U8(protection).U8(static_cast<std::uint8_t>(format_index | protection)).U8(alignment);
+  }
+};
+
+// IXFE: the XF index of the cell record that follows, for indexes of 63 and
+// more, which the cell's six bits cannot hold.
+struct Ixfe {
+  static constexpr std::uint16_t number = kIxfe;
+  std::uint16_t xf_index;
+  std::size_t size() const { return 2; }
+  void Put(BodyBuilder& b) const { b.U16(xf_index); }
 };
 
 // FORMATCOUNT holds the format table's highest position.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "utf8_decoding.hpp"
+
 namespace folharo {
 namespace {
 
@@ -32,46 +34,6 @@ std::optional<unsigned char> Windows1252Byte(char32_t code_point) {
   return std::nullopt;
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the code point that starts at `pos` and advances `pos` past it;
-// nullopt for any malformed sequence.
-std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(utf8[pos]);
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  char32_t smallest = 0;  // below this the sequence is an overlong form
-  if (lead <= 0x7F) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-    smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-    smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-    smallest = 0x10000;
-  } else {
-    return std::nullopt;  // a stray continuation byte or 0xF8..0xFF
-  }
-  if (utf8.size() - pos < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[pos + i]);
-    if (!IsContinuation(byte)) return std::nullopt;
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  if (code_point < smallest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  pos += length;
-  return code_point;
-}
-
 }  // namespace
 
 std::optional<std::size_t> EncodeWindows1252(std::string_view utf8, std::span<char> out, Unmappable policy) {
@@ -84,7 +46,7 @@ std::optional<std::size_t> EncodeWindows1252(std::string_view utf8, std::span<ch
   std::size_t count = 0;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::optional<char32_t> code_point = DecodeOne(utf8, pos);
+    const std::optional<char32_t> code_point = DecodeUtf8(utf8, pos);
     if (!code_point || count == out.size()) return std::nullopt;
     const std::optional<unsigned char> byte = Windows1252Byte(*code_point);
     if (!byte && policy == Unmappable::kRefuse) return std::nullopt;

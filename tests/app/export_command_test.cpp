@@ -68,12 +68,54 @@ std::int16_t NextFreeFileNumber(const TempFolder& folder) {
 }
 
 TEST(SampleFileFixture, MatchesTheRecordLayout) {
-  const std::vector<folharo::testing::SampleRecord> records = folharo::testing::SampleRecords();
+  const std::vector<folharo::testing::SampleRecord> records = folharo::testing::BaseSampleRecords();
   ASSERT_EQ(records.size(), 56u);
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].body.size(), records[i].body_length) << "record " << i + 1;
   }
   EXPECT_EQ(folharo::testing::Frame(records).size(), 904u);
+  EXPECT_EQ(folharo::testing::SampleRecords().size(), 66u);
+  EXPECT_EQ(folharo::testing::SampleFile().size(), 982u);
+}
+
+// The written file is the base layout plus ten records, nothing moved: CODEPAGE
+// after BOF and nine XF records, each right before the first cell of its set;
+// the cells differ only in the XF index in bits 0-5 of their first attribute byte.
+TEST(SampleFileFixture, DiffersFromTheBaseLayoutByCodePageAndXfRecordsOnly) {
+  using folharo::testing::SampleRecord;
+  std::vector<SampleRecord> expected = folharo::testing::BaseSampleRecords();
+  const struct {
+    std::size_t record;  // 1-based, in the base layout
+    std::uint8_t xf_index;
+  } cells[] = {{42, 0}, {43, 1}, {44, 2}, {45, 3}, {46, 4}, {47, 5}, {48, 6}, {49, 7}, {50, 8}, {51, 8}, {52, 8}, {53, 8}};
+  for (const auto& cell : cells) {
+    std::uint8_t& first_attribute_byte = expected[cell.record - 1].body[4];  // after row and column
+    ASSERT_EQ(first_attribute_byte & 0x3F, 0) << cell.record;
+    first_attribute_byte = static_cast<std::uint8_t>(first_attribute_byte | cell.xf_index);
+  }
+  const struct {
+    std::size_t before;  // the base record it stands before, 1-based
+    SampleRecord record;
+  } added[] = {
+      {2, {0x0042, 2, Hex("E4 04")}},         // CODEPAGE 1252, right after BOF
+      {42, {0x0043, 4, Hex("03 00 00 01")}},  // XF 0: font 3, left ("Quarterly Report")
+      {43, {0x0043, 4, Hex("01 00 00 01")}},  // XF 1: font 1, left
+      {44, {0x0043, 4, Hex("00 00 03 01")}},  // XF 2: format 3 "#,##0", left (2000)
+      {45, {0x0043, 4, Hex("01 00 04 C3")}},  // XF 3: font 1, format 4, right, bottom border, shaded
+      {46, {0x0043, 4, Hex("02 00 00 01")}},  // XF 4: font 2, left
+      {47, {0x0043, 4, Hex("03 40 40 01")}},  // XF 5: font 3, locked, left
+      {48, {0x0043, 4, Hex("00 00 00 04")}},  // XF 6: fill ("F")
+      {49, {0x0043, 4, Hex("00 80 80 02")}},  // XF 7: formula hidden, centred
+      {50, {0x0043, 4, Hex("00 00 0C 02")}},  // XF 8: format 12 "dd/mm/yy", centred (the four dates)
+  };
+  for (auto it = std::rbegin(added); it != std::rend(added); ++it) {
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(it->before - 1), it->record);
+  }
+
+  const std::vector<SampleRecord> records = folharo::testing::SampleRecords();
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i], expected[i]) << "record " << i + 1;
+  EXPECT_TRUE(SameBytes(folharo::testing::SampleFile(), folharo::testing::Frame(expected)));
 }
 
 TEST(RunExportCommand, WritesTheSampleFileAndConfirms) {
@@ -89,22 +131,22 @@ TEST(RunExportCommand, WritesTheSampleFileAndConfirms) {
   EXPECT_EQ(message.path, path);
 
   const Bytes file = ReadFile(path);
-  EXPECT_TRUE(SameBytes(file, folharo::testing::Frame(folharo::testing::SampleRecords())));
+  EXPECT_TRUE(SameBytes(file, folharo::testing::SampleFile()));
 
-  // Landmarks, independent of the record table.
-  ASSERT_EQ(file.size(), 904u);
-  EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), Hex("09 00 04 00 02 00 10 00"));
-  EXPECT_EQ(Bytes(file.begin() + 371, file.begin() + 377), Hex("2B 00 02 00 00 00"));
+  // Landmarks, independent of the fixture.
+  ASSERT_EQ(file.size(), 982u);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 14), Hex("09 00 04 00 02 00 10 00 42 00 02 00 E4 04"));
+  EXPECT_EQ(Bytes(file.begin() + 377, file.begin() + 383), Hex("2B 00 02 00 00 00"));
   EXPECT_EQ(Bytes(file.end() - 14, file.end()), Hex("1B 00 06 00 02 00 09 00 13 00 0A 00 00 00"));
-  EXPECT_TRUE(Contains(file, Hex("02 00 09 00 05 00 00 00 00 03 01 D0 07")));
-  EXPECT_TRUE(Contains(file, Hex("03 00 0F 00 0E 00 00 00 00 0C 02 00 00 00 00 40 05 E2 40")));
+  EXPECT_TRUE(Contains(file, Hex("43 00 04 00 00 00 03 01 02 00 09 00 05 00 00 00 02 03 01 D0 07")));
+  EXPECT_TRUE(Contains(file, Hex("43 00 04 00 00 00 0C 02 03 00 0F 00 0E 00 00 00 08 0C 02 00 00 00 00 40 05 E2 40")));
 }
 
 TEST(RunExportCommand, ReplacesAnEarlierFileEachPress) {
   const TempFolder folder;
   const std::filesystem::path path = folder / "exemp_excel.xls";
   folharo::testing::WriteFile(path, Bytes(2000, 0x55));
-  const Bytes expected = folharo::testing::Frame(folharo::testing::SampleRecords());
+  const Bytes expected = folharo::testing::SampleFile();
 
   EXPECT_TRUE(Press(Utf8(folder.path())).created);
   EXPECT_TRUE(SameBytes(ReadFile(path), expected));
@@ -121,7 +163,7 @@ TEST(RunExportCommand, KeepsATrailingSeparatorOfTheFolder) {
 
   EXPECT_EQ(message.text, "Excel BIFF Spreadsheet created.\r\nFilename: " + path);
   EXPECT_EQ(message.path, path);
-  EXPECT_EQ(ReadFile(path).size(), 904u);
+  EXPECT_EQ(ReadFile(path).size(), 982u);
 }
 
 TEST(RunExportCommand, WarnsWhenTheFileCannotBeMade) {

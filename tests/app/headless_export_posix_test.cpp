@@ -102,7 +102,7 @@ TEST_F(HeadlessExport, WritesTheFileNextToItselfAndPrintsTheMessage) {
   EXPECT_EQ(result.out, "Excel Class\nExcel BIFF Spreadsheet created.\nFilename: " + OutputFile().string() + "\n");
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(folharo::testing::SameBytes(folharo::testing::ReadFile(OutputFile()),
-                                          folharo::testing::Frame(folharo::testing::SampleRecords())));
+                                          folharo::testing::SampleFile()));
 }
 
 TEST_F(HeadlessExport, FailsWithTheErrorTextWhenTheFileCannotBeMade) {
@@ -136,13 +136,16 @@ struct ArgumentCase {
 };
 
 TEST_F(HeadlessExport, AnswersOptionsAndRefusesOtherArgumentsWithoutExporting) {
-  const std::string usage = "Usage: folharo-export [--help | --version]\n";
+  const std::string usage = "Usage: folharo-export [--help | --version | --format biff2|biff8]\n";
   const std::vector<ArgumentCase> cases = {
       {{"--version"}, 0, "folharo-export 1.0.0\n", true},
       {{"--help"}, 0, usage, false},
       {{"--verbose"}, 2, "folharo-export: unexpected argument: --verbose\n" + usage, false},
       {{"out.xls"}, 2, "folharo-export: unexpected argument: out.xls\n" + usage, false},
       {{"--help", "extra"}, 2, "folharo-export: unexpected argument: extra\n" + usage, false},
+      {{"--format", "biff5"}, 2, "folharo-export: unknown format: biff5\n" + usage, false},
+      {{"--format"}, 2, "folharo-export: unexpected argument: --format\n" + usage, false},
+      {{"--format", "biff8", "x"}, 2, "folharo-export: unexpected argument: biff8\n" + usage, false},
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.arguments.back());

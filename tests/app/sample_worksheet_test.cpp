@@ -26,10 +26,11 @@ TEST(WriteSampleWorksheet, StopsBeforeTheCellOfAnUnreadableDate) {
   EXPECT_TRUE(outcome.date_unreadable);
   EXPECT_EQ(outcome.unreadable_text, "1/4/2002");
   EXPECT_EQ(outcome.first_error, 0);
-  // Records 1 to 51 (up to the second date cell), then what CloseFile adds:
+  // Records 1 to 61 (up to the second date cell), then what CloseFile adds:
   // no third or fourth date, no PROTECT.
   std::vector<folharo::testing::SampleRecord> expected = folharo::testing::SampleRecords();
-  expected.erase(expected.begin() + 51, expected.end() - 2);
+  ASSERT_EQ(expected.size(), 66u);
+  expected.erase(expected.begin() + 61, expected.end() - 2);
   EXPECT_TRUE(folharo::testing::SameBytes(folharo::testing::ReadFile(path), folharo::testing::Frame(expected)));
 }
 

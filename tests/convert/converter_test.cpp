@@ -397,6 +397,7 @@ TEST_F(Convert, Biff8RowLimit) {
   EXPECT_EQ(over.err, "folharo-convert: " + Path("in.csv") +
                           ":65537:1: row 65537 is beyond the 65536 rows of an Excel 97-2003 sheet "
                           "(--split writes several files)\n");
+  std::filesystem::remove(folder_ / "out.xls");
   ASSERT_EQ(Run(Table(65'536, 2), {"--split"}).status, 0);
   EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv", "out-1.xls", "out-2.xls"}));
 }

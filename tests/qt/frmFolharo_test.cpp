@@ -131,7 +131,7 @@ class FrmFolharoTest : public QObject {
     QCOMPARE(seen.text, QStringLiteral("Excel BIFF Spreadsheet created.\nFilename: ") + output_);
     QCOMPARE(seen.icon, QMessageBox::Information);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(size_while_open, 904);
+    QCOMPARE(size_while_open, 982);
     QVERIFY(!second_export_ran);
     QVERIFY(!second_box_seen);
   }

@@ -12,7 +12,7 @@
 
 namespace folharo::testing {
 
-inline constexpr std::size_t kOpeningSize = 8 + 363;  // BOF and the format table
+inline constexpr std::size_t kOpeningSize = 8 + 6 + 363;  // BOF, CODEPAGE and the format table
 inline const Bytes kEof = {0x0A, 0x00, 0x00, 0x00};
 
 struct Outcome {

@@ -24,6 +24,22 @@ Outcome Write(const Cell& c, LocaleRules locale = {}) {
       locale);
 }
 
+// The XF record that precedes the first cell of a set: font index, locked and
+// hidden bits, format index with those bits, alignment byte.
+Bytes Xf(std::string_view body) { return Concat({Hex("43 00 04 00"), Hex(body)}); }
+
+// What a cell with new attributes added, less its XF record.
+Bytes AfterXf(const Outcome& out) {
+  EXPECT_GE(out.added.size(), 8u);
+  if (out.added.size() < 8) return {};
+  EXPECT_EQ(Bytes(out.added.begin(), out.added.begin() + 4), Hex("43 00 04 00"));
+  return Bytes(out.added.begin() + 8, out.added.end());
+}
+
+// A cell record at row 1, column 1 with all attribute bytes 0.
+Bytes IntegerRecord(std::string_view value) { return Concat({Hex("02 00 09 00 00 00 00 00 00 00 00"), Hex(value)}); }
+Bytes NumberRecord(std::string_view value) { return Concat({Hex("03 00 0F 00 00 00 00 00 00 00 00"), Hex(value)}); }
+
 Cell Integer(DynamicValue v) { return {.value_type = 0, .value = std::move(v)}; }
 Cell Number(DynamicValue v) { return {.value_type = 1, .value = std::move(v)}; }
 Cell Text(DynamicValue v) { return {.value_type = 2, .value = std::move(v)}; }
@@ -35,19 +51,25 @@ TEST(CellRecords, WorkedExamples) {
     Bytes expected;
   } cases[] = {
       {"integer 2000", {.value_type = 0, .alignment = 1, .row = 6, .value = std::int16_t{2000}, .format = 3},
-       Hex("02 00 09 00 05 00 00 00 00 03 01 D0 07")},
+       Concat({Xf("00 00 03 01"), Hex("02 00 09 00 05 00 00 00 00 03 01 D0 07")})},
       {"number 12123.456", {.value_type = 1, .font = 64, .alignment = 195, .row = 7, .value = 12123.456, .format = 4},
-       Hex("03 00 0F 00 06 00 00 00 00 44 C3 7D 3F 35 5E BA AD C7 40")},
+       Concat({Xf("01 00 04 C3"), Hex("03 00 0F 00 06 00 00 00 00 44 C3 7D 3F 35 5E BA AD C7 40")})},
       {"label", {.value_type = 2, .font = 192, .alignment = 1, .row = 1, .value = "Quarterly Report"},
-       Concat({Hex("04 00 18 00 00 00 00 00 00 C0 01 10"), Ascii("Quarterly Report")})},
+       Concat({Xf("03 00 00 01"), Hex("04 00 18 00 00 00 00 00 00 C0 01 10"), Ascii("Quarterly Report")})},
       {"date as number", {.value_type = 1, .alignment = 2, .row = 15, .value = DynamicValue::FromDate(36906), .format = 12},
-       Hex("03 00 0F 00 0E 00 00 00 00 0C 02 00 00 00 00 40 05 E2 40")},
-      {"empty label", Text(DynamicValue()), Hex("04 00 08 00 00 00 00 00 00 00 00 00")},
-      {"row 65536, column 256", {.value_type = 0, .row = 65536, .column = 256, .value = std::int16_t{-1}},
-       Hex("02 00 09 00 FF FF FF 00 00 00 00 FF FF")},
-      {"all attribute bits", {.value_type = 0, .font = 192, .alignment = 255, .hidden_locked = 255, .value = 0, .format = 63},
-       Hex("02 00 09 00 00 00 00 00 FF FF FF 00 00")},
-      {"format 12 + font 64", {.value_type = 0, .font = 64, .value = 0, .format = 12}, Hex("02 00 09 00 00 00 00 00 00 4C 00 00 00")},
+       Concat({Xf("00 00 0C 02"), Hex("03 00 0F 00 0E 00 00 00 00 0C 02 00 00 00 00 40 05 E2 40")})},
+      {"empty label", Text(DynamicValue()), Concat({Xf("00 00 00 00"), Hex("04 00 08 00 00 00 00 00 00 00 00 00")})},
+      {"row 16384, column 256: the last cell of the sheet", {.value_type = 0, .row = 16384, .column = 256, .value = std::int16_t{1}},
+       Concat({Xf("00 00 00 00"), Hex("02 00 09 00 FF 3F FF 00 00 00 00 01 00")})},
+      {"locked", {.value_type = 0, .font = 192, .alignment = 1, .hidden_locked = 64, .value = 0},
+       Concat({Xf("03 40 40 01"), Hex("02 00 09 00 00 00 00 00 40 C0 01 00 00")})},
+      {"formula hidden", {.value_type = 0, .alignment = 2, .hidden_locked = 128, .value = 0},
+       Concat({Xf("00 80 80 02"), Hex("02 00 09 00 00 00 00 00 80 00 02 00 00")})},
+      {"all attribute bits: bits 0-5 of HiddenLocked become the XF index",
+       {.value_type = 0, .font = 192, .alignment = 255, .hidden_locked = 255, .value = 0, .format = 63},
+       Concat({Xf("03 C0 FF FF"), Hex("02 00 09 00 00 00 00 00 C0 FF FF 00 00")})},
+      {"format 12 + font 64", {.value_type = 0, .font = 64, .value = 0, .format = 12},
+       Concat({Xf("01 00 0C 00"), Hex("02 00 09 00 00 00 00 00 00 4C 00 00 00")})},
   };
   for (const auto& c : cases) {
     const Outcome out = Write(c.cell);
@@ -56,31 +78,45 @@ TEST(CellRecords, WorkedExamples) {
   }
 }
 
+// ValueType 0: the value as a 16-bit integer; INTEGER for 0..32767, NUMBER
+// (the same integer as a double) below 0, since readers take INTEGER's field
+// as unsigned.
 TEST(CellRecords, ValuesBecomeTheRecordsNumber) {
   const struct {
     const char* what;
     DynamicValue value;
-    Bytes integer_field;  // the INTEGER record's value bytes
+    Bytes record;
   } cases[] = {
-      {"empty", DynamicValue(), Hex("00 00")},
-      {"-1", std::int16_t{-1}, Hex("FF FF")},
-      {"32-bit 32767", std::int32_t{32767}, Hex("FF 7F")},
-      {"32-bit -32768", std::int32_t{-32768}, Hex("00 80")},
-      {"2.5 to even", 2.5, Hex("02 00")},
-      {"3.5 to even", 3.5, Hex("04 00")},
-      {"-2.5 to even", -2.5, Hex("FE FF")},
-      {"2.6", 2.6, Hex("03 00")},
-      {"32767.4", 32767.4, Hex("FF 7F")},
-      {"text 2000", "2000", Hex("D0 07")},
-      {"text 2.5", " 2.5 ", Hex("02 00")},
-      {"date 2 Jan 1900", DynamicValue::FromDate(3), Hex("03 00")},
+      {"empty", DynamicValue(), IntegerRecord("00 00")},
+      {"16-bit 0", std::int16_t{0}, IntegerRecord("00 00")},
+      {"32-bit 32767", std::int32_t{32767}, IntegerRecord("FF 7F")},
+      {"2.5 to even", 2.5, IntegerRecord("02 00")},
+      {"3.5 to even", 3.5, IntegerRecord("04 00")},
+      {"2.6", 2.6, IntegerRecord("03 00")},
+      {"32767.4", 32767.4, IntegerRecord("FF 7F")},
+      {"-0.4 rounds to 0", -0.4, IntegerRecord("00 00")},
+      {"text 2000", "2000", IntegerRecord("D0 07")},
+      {"text 2.5", " 2.5 ", IntegerRecord("02 00")},
+      {"date 2 Jan 1900", DynamicValue::FromDate(3), IntegerRecord("03 00")},
+      {"16-bit -1", std::int16_t{-1}, NumberRecord("00 00 00 00 00 00 F0 BF")},
+      {"32-bit -32768", std::int32_t{-32768}, NumberRecord("00 00 00 00 00 00 E0 C0")},
+      {"-2.5 to even, -2", -2.5, NumberRecord("00 00 00 00 00 00 00 C0")},
+      {"-1.6 rounds to -2", -1.6, NumberRecord("00 00 00 00 00 00 00 C0")},
+      {"text -3", "-3", NumberRecord("00 00 00 00 00 00 08 C0")},
+      {"date 29 Dec 1899, day -1", DynamicValue::FromDate(-1), NumberRecord("00 00 00 00 00 00 F0 BF")},
   };
   for (const auto& c : cases) {
     const Outcome out = Write(Integer(c.value));
     ASSERT_EQ(out.result, 0) << c.what;
-    ASSERT_EQ(out.added.size(), 13u) << c.what;
-    EXPECT_EQ(Bytes(out.added.begin() + 11, out.added.end()), c.integer_field) << c.what;
+    EXPECT_EQ(AfterXf(out), c.record) << c.what;
   }
+}
+
+TEST(CellRecords, ANegativeIntegerKeepsItsPlaceAndAttributes) {
+  const Outcome out = Write({.value_type = 0, .font = 64, .alignment = 3, .hidden_locked = 64, .row = 300, .column = 9,
+                             .value = std::int16_t{-32768}, .format = 4});
+  EXPECT_EQ(out.result, 0);
+  EXPECT_EQ(out.added, Concat({Xf("01 40 44 03"), Hex("03 00 0F 00 2B 01 08 00 40 44 03 00 00 00 00 00 00 E0 C0")}));
 }
 
 TEST(CellRecords, TextsOfOtherValues) {
@@ -106,9 +142,10 @@ TEST(CellRecords, TextsOfOtherValues) {
   for (const auto& c : cases) {
     const Outcome out = Write(Text(c.value), c.locale);
     ASSERT_EQ(out.result, 0) << c.what;
-    ASSERT_GE(out.added.size(), 12u) << c.what;
-    EXPECT_EQ(out.added[11], c.text.size()) << c.what;
-    EXPECT_EQ(std::string(out.added.begin() + 12, out.added.end()), c.text) << c.what;
+    const Bytes label = AfterXf(out);
+    ASSERT_GE(label.size(), 12u) << c.what;
+    EXPECT_EQ(label[11], c.text.size()) << c.what;
+    EXPECT_EQ(std::string(label.begin() + 12, label.end()), c.text) << c.what;
   }
 }
 
@@ -116,16 +153,17 @@ TEST(CellRecords, LongestTextIsWrittenWhole) {
   const std::string text(255, 'x');
   const Outcome out = Write(Text(text));
   EXPECT_EQ(out.result, 0);
-  ASSERT_EQ(out.added.size(), 267u);
-  EXPECT_EQ(Bytes(out.added.begin(), out.added.begin() + 4), Hex("04 00 07 01"));
-  EXPECT_EQ(out.added[11], 255);
+  const Bytes label = AfterXf(out);
+  ASSERT_EQ(label.size(), 267u);
+  EXPECT_EQ(Bytes(label.begin(), label.begin() + 4), Hex("04 00 07 01"));
+  EXPECT_EQ(label[11], 255);
 
   // 255 characters of two UTF-8 bytes each are still 255 characters.
   std::string accented;
   for (int i = 0; i < 255; ++i) accented += "\xC3\xA9";
   const Outcome wide = Write(Text(accented));
   EXPECT_EQ(wide.result, 0);
-  EXPECT_EQ(wide.added.size(), 267u);
+  EXPECT_EQ(AfterXf(wide).size(), 267u);
 }
 
 TEST(CellRecords, RefusalsWriteNothing) {
@@ -135,10 +173,13 @@ TEST(CellRecords, RefusalsWriteNothing) {
     std::int16_t error;
   } cases[] = {
       {"row 0", {.row = 0}, error::kOverflow},
-      {"row 65537", {.row = 65537}, error::kOverflow},
+      {"row 16385, past the sheet", {.row = 16385}, error::kOverflow},
+      {"row 65536", {.row = 65536}, error::kOverflow},
+      {"column 257, past the sheet", {.column = 257}, error::kOverflow},
+      {"row 16385 as text", Cell{.value_type = 2, .row = 16385, .value = "x"}, error::kOverflow},
       {"row -1", {.row = -1}, error::kOverflow},
       {"column 0", {.column = 0}, error::kOverflow},
-      {"column 65537, unknown value type", {.value_type = 3, .column = 65537}, error::kOverflow},
+      {"column 257, unknown value type", {.value_type = 3, .column = 257}, error::kOverflow},
       {"32-bit 40000 as integer", Integer(std::int32_t{40000}), error::kOverflow},
       {"32767.5 rounds to 32768", Integer(32767.5), error::kOverflow},
       {"NaN as integer", Integer(std::numeric_limits<double>::quiet_NaN()), error::kOverflow},

@@ -19,7 +19,7 @@ TEST(FilePassword, ProtectsEveryLaterRecordBody) {
   clsExcelFile writer(files, {});
   ASSERT_EQ(writer.CreateFile("s.xls"), 0);
   ASSERT_EQ(writer.SetFilePassword("secret"), 0);
-  ASSERT_EQ(writer.SetHeader("sixteen chars!!!"), 0);  // 21 bytes, so the next record starts at 400
+  ASSERT_EQ(writer.SetHeader("ten chars!"), 0);  // 15 bytes, so the next record starts at 400
   writer.ProtectSpreadsheet(-1);
   ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 1, 1, "secret secret"), 0);
   ASSERT_EQ(writer.InsertHorizPageBreak(2), 0);
@@ -34,13 +34,13 @@ TEST(FilePassword, ProtectsEveryLaterRecordBody) {
     return plain->Contents("p.xls");
   }();
   EXPECT_TRUE(std::equal(clear.begin(), clear.end() - 4, file.begin())) << "the opening stays in the clear";
-  EXPECT_EQ(Bytes(file.begin() + 371, file.begin() + 379), Hex("2F 00 04 00 4D 01 A7 DA"));
-  EXPECT_EQ(Bytes(file.begin() + 379, file.begin() + 383), Hex("14 00 11 00")) << "record heads stay in the clear";
-  EXPECT_NE(Bytes(file.begin() + 383, file.begin() + 400), Concat({Hex("10"), Ascii("sixteen chars!!!")}));
+  EXPECT_EQ(Bytes(file.begin() + 377, file.begin() + 385), Hex("2F 00 04 00 4D 01 A7 DA"));
+  EXPECT_EQ(Bytes(file.begin() + 385, file.begin() + 389), Hex("14 00 0B 00")) << "record heads stay in the clear";
+  EXPECT_NE(Bytes(file.begin() + 389, file.begin() + 400), Concat({Hex("0A"), Ascii("ten chars!")}));
   EXPECT_EQ(Bytes(file.begin() + 400, file.begin() + 406), Hex("12 00 02 00 5B 7F"));
   EXPECT_EQ(Bytes(file.end() - 4, file.end()), kEof);
   EXPECT_FALSE(Contains(file, Ascii("secret")));
-  EXPECT_FALSE(Contains(file, Ascii("sixteen")));
+  EXPECT_FALSE(Contains(file, Ascii("ten chars")));
 }
 
 TEST(FilePassword, PasswordsThatCannotBeUsedAreRefused) {
@@ -74,7 +74,7 @@ TEST(FilePassword, OneProtectionPerFile) {
   ASSERT_EQ(writer.SetFilePassword("first"), 0);
   EXPECT_EQ(writer.SetFilePassword("second"), error::kInvalidCall);
   ASSERT_EQ(writer.CloseFile(), 0);
-  EXPECT_EQ(files->Contents("a.xls").size(), 371u + 8 + 4);
+  EXPECT_EQ(files->Contents("a.xls").size(), 377u + 8 + 4);
 
   // The next file of the same writer starts unprotected.
   ASSERT_EQ(writer.CreateFile("b.xls"), 0);

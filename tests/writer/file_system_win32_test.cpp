@@ -105,6 +105,29 @@ TEST(Win32FileSystem, AHiddenFileIsNotDeletedByCreateFile) {
   EXPECT_EQ(GetFileAttributesW(hidden.path().c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
 }
 
+TEST(Win32FileSystem, CreateFileRefusesAnEmbeddedNulAndLeavesTheFileItWouldHit) {
+  TempFolder folder;
+  const auto path = folder / "report.xls";
+  const Bytes content(700, 0x5C);
+  WriteFile(path, content);
+  const std::string cases[] = {
+      Utf8(path) + std::string("\0.bak", 5),
+      Utf8(path) + std::string(1, '\0'),
+      Utf8(folder.path()) + std::string("\0\\report.xls", 12),
+  };
+  for (const auto& name : cases) {
+    clsExcelFile writer;
+    EXPECT_EQ(writer.CreateFile(name), error::kBadFileNumber);
+    EXPECT_EQ(writer.FileNumber(), 0);
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{1}), error::kBadFileNumber);
+    EXPECT_EQ(writer.CloseFile(), 0);
+    EXPECT_EQ(ReadFile(path), content);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "nothing was created beside report.xls";
+  }
+}
+
 TEST(Win32FileSystem, NonAsciiNamesAreUtf16OnDisk) {
   TempFolder folder;
   const std::filesystem::path sub = folder.path() / std::filesystem::path(u8"Relatórios ação Ωμέγα 日本");

@@ -23,7 +23,7 @@ TEST(Opening, EmptyFileIsBofFormatTableAndEof) {
       R"(#,##0.00 "$";-#,##0.00 "$")", R"(#,##0.00 "$";[Red]-#,##0.00 "$")", "0%", "0.00%", "0.00E+00",
       "dd/mm/yy", "dd/ mmm yy", "dd/ mmm", "mmm yy", "h:mm AM/PM", "h:mm:ss AM/PM", "hh:mm", "hh:mm:ss",
       "dd/mm/yy hh:mm", "##0.0E+0", "mm:ss", "@"};
-  Bytes expected = Hex("09 00 04 00 02 00 10 00  1F 00 02 00 17 00");
+  Bytes expected = Hex("09 00 04 00 02 00 10 00  42 00 02 00 E4 04  1F 00 02 00 17 00");
   for (const std::string& f : formats) {
     const auto n = static_cast<std::uint8_t>(f.size());
     expected.insert(expected.end(), {0x1E, 0x00, static_cast<std::uint8_t>(n + 1), 0x00, n});
@@ -32,7 +32,7 @@ TEST(Opening, EmptyFileIsBofFormatTableAndEof) {
   expected.insert(expected.end(), kEof.begin(), kEof.end());
 
   const Bytes file = NewEmptyFile();
-  EXPECT_EQ(file.size(), 375u);
+  EXPECT_EQ(file.size(), 381u);
   EXPECT_EQ(file, expected);
 }
 
@@ -51,8 +51,8 @@ TEST(Opening, WorkedExamplesOfTheFormatRecords) {
   for (const auto& c : cases) {
     EXPECT_NE(std::search(file.begin(), file.end(), c.record.begin(), c.record.end()), file.end()) << c.what;
   }
-  // The first caller record starts 363 bytes after the 8-byte BOF.
-  EXPECT_EQ(Bytes(file.begin() + 371, file.end()), kEof);
+  // The first caller record starts 363 bytes after BOF (8 bytes) and CODEPAGE (6).
+  EXPECT_EQ(Bytes(file.begin() + 377, file.end()), kEof);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 namespace folharo::testing {
 namespace {
 
-constexpr std::size_t kEmptyFileSize = 375;
+constexpr std::size_t kEmptyFileSize = 381;
+constexpr std::size_t kOneCellFileSize = 377 + 8 + 13;  // the opening, XF and INTEGER, no closing records
 
 std::int16_t WriteOneCell(clsExcelFile& writer) {
   return writer.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{7});
@@ -99,7 +100,7 @@ TEST(Lifecycle, CreateFileWhileOpenReleasesTheOldFile) {
   const std::int16_t first_number = writer.FileNumber();
   ASSERT_EQ(writer.CreateFile(Utf8(folder / "second.xls")), 0);
   // What was written reaches the first file, without closing records, and its number is free again.
-  EXPECT_EQ(ReadFile(folder / "first.xls").size(), 371u + 13u);
+  EXPECT_EQ(ReadFile(folder / "first.xls").size(), kOneCellFileSize);
   EXPECT_EQ(writer.FileNumber(), first_number);
   EXPECT_EQ(writer.CloseFile(), 0);
 }
@@ -113,7 +114,7 @@ TEST(Lifecycle, DestroyingAWriterFlushesAndFreesItsNumber) {
     ASSERT_EQ(WriteOneCell(writer), 0);
     number = writer.FileNumber();
   }
-  EXPECT_EQ(ReadFile(folder / "dropped.xls").size(), 371u + 13u);
+  EXPECT_EQ(ReadFile(folder / "dropped.xls").size(), kOneCellFileSize);
   clsExcelFile next;
   ASSERT_EQ(next.CreateFile(Utf8(folder / "next.xls")), 0);
   EXPECT_EQ(next.FileNumber(), number);
@@ -170,7 +171,7 @@ TEST(Lifecycle, WritersOnTwoThreads) {
   tb.join();
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 0);
-  EXPECT_EQ(ReadFile(folder / "a.xls").size(), kEmptyFileSize + 2000 * 13);
+  EXPECT_EQ(ReadFile(folder / "a.xls").size(), kEmptyFileSize + 8 + 2000 * 13);
   EXPECT_EQ(ReadFile(folder / "a.xls"), ReadFile(folder / "b.xls"));
 }
 

@@ -30,8 +30,7 @@ TEST(PageBreaks, WrittenSortedAheadOfEof) {
       {"20 then 10", {20, 10}, Hex("1B 00 06 00 02 00 09 00 13 00")},
       {"a duplicate stands twice", {7, 7}, Hex("1B 00 06 00 02 00 06 00 06 00")},
       {"row 1 is stored as 0", {1}, Hex("1B 00 04 00 01 00 00 00")},
-      {"rows above 32768 sort after the others", {65536, 40000, 1, 32768},
-       Hex("1B 00 0A 00 04 00 00 00 FF 7F 3F 9C FF FF")},
+      {"the last row of the sheet", {16384, 8000, 1}, Hex("1B 00 08 00 03 00 00 00 3F 1F FF 3F")},
   };
   for (const auto& c : cases) {
     const Outcome out = CloseWithBreaks(c.rows);
@@ -42,7 +41,9 @@ TEST(PageBreaks, WrittenSortedAheadOfEof) {
 
 TEST(PageBreaks, RowsOutsideTheSheetAreRefused) {
   clsExcelFile writer(std::make_shared<MemoryFileSystem>(), {});
-  for (std::int32_t row : {0, -1, 65537, 98304}) EXPECT_EQ(writer.InsertHorizPageBreak(row), error::kOverflow) << row;
+  for (std::int32_t row : {0, -1, 16385, 65536, 65537, 98304}) {
+    EXPECT_EQ(writer.InsertHorizPageBreak(row), error::kOverflow) << row;
+  }
   EXPECT_TRUE(writer.HeldPageBreaks().empty());
 }
 

@@ -8,7 +8,8 @@
 namespace folharo::testing {
 namespace {
 
-constexpr std::int32_t kRows = 30000;  // about 450 KB: several flushes of the write buffer
+constexpr std::int32_t kRows = 10000;  // x 3 columns, about 450 KB: several flushes of the write buffer
+constexpr std::int32_t kColumns = 3;
 
 // Writes a file big enough for several flushes; returns every result code in call order.
 std::vector<std::int16_t> WriteSheet(clsExcelFile& writer) {
@@ -18,11 +19,34 @@ std::vector<std::int16_t> WriteSheet(clsExcelFile& writer) {
   results.push_back(writer.SetHeader("header"));
   EXPECT_EQ(writer.InsertHorizPageBreak(3), 0);  // touches no file
   for (std::int32_t row = 1; row <= kRows; ++row) {
-    results.push_back(writer.WriteValue(row % 3, 0, 0, 0, row, 1, std::int16_t{5}));
+    for (std::int32_t column = 1; column <= kColumns; ++column) {
+      results.push_back(writer.WriteValue((row + column) % 3, 0, 0, 0, row, column, std::int16_t{5}));
+    }
   }
   writer.ProtectSpreadsheet(-1);
   results.push_back(writer.CloseFile());
   return results;
+}
+
+// The ways a caller's file layer can fail a write, and the result each gives.
+struct Fault {
+  const char* what;
+  std::int16_t code;  // the error the layer returns; ignored when it throws
+  MemoryFileSystem::Throws throws;
+  std::int16_t reported;
+};
+constexpr Fault kFaults[] = {
+    {"an error number", error::kDeviceIo, MemoryFileSystem::Throws::kNothing, error::kDeviceIo},
+    {"std::bad_alloc thrown", 0, MemoryFileSystem::Throws::kBadAlloc, error::kOutOfMemory},
+    {"another exception thrown", 0, MemoryFileSystem::Throws::kRuntimeError, error::kDeviceIo},
+};
+
+void InjectWriteFault(MemoryFileSystem& files, int n, const Fault& fault) {
+  if (fault.throws == MemoryFileSystem::Throws::kNothing) {
+    files.FailWrite(n, fault.code);
+  } else {
+    files.ThrowOnWrite(n, fault.throws);
+  }
 }
 
 TEST(WriteFailure, EverySuccessiveWriteFailingIsReported) {
@@ -34,22 +58,82 @@ TEST(WriteFailure, EverySuccessiveWriteFailingIsReported) {
   const int total_writes = healthy->writes();
   ASSERT_GT(total_writes, 3);
 
-  for (int failing = 1; failing <= total_writes; ++failing) {
-    auto files = std::make_shared<MemoryFileSystem>();
-    files->FailWrite(failing, error::kDeviceIo);
-    clsExcelFile writer(files, {});
-    const std::vector<std::int16_t> results = WriteSheet(writer);
+  for (const Fault& fault : kFaults) {
+    for (int failing = 1; failing <= total_writes; ++failing) {
+      auto files = std::make_shared<MemoryFileSystem>();
+      InjectWriteFault(*files, failing, fault);
+      clsExcelFile writer(files, {});
+      const std::vector<std::int16_t> results = WriteSheet(writer);
 
-    EXPECT_EQ(results.back(), error::kDeviceIo) << "CloseFile after failing write " << failing;
-    // Once the failure has surfaced, no later writing call reports success.
-    const auto first = std::find(results.begin(), results.end(), error::kDeviceIo);
-    EXPECT_TRUE(std::all_of(first, results.end(), [](std::int16_t r) { return r == error::kDeviceIo; }))
-        << "failing write " << failing;
-    // Nothing is written after the failed write: the file is a prefix of the healthy one.
-    const Bytes& got = files->Contents("sheet.xls");
-    EXPECT_LT(got.size(), whole.size()) << failing;
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin())) << failing;
-    EXPECT_EQ(files->open_handles(), 1) << "the failed file stays open until the writer goes";
+      EXPECT_EQ(results.back(), fault.reported) << fault.what << ": CloseFile after failing write " << failing;
+      // Once the failure has surfaced, no later writing call reports success.
+      const auto first = std::find(results.begin(), results.end(), fault.reported);
+      EXPECT_TRUE(std::all_of(first, results.end(), [&](std::int16_t r) { return r == fault.reported; }))
+          << fault.what << ": failing write " << failing;
+      // Nothing is written after the failed write: the file is a prefix of the healthy one.
+      const Bytes& got = files->Contents("sheet.xls");
+      EXPECT_LT(got.size(), whole.size()) << fault.what << ": " << failing;
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin())) << fault.what << ": " << failing;
+      EXPECT_EQ(files->open_handles(), 1) << "the failed file stays open until the writer goes";
+    }
+  }
+}
+
+// A writer released with a file open flushes it; whatever that flush does, the
+// handle and the file number are freed and nothing escapes.
+TEST(WriteFailure, ReleasingAnOpenFileSurvivesAFailingFlush) {
+  for (const Fault& fault : kFaults) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    std::int16_t number = 0;
+    {
+      clsExcelFile writer(files, {});
+      ASSERT_EQ(writer.CreateFile("dropped.xls"), 0);
+      ASSERT_EQ(writer.SetHeader("still in the buffer"), 0);
+      ASSERT_EQ(files->writes(), 0) << "the opening must still be buffered for this test";
+      number = writer.FileNumber();
+      InjectWriteFault(*files, 1, fault);
+    }  // the destructor's flush fails
+    EXPECT_EQ(files->open_handles(), 0) << fault.what;
+    EXPECT_TRUE(files->Contents("dropped.xls").empty()) << fault.what;
+    clsExcelFile next(files, {});
+    ASSERT_EQ(next.CreateFile("next.xls"), 0) << fault.what;
+    EXPECT_EQ(next.FileNumber(), number) << fault.what << ": the number was freed";
+    EXPECT_EQ(next.CloseFile(), 0);
+  }
+}
+
+TEST(WriteFailure, CreateFileReleasesAnOpenFileWhoseFlushFails) {
+  for (const Fault& fault : kFaults) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    clsExcelFile writer(files, {});
+    ASSERT_EQ(writer.CreateFile("first.xls"), 0);
+    const std::int16_t number = writer.FileNumber();
+    InjectWriteFault(*files, 1, fault);  // the flush of first.xls as CreateFile releases it
+
+    EXPECT_EQ(writer.CreateFile("second.xls"), 0) << fault.what;
+    EXPECT_EQ(writer.FileNumber(), number) << fault.what;
+    EXPECT_EQ(files->open_handles(), 1) << fault.what << ": only the new file is open";
+    EXPECT_EQ(writer.CloseFile(), 0) << fault.what << ": the old file's failure is not the new one's";
+    EXPECT_EQ(files->Contents("second.xls").size(), kOpeningSize + kEof.size()) << fault.what;
+    EXPECT_EQ(files->open_handles(), 0) << fault.what;
+  }
+}
+
+TEST(WriteFailure, AThrowingCloseIsReportedAndTheHandleReleased) {
+  const struct {
+    MemoryFileSystem::Throws throws;
+    std::int16_t reported;
+  } cases[] = {{MemoryFileSystem::Throws::kBadAlloc, error::kOutOfMemory},
+               {MemoryFileSystem::Throws::kRuntimeError, error::kDeviceIo}};
+  for (const auto& c : cases) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->ThrowOnClose(c.throws);
+    clsExcelFile writer(files, {});
+    ASSERT_EQ(writer.CreateFile("sheet.xls"), 0);
+    EXPECT_EQ(writer.CloseFile(), c.reported);
+    EXPECT_EQ(files->open_handles(), 0);
+    EXPECT_EQ(writer.CloseFile(), error::kBadFileNumber);
+    EXPECT_EQ(writer.SetHeader("late"), error::kBadFileNumber);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -66,13 +67,6 @@ std::int16_t ErrorNumber(DWORD code, const wchar_t* path = nullptr) {
   }
 }
 
-// The UTF-16 form of a path; nullopt for malformed UTF-8 or an embedded NUL,
-// which the API would silently cut the name at.
-std::optional<std::wstring> WidePath(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  return win32::ToUtf16(path);
-}
-
 class UniqueHandle {
  public:
   explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
@@ -96,6 +90,31 @@ class UniqueHandle {
   HANDLE handle_;
 };
 
+// An OVERLAPPED that names a file offset; on a synchronous handle the call
+// still completes before it returns.
+OVERLAPPED AtOffset(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;  // what one ReadFile or WriteFile is given
+
+// Writes all of `bytes` from `offset` on.
+std::int16_t WriteAllAt(HANDLE handle, std::uint64_t offset, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+    OVERLAPPED at = AtOffset(offset);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, &at)) return ErrorNumber(GetLastError());
+    if (written == 0) return error::kDeviceIo;  // no progress and no error: give up instead of spinning
+    offset += written;
+    bytes = bytes.subspan(written);
+  }
+  return 0;
+}
+
 class Win32OutputFile final : public OutputFile {
  public:
   explicit Win32OutputFile(UniqueHandle handle) : handle_(std::move(handle)) {}
@@ -103,13 +122,28 @@ class Win32OutputFile final : public OutputFile {
   std::int16_t Write(std::span<const std::byte> bytes) override {
     if (!handle_.valid()) return error::kBadFileNumber;
     while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
       DWORD written = 0;
       if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
       if (written == 0) return error::kDeviceIo;  // no progress and no error: give up instead of spinning
+      end_ += written;
       bytes = bytes.subspan(written);
     }
     return 0;
+  }
+
+  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    if (bytes.empty()) return 0;  // writes nothing, so moves no end
+    if (offset > kLargestOffset || bytes.size() > kLargestOffset - offset) return error::kDiskFull;
+    const std::int16_t code = WriteAllAt(handle_.get(), offset, bytes);
+    // A positional write on a synchronous handle moves the file pointer to its
+    // own end; Write goes on from the file's end.
+    if (code == 0) end_ = std::max(end_, offset + bytes.size());
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(end_);
+    if (!SetFilePointerEx(handle_.get(), end, nullptr, FILE_BEGIN) && code == 0) return ErrorNumber(GetLastError());
+    return code;
   }
 
   std::int16_t Close() override {
@@ -118,14 +152,80 @@ class Win32OutputFile final : public OutputFile {
   }
 
  private:
+  static constexpr std::uint64_t kLargestOffset = std::uint64_t{1} << 62;
   UniqueHandle handle_;
+  std::uint64_t end_ = 0;  // where Write appends
 };
+
+class Win32ScratchFile final : public ScratchFile {
+ public:
+  explicit Win32ScratchFile(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+  std::int16_t Append(std::span<const std::byte> bytes) override {
+    const std::int16_t code = WriteAllAt(handle_.get(), size_, bytes);
+    if (code == 0) size_ += bytes.size();
+    return code;
+  }
+
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (offset > size_ || bytes.size() > size_ - offset) return error::kInternal;  // never appended
+    while (!bytes.empty()) {
+      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+      OVERLAPPED at = AtOffset(offset);
+      DWORD read = 0;
+      if (!ReadFile(handle_.get(), bytes.data(), chunk, &read, &at)) return ErrorNumber(GetLastError());
+      if (read == 0) return error::kDeviceIo;  // the file lost bytes that were appended
+      offset += read;
+      bytes = bytes.subspan(read);
+    }
+    return 0;
+  }
+
+ private:
+  UniqueHandle handle_;
+  std::uint64_t size_ = 0;  // bytes appended
+};
+
+// The part of a path up to and including its last separator; for a bare name
+// "" or, on another drive's current folder, "C:".
+std::wstring FolderPrefix(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  if (separator != std::wstring::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  return std::wstring();
+}
+
+void AppendHex(std::wstring& text, std::uint64_t value) {
+  wchar_t digits[16];
+  int count = 0;
+  do {
+    digits[count++] = L"0123456789abcdef"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (count > 0) text.push_back(digits[--count]);
+}
+
+// A name that no other scratch file of this or another process is using: the
+// process, a count within it and the time.
+std::wstring ScratchName(const std::wstring& prefix) {
+  static std::atomic<std::uint32_t> counter{0};
+  LARGE_INTEGER ticks{};
+  QueryPerformanceCounter(&ticks);
+  std::wstring name = prefix + L".folharo-";
+  AppendHex(name, GetCurrentProcessId());
+  name.push_back(L'-');
+  AppendHex(name, counter++);
+  name.push_back(L'-');
+  AppendHex(name, static_cast<std::uint64_t>(ticks.QuadPart));
+  name += L".tmp";
+  return name;
+}
 
 // The path strings are the only allocations; their failure is error 7.
 class Win32FileSystem final : public FileSystem {
  public:
   bool IsOrdinaryFile(const std::string& path) override try {
-    const auto wide = WidePath(path);
+    const auto wide = win32::ToUtf16(path);  // nullopt for malformed UTF-8 or an embedded NUL
     if (!wide) return false;
     const DWORD attributes = GetFileAttributesW(wide->c_str());
     constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -135,7 +235,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::int16_t Delete(const std::string& path) override try {
-    const auto wide = WidePath(path);
+    const auto wide = win32::ToUtf16(path);
     if (!wide) return error::kBadFileNumber;
     return DeleteFileW(wide->c_str()) ? 0 : ErrorNumber(GetLastError(), wide->c_str());
   } catch (const std::bad_alloc&) {
@@ -143,7 +243,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   OpenResult Open(const std::string& path) override try {
-    const auto wide = WidePath(path);
+    const auto wide = win32::ToUtf16(path);
     if (!wide) return {nullptr, error::kBadFileNumber};
     // Windows refuses CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL on an existing
     // read-only, hidden or system file (ERROR_ACCESS_DENIED); Wine replaces
@@ -155,6 +255,28 @@ class Win32FileSystem final : public FileSystem {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return {nullptr, ErrorNumber(GetLastError(), wide->c_str())};
     return {std::make_unique<Win32OutputFile>(std::move(handle)), 0};
+  } catch (const std::bad_alloc&) {
+    return {nullptr, error::kOutOfMemory};
+  }
+
+  // Windows gives a file no handle without a name, so the scratch file has a
+  // hidden one that the system removes when the last handle goes, also when
+  // the process ends abnormally.
+  ScratchResult OpenScratch(const std::string& near_path) override try {
+    const auto wide = WidePath(near_path);
+    if (!wide) return {nullptr, error::kBadFileNumber};
+    const std::wstring prefix = FolderPrefix(*wide);
+    for (unsigned attempt = 0;; ++attempt) {
+      const std::wstring name = ScratchName(prefix);
+      UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                      nullptr));
+      if (handle.valid()) return {std::make_unique<Win32ScratchFile>(std::move(handle)), 0};
+      const DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 100) {
+        return {nullptr, ErrorNumber(code)};  // denied in a folder is a missing permission
+      }
+    }
   } catch (const std::bad_alloc&) {
     return {nullptr, error::kOutOfMemory};
   }

@@ -9,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "c_string.hpp"
+
 namespace folharo::win32 {
 
-// nullopt for malformed UTF-8 or a text too long for the API.
+// nullopt for malformed UTF-8, a text too long for the API, or one with an
+// embedded NUL: the W functions read their texts up to the first NUL, so such
+// a text would reach them cut short (a path would name another file).
 inline std::optional<std::wstring> ToUtf16(std::string_view utf8) {
+  if (!FitsCString(utf8)) return std::nullopt;
   if (utf8.empty()) return std::wstring();
   if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   const int length = static_cast<int>(utf8.size());

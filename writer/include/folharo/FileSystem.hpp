@@ -1,13 +1,17 @@
 #pragma once
 // The file layer under the writer. Each platform supplies one; tests supply
 // their own to inject faults. Paths are UTF-8. Every function returns 0 or an
-// error number of errors.hpp; none throws.
+// error number of errors.hpp; none should throw. (A Write or Close of a
+// caller's layer that throws anyway fails like one that returns an error: 7 for
+// std::bad_alloc, 57 for anything else, and it sticks to the file.)
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+
+#include "folharo/errors.hpp"
 
 namespace folharo {
 
@@ -16,13 +20,36 @@ namespace folharo {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
+  // Appends at the current end.
   virtual std::int16_t Write(std::span<const std::byte> bytes) = 0;
   // Releases the handle; reports a failure the OS gives at close.
   virtual std::int16_t Close() = 0;
+  // Writes at `offset` (which may lie past what was written so far: the gap reads as
+  // zeros); the end used by Write moves to the end of this write when that is further.
+  // A file layer written before positional writes existed refuses them with 75.
+  virtual std::int16_t WriteAt(std::uint64_t /*offset*/, std::span<const std::byte> /*bytes*/) {
+    return error::kPathFileAccess;
+  }
 };
 
 struct OpenResult {
   std::unique_ptr<OutputFile> file;  // null when error != 0
+  std::int16_t error = 0;
+};
+
+// A temporary file in the folder of the output, for data a writer assembles at close.
+// It leaves no name behind: it is deleted when released (where the platform allows,
+// it never has a name at all, so not even a crash leaves it).
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  virtual std::int16_t Append(std::span<const std::byte> bytes) = 0;
+  // Reads exactly bytes.size() bytes that were appended, from `offset`.
+  virtual std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) = 0;
+};
+
+struct ScratchResult {
+  std::unique_ptr<ScratchFile> file;  // null when error != 0
   std::int16_t error = 0;
 };
 
@@ -34,6 +61,9 @@ class FileSystem {
   virtual std::int16_t Delete(const std::string& path) = 0;
   // Creates the file, or empties an existing one, with no sharing restriction.
   virtual OpenResult Open(const std::string& path) = 0;
+  // A scratch file in the folder that holds `near_path` (same disk as the output).
+  // A file layer written before scratch files existed refuses them with 75.
+  virtual ScratchResult OpenScratch(const std::string& /*near_path*/) { return {nullptr, error::kPathFileAccess}; }
 };
 
 // The file layer of the platform the library was built for.

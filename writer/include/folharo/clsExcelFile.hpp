@@ -6,17 +6,20 @@
 // No operation throws. A refused call writes nothing.
 //
 // Conventions of the interface:
-//  - rows and columns (lRow, lCol) are numbered from 1 and must lie in 1..65536;
+//  - rows and columns (lRow, lCol) are numbered from 1; a BIFF2 sheet holds
+//    rows 1..16384 and columns 1..256 (the limits of Excel 2.x, beyond which
+//    readers refuse or cut the file), and anything outside is refused with 6;
 //  - texts are UTF-8; each character becomes one Windows-1252 byte, "?" when
-//    Windows-1252 lacks it; malformed UTF-8 and texts of more than 255
-//    characters are refused with 6;
+//    Windows-1252 lacks it (the file declares code page 1252); malformed UTF-8
+//    and texts of more than 255 characters are refused with 6;
 //  - heights are points (written in twips, x 20, so -1638..1638), widths are
 //    characters (written in 1/256, x 256, so -128..127);
 //  - truth values are 16-bit: -1 is true, anything else false.
 //
 // Writes are buffered. A write failure is never lost: the call during which it
 // surfaces returns its number, every later writing call on that file returns it
-// too, and so does CloseFile.
+// too, and so does CloseFile. An exception thrown by a caller's file layer is
+// such a failure: 7 for std::bad_alloc, 57 for anything else.
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +35,10 @@
 
 namespace folharo {
 
-class RecordStream;
+class Biff2Worksheet;
+namespace biff8 {
+class Workbook;
+}
 
 class clsExcelFile {
  public:
@@ -40,14 +46,16 @@ class clsExcelFile {
   // For a caller that brings its own file layer or regional rules.
   clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format = FileFormat::kBiff2);
   // Releases an open file's handle (flushing what was written, adding no
-  // closing records) and frees its file number.
+  // closing records) and frees its file number, whatever the flush does.
   ~clsExcelFile();
   clsExcelFile(const clsExcelFile&) = delete;
   clsExcelFile& operator=(const clsExcelFile&) = delete;
 
   // Deletes an ordinary file of that name, takes the lowest free file number
-  // (1..255), opens the file and writes BOF and the 24-entry format table.
+  // (1..255), opens the file and writes BOF, CODEPAGE (1252) and the 24-entry
+  // format table.
   // A file this writer still has open is released first. Drops held page breaks.
+  // 52, touching no file, for a name with an embedded NUL.
   std::int16_t CreateFile(std::string FileName);
 
   // Writes the held page breaks (HORIZONTALPAGEBREAKS, rows ascending) and EOF,
@@ -57,16 +65,25 @@ class clsExcelFile {
   std::int16_t CloseFile();
 
   // Holds a page break above row lRow until CloseFile. Touches no file.
-  // 6 for a row outside 1..65536 or when 32767 breaks are already held.
+  // 6 for a row outside the sheet or when 32767 breaks are already held.
   std::int16_t InsertHorizPageBreak(std::int32_t lRow);
 
   // Writes one cell: ValueType 0 INTEGER (value as a 16-bit integer, halves
-  // rounded to even), 1 NUMBER (value as a double), 2 LABEL (value as a text);
-  // any other ValueType writes nothing and returns 0 (rows and columns are still
-  // checked). The attribute bytes are HiddenLocked, CellFormat + CellFontUsed and
-  // Alignment, each 0..255. Texts are read as numbers and numbers and dates
-  // written as texts by the regional rules. 6 for a value out of range, 13 for a
-  // text that is not a number.
+  // rounded to even; a negative one is written as NUMBER, since readers take
+  // INTEGER's field as unsigned), 1 NUMBER (value as a double), 2 LABEL (value
+  // as a text); any other ValueType writes nothing and returns 0 (rows and
+  // columns are still checked). Texts are read as numbers and numbers and
+  // dates written as texts by the regional rules. 6 for a value out of range,
+  // 13 for a text that is not a number.
+  //
+  // The attributes, each 0..255 (else 6): HiddenLocked (0x40 locked, 0x80
+  // formula hidden), CellFormat + CellFontUsed (format index 0..23 plus 0, 64,
+  // 128 or 192 for font 0..3) and Alignment (bits 0-2 alignment, 3-6 left,
+  // right, top and bottom borders, 7 shading). Bits 0-5 of HiddenLocked are
+  // ignored: the writer puts the cell's XF index there. Each distinct set of
+  // attributes gets one XF record, written just before the first cell that
+  // uses it; a file holds at most 4000 sets, and a cell that would add one
+  // more is refused with 6.
   std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
                           std::int32_t Alignment, std::int32_t HiddenLocked,
                           std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
@@ -122,7 +139,7 @@ class clsExcelFile {
   std::int16_t WriteRecord(const Record& record);
   std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
   void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
-  void ReleaseFile();
+  void ReleaseFile() noexcept;
 
   std::int16_t OutputFileNo = 0;
   std::uint16_t BofHeader[4];
@@ -132,9 +149,12 @@ class clsExcelFile {
   std::int16_t PageBreakCount = 0;
 
   FileFormat format_;
+  std::int32_t highest_row_;     // of the format, 1-based
+  std::int32_t highest_column_;
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
-  std::unique_ptr<RecordStream> stream_;  // the open file, null when none
+  std::unique_ptr<Biff2Worksheet> sheet_;  // always there; open between CreateFile and CloseFile
+  std::unique_ptr<biff8::Workbook> workbook_;  // the open BIFF8 file, null when none
   bool password_set_ = false;
 };
 

@@ -1,0 +1,503 @@
+// Whole BIFF8 workbooks written through clsExcelFile into memory and read back:
+// the records the calls give, the offsets records keep of each other, cells in
+// any order, the shared strings, limits, failures and the password.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "biff8/rc4_encryption.hpp"
+#include "folharo/clsExcelFile.hpp"
+#include "folharo/errors.hpp"
+#include "sample_worksheet.hpp"
+#include "support/biff8_stream.hpp"
+#include "support/memory_file_system.hpp"
+
+namespace folharo::testing {
+namespace {
+
+using biff8::Count;
+using biff8::Find;
+using biff8::U16;
+using biff8::U32;
+
+constexpr const char* kPath = "book.xls";
+
+struct Book {
+  Bytes file;
+  Bytes stream;
+  std::vector<biff8::Record> records;
+  biff8::SharedStringTable sst;
+  biff8::Cells cells;
+  bool zero_padded = false;
+};
+
+Book Read(const Bytes& file) {
+  Book book;
+  book.file = file;
+  book.stream = biff8::WorkbookStream(file);
+  book.records = biff8::Records(book.stream, &book.zero_padded);
+  book.sst = biff8::ReadSst(book.records);
+  book.cells = biff8::ReadCells(book.records, book.sst);
+  return book;
+}
+
+// Runs `calls` on a BIFF8 writer between CreateFile and CloseFile.
+template <typename Calls>
+Book Write(Calls&& calls, std::int16_t expected_close = 0) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  {
+    clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+    EXPECT_EQ(writer.CreateFile(kPath), 0);
+    calls(writer);
+    EXPECT_EQ(writer.CloseFile(), expected_close);
+  }
+  EXPECT_EQ(files->open_scratch_files(), 0);
+  EXPECT_EQ(files->open_handles(), 0);
+  return Read(files->Contents(kPath));
+}
+
+std::vector<std::uint16_t> Numbers(const std::vector<biff8::Record>& records) {
+  std::vector<std::uint16_t> numbers;
+  for (const biff8::Record& r : records) numbers.push_back(r.number);
+  return numbers;
+}
+
+TEST(Biff8Workbook, SampleWorksheet) {
+  const Book book = Write([](clsExcelFile& writer) { EXPECT_EQ(app::WriteSampleWorksheet(writer).first_error, 0); });
+  EXPECT_TRUE(book.zero_padded);
+  EXPECT_GE(book.stream.size(), 4096u);
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+
+  // The globals in the order of the record grammar: 4 fonts, 11 formats, 16 + 9 XFs.
+  std::vector<std::uint16_t> globals = {0x0809, 0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x0161, 0x013D, 0x0019,
+                                        0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D, 0x0022, 0x000E,
+                                        0x01B7, 0x00DA};
+  globals.insert(globals.end(), 4, 0x0031);
+  globals.insert(globals.end(), 11, 0x041E);
+  globals.insert(globals.end(), 25, 0x00E0);
+  globals.insert(globals.end(), {0x0293, 0x0160, 0x0085, 0x008C, 0x00FC, 0x00FF, 0x000A});
+  const std::vector<std::uint16_t> numbers = Numbers(book.records);
+  ASSERT_GE(numbers.size(), globals.size());
+  EXPECT_EQ(std::vector<std::uint16_t>(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(globals.size())),
+            globals);
+  // The sheet up to the cell table: margins in left, right, top, bottom order.
+  const std::vector<std::uint16_t> sheet = {0x0809, 0x020B, 0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F,
+                                            0x002A, 0x002B, 0x0082, 0x0080, 0x0225, 0x0081, 0x001B, 0x0014,
+                                            0x0015, 0x0083, 0x0084, 0x0026, 0x0027, 0x0028, 0x0029, 0x00A1,
+                                            0x0012, 0x0055, 0x007D, 0x0200, 0x0208};
+  EXPECT_EQ(std::vector<std::uint16_t>(numbers.begin() + static_cast<std::ptrdiff_t>(globals.size()),
+                                       numbers.begin() + static_cast<std::ptrdiff_t>(globals.size() + sheet.size())),
+            sheet);
+  EXPECT_EQ(numbers.back(), 0x000A);
+  EXPECT_EQ(numbers[numbers.size() - 2], 0x023E);
+
+  EXPECT_EQ(Find(book.records, 0x0031, 3)->body, Concat({Hex("40 01 03 00 ff 7f bc 02 00 00 00 00 00 00 07 00"), Ascii("Courier")}));
+  EXPECT_EQ(Find(book.records, 0x00E0, 16)->body.size(), 20u);
+  EXPECT_EQ(Find(book.records, 0x002B)->body, Hex("00 00"));
+  EXPECT_EQ(Find(book.records, 0x0225)->body, Hex("01 00 18 01"));
+  EXPECT_EQ(Find(book.records, 0x001B)->body, Hex("02 00 09 00 00 00 ff 00 13 00 00 00 ff 00"));
+  EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0014)->body, 0, false), "BIFF 2.1 API");
+  EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0015)->body, 0, false), "Tobrenn - Excel BIFF Class");
+  EXPECT_EQ(Find(book.records, 0x0026)->body, Hex("00 00 00 00 00 00 f8 3f"));
+  EXPECT_EQ(Find(book.records, 0x0012, 1)->body, Hex("00 00"));  // the sheet's PROTECT
+  EXPECT_EQ(Find(book.records, 0x007D)->body, Hex("00 00 04 00 00 12 0f 00 02 00 00 00"));
+  EXPECT_EQ(Find(book.records, 0x0200)->body, Hex("00 00 00 00 12 00 00 00 00 00 01 00 00 00"));
+  EXPECT_EQ(Find(book.records, 0x0208)->body, Hex("00 00 00 00 01 00 58 02 00 00 00 00 40 01 0f 00"));
+  EXPECT_EQ(Find(book.records, 0x0208, 2)->body, Hex("05 00 00 00 01 00 18 01 00 00 00 00 00 01 0f 00"));
+  // The sample's row 7: font 1, #,##0.00, right, bottom border, shaded.
+  const biff8::Cell& number = book.cells.at({6, 0});
+  EXPECT_EQ(number.number, 0x0203);
+  EXPECT_DOUBLE_EQ(number.value, 12123.456);
+  EXPECT_EQ(Find(book.records, 0x00E0, number.xf)->body, Hex("01 00 04 00 00 00 23 00 00 fc 00 10 00 00 00 04 00 44 88 04"));
+
+  EXPECT_EQ(book.sst.total, 6u);
+  EXPECT_EQ(book.sst.strings,
+            (std::vector<std::string>{"Quarterly Report", "Cool Guy Corporation", "This is a test string",
+                                      "This cell is locked", "F", "If this were a formula it would be hidden!"}));
+  EXPECT_EQ(book.cells.size(), 12u);
+  EXPECT_EQ(book.cells.at({5, 0}).number, 0x027E);
+  EXPECT_EQ(book.cells.at({5, 0}).value, 2000);
+  EXPECT_EQ(book.cells.at({14, 0}).value, 36906);  // 15 January 2001
+  EXPECT_EQ(book.cells.at({8, 0}).text, "This cell is locked");
+}
+
+TEST(Biff8Workbook, EmptyWorkbookIsPaddedAndWellFormed) {
+  const Book book = Write([](clsExcelFile&) {});
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  EXPECT_EQ(book.stream.size(), 4096u);
+  EXPECT_TRUE(book.zero_padded);
+  EXPECT_EQ(Count(book.records, 0x0031), 4u);  // Arial 10 where no call gave a font
+  EXPECT_EQ(Count(book.records, 0x0208), 0u);
+  EXPECT_EQ(Count(book.records, 0x00D7), 0u);
+  EXPECT_EQ(Find(book.records, 0x0014)->body, Bytes{});
+  EXPECT_EQ(Find(book.records, 0x0225)->body, Hex("00 00 ff 00"));
+  EXPECT_EQ(Count(book.records, 0x0012), 1u);  // the workbook's own, no sheet PROTECT without a call
+}
+
+// Cells in any order, some written twice: the file holds each cell once, the
+// last call's, in row and column order.
+TEST(Biff8Workbook, CellsInAnyOrderLastCallWins) {
+  struct Spot {
+    std::int32_t row, col;
+  };
+  std::vector<Spot> spots;
+  for (std::int32_t r = 1; r <= 150; r += 1 + r % 3) {
+    for (std::int32_t c = 1; c <= 40; c += 1 + (r + c) % 4) spots.push_back({r, c});
+  }
+  std::mt19937 random(7);
+  std::shuffle(spots.begin(), spots.end(), random);
+  std::map<std::pair<std::uint16_t, std::uint16_t>, double> expected;
+  const Book book = Write([&](clsExcelFile& writer) {
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      const Spot s = spots[i];
+      const double value = s.row * 1000.0 + s.col + (i % 2 ? 0.5 : 0);
+      ASSERT_EQ(writer.WriteValue(1, 0, 0, 0, s.row, s.col, DynamicValue(value)), 0);
+      expected[{static_cast<std::uint16_t>(s.row - 1), static_cast<std::uint16_t>(s.col - 1)}] = value;
+    }
+    // A second value for every fifth cell, as a text then as an integer.
+    for (std::size_t i = 0; i < spots.size(); i += 5) {
+      ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, spots[i].row, spots[i].col, "first"), 0);
+      ASSERT_EQ(writer.WriteValue(0, 0, 0, 0, spots[i].row, spots[i].col, std::int16_t{-3}), 0);
+      expected[{static_cast<std::uint16_t>(spots[i].row - 1), static_cast<std::uint16_t>(spots[i].col - 1)}] = -3;
+    }
+    ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 3, 3, "kept"), 0);
+    expected.erase({2, 2});
+    writer.SetRowHeight(200, 20);  // a row with a height and no cells, in a block of its own
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  std::size_t matched = 0;
+  for (const auto& [where, value] : expected) {
+    const auto it = book.cells.find(where);
+    ASSERT_NE(it, book.cells.end());
+    EXPECT_EQ(it->second.value, value);
+    ++matched;
+  }
+  EXPECT_EQ(book.cells.size(), matched + 1);
+  EXPECT_EQ(book.cells.at({2, 2}).text, "kept");
+  // Only the cell still holding a text counts in the SST total.
+  EXPECT_EQ(book.sst.total, 1u);
+  EXPECT_EQ(biff8::U16(Find(book.records, 0x0208, Count(book.records, 0x0208) - 1)->body, 0), 199);
+}
+
+// More cells out of order than one sorting pass holds: several passes.
+TEST(Biff8Workbook, ColumnByColumnOverSeveralSortingPasses) {
+  constexpr std::int32_t kRows = 2100, kCols = 40;  // 84,000 cells
+  const Book book = Write([](clsExcelFile& writer) {
+    for (std::int32_t c = 1; c <= kCols; ++c) {
+      for (std::int32_t r = 1; r <= kRows; ++r) {
+        ASSERT_EQ(writer.WriteValue(0, 0, 0, 0, r, c, std::int16_t(r % 1000 + c)), 0);
+      }
+    }
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  ASSERT_EQ(book.cells.size(), std::size_t{kRows} * kCols);
+  EXPECT_EQ(book.cells.at({2099, 39}).value, 2100 % 1000 + 40);
+  EXPECT_EQ(Count(book.records, 0x00D7), (kRows + 31) / 32u);
+}
+
+// One block whose cells were written over and over: more records than a pass
+// holds, fewer distinct cells.
+TEST(Biff8Workbook, ManyRepeatsOfFewCells) {
+  const Book book = Write([](clsExcelFile& writer) {
+    for (std::int32_t round = 0; round < 8000; ++round) {
+      for (std::int32_t c = 1; c <= 10; ++c) {
+        ASSERT_EQ(writer.WriteValue(0, 0, 0, 0, 1 + c % 3, c, std::int16_t(round)), 0);
+      }
+    }
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  ASSERT_EQ(book.cells.size(), 10u);
+  for (const auto& [where, cell] : book.cells) EXPECT_EQ(cell.value, 7999);
+}
+
+TEST(Biff8Workbook, TextsKeepEveryCharacter) {
+  const std::vector<std::string> texts = {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",  // Ελληνικά
+                                          "\xE4\xB8\xAD\xE6\x96\x87",                                          // 中文
+                                          "\xF0\x9F\x98\x80",                                                  // an emoji
+                                          "Caf\xC3\xA9 \xC3\xB1 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D",
+                                          ""};
+  const Book book = Write([&](clsExcelFile& writer) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, static_cast<std::int32_t>(i) + 1, 1, texts[i]), 0);
+    }
+    EXPECT_EQ(writer.SetHeader(texts[1]), 0);
+    EXPECT_EQ(writer.SetFont(texts[0], 10, 0), 0);
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(book.cells.at({static_cast<std::uint16_t>(i), 0}).text, texts[i]);
+  EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0014)->body, 0, false), texts[1]);
+  EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0031)->body, 14, true), texts[0]);
+  // The emoji counts two code units.
+  EXPECT_EQ(book.sst.positions.size(), texts.size());
+}
+
+TEST(Biff8Workbook, TextLimits) {
+  const std::string longest(32767, 'x');
+  const std::string wide_longest = std::string(32766, 'y') + "\xE2\x82\xAC";  // 32767 units, UTF-16 form
+  Book book = Write([&](clsExcelFile& writer) {
+    EXPECT_EQ(writer.WriteValue(2, 0, 0, 0, 1, 1, longest), 0);
+    EXPECT_EQ(writer.WriteValue(2, 0, 0, 0, 2, 1, wide_longest), 0);
+    EXPECT_EQ(writer.WriteValue(2, 0, 0, 0, 3, 1, longest + "x"), error::kOverflow);
+    EXPECT_EQ(writer.WriteValue(2, 0, 0, 0, 3, 1, std::string(32766, 'z') + "\xF0\x9F\x98\x80"), error::kOverflow);
+    EXPECT_EQ(writer.WriteValue(2, 0, 0, 0, 3, 1, "bad \xC3"), error::kOverflow);
+    EXPECT_EQ(writer.SetHeader(std::string(255, 'h')), 0);
+    EXPECT_EQ(writer.SetHeader(std::string(256, 'h')), error::kOverflow);
+    EXPECT_EQ(writer.SetFooter(std::string(254, 'f') + "\xF0\x9F\x98\x80"), error::kOverflow);  // 256 units
+    EXPECT_EQ(writer.SetFont(std::string(256, 'n'), 10, 0), error::kOverflow);
+    EXPECT_EQ(writer.SetFont("\xFF", 10, 0), error::kOverflow);
+    // A number cell's value as text, by the regional rules.
+    EXPECT_EQ(writer.WriteValue(2, 0, 0, 0, 4, 1, DynamicValue(2.5)), 0);
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  EXPECT_EQ(book.cells.at({0, 0}).text, longest);
+  EXPECT_EQ(book.cells.at({1, 0}).text, wide_longest);
+  EXPECT_FALSE(book.cells.contains({2, 0}));
+  EXPECT_EQ(book.cells.at({3, 0}).text, "2.5");
+  EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0014)->body, 0, false), std::string(255, 'h'));
+  EXPECT_GT(Count(book.records, 0x003C), 4u);  // the long strings go on in CONTINUE records
+  EXPECT_EQ(Count(book.records, 0x0031), 4u);
+}
+
+TEST(Biff8Workbook, RowAndColumnLimits) {
+  const Book book = Write([](clsExcelFile& writer) {
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 65536, 256, std::int16_t{1}), 0);
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 257, std::int16_t{1}), error::kOverflow);
+    EXPECT_EQ(writer.WriteValue(3, 0, 0, 0, 1, 257, std::int16_t{1}), error::kOverflow);
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 65537, 1, std::int16_t{1}), error::kOverflow);
+    EXPECT_EQ(writer.WriteValue(3, 0, 0, 0, 2, 2, std::int16_t{1}), 0);  // writes nothing
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 300, 2, 2, std::int16_t{1}), error::kOverflow);
+    EXPECT_EQ(writer.WriteValue(1, 0, 0, 0, 2, 2, "not a number"), error::kTypeMismatch);
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 2, 2, DynamicValue(40000)), error::kOverflow);
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  ASSERT_EQ(book.cells.size(), 1u);
+  EXPECT_EQ(book.cells.begin()->first, (std::pair<std::uint16_t, std::uint16_t>{65535, 255}));
+  EXPECT_EQ(Find(book.records, 0x0200)->body, Hex("ff ff 00 00 00 00 01 00 ff 00 00 01 00 00"));
+}
+
+TEST(Biff8Workbook, PageSetupLastCallWins) {
+  const Book book = Write([](clsExcelFile& writer) {
+    writer.PrintGridLines(-1);
+    writer.ProtectSpreadsheet(-1);
+    EXPECT_EQ(writer.SetMargin(38, 1.0), 0);
+    EXPECT_EQ(writer.SetMargin(38, 2.0), 0);
+    EXPECT_EQ(writer.SetMargin(5, 9.0), 0);  // not a margin: sets nothing
+    EXPECT_EQ(writer.SetHeader("one"), 0);
+    EXPECT_EQ(writer.SetHeader("two"), 0);
+    EXPECT_EQ(writer.SetFooter(""), 0);
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetColumnWidth(1, 3, 10).storage()), 0);
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetColumnWidth(2, 2, 20).storage()), 0);
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetColumnWidth(9, 5, 30).storage()), 0);  // nothing
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetDefaultRowHeight(1000).storage()), 0);  // clamped to 409.6 pt
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetRowHeight(3, 0).storage()), 0);         // clamped to 2 twips
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetRowHeight(4, 30).storage()), 0);
+    EXPECT_EQ(std::get<std::int16_t>(writer.SetRowHeight(4, -1).storage()), 0);  // back to the default
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  EXPECT_EQ(Find(book.records, 0x002B)->body, Hex("01 00"));
+  EXPECT_EQ(Find(book.records, 0x0012, 1)->body, Hex("01 00"));
+  EXPECT_EQ(Count(book.records, 0x0026), 1u);
+  EXPECT_EQ(Count(book.records, 0x0027) + Count(book.records, 0x0028) + Count(book.records, 0x0029), 0u);
+  EXPECT_EQ(Find(book.records, 0x0026)->body, Hex("00 00 00 00 00 00 00 40"));
+  EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0014)->body, 0, false), "two");
+  EXPECT_EQ(Find(book.records, 0x0015)->body, Bytes{});
+  ASSERT_EQ(Count(book.records, 0x007D), 3u);
+  EXPECT_EQ(Find(book.records, 0x007D, 0)->body, Hex("00 00 00 00 00 0a 0f 00 02 00 00 00"));
+  EXPECT_EQ(Find(book.records, 0x007D, 1)->body, Hex("01 00 01 00 00 14 0f 00 02 00 00 00"));
+  EXPECT_EQ(Find(book.records, 0x007D, 2)->body, Hex("02 00 02 00 00 0a 0f 00 02 00 00 00"));
+  EXPECT_EQ(Find(book.records, 0x0225)->body, Hex("01 00 00 20"));
+  ASSERT_EQ(Count(book.records, 0x0208), 1u);  // row 4 lost its height and has no cells
+  EXPECT_EQ(Find(book.records, 0x0208)->body, Hex("02 00 00 00 00 00 02 00 00 00 00 00 40 01 0f 00"));
+}
+
+TEST(Biff8Workbook, PageBreaksSortedWithoutRepeatsUpTo1026) {
+  Book book = Write([](clsExcelFile& writer) {
+    for (std::int32_t row : {30, 1, 10, 30, 65536}) EXPECT_EQ(writer.InsertHorizPageBreak(row), 0);
+  });
+  EXPECT_EQ(Find(book.records, 0x001B)->body, Hex("03 00 09 00 00 00 ff 00 1d 00 00 00 ff 00 ff ff 00 00 ff 00"));
+
+  book = Write([](clsExcelFile& writer) {
+    for (std::int32_t row = 2; row <= 1027; ++row) writer.InsertHorizPageBreak(row);
+    writer.InsertHorizPageBreak(1027);
+  });
+  EXPECT_EQ(U16(Find(book.records, 0x001B)->body, 0), 1026);
+
+  auto files = std::make_shared<MemoryFileSystem>();
+  clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+  ASSERT_EQ(writer.CreateFile(kPath), 0);
+  for (std::int32_t row = 2; row <= 1028; ++row) writer.InsertHorizPageBreak(row);
+  EXPECT_EQ(writer.CloseFile(), error::kOverflow);
+  EXPECT_EQ(files->Contents(kPath), Bytes{});  // nothing written
+}
+
+TEST(Biff8Workbook, FontsZeroToThreeThenFromFive) {
+  const Book book = Write([](clsExcelFile& writer) {
+    EXPECT_EQ(writer.SetFont("A", 10, 0), 0);
+    EXPECT_EQ(writer.SetFont("B", 12, 1), 0);
+    EXPECT_EQ(writer.SetFont("C", 14, 4), 0);
+    EXPECT_EQ(writer.SetFont("D", 16, 8), 0);
+    EXPECT_EQ(writer.SetFont("E", 18, 2), 0);
+    EXPECT_EQ(writer.WriteValue(0, 192, 0, 0, 1, 1, std::int16_t{1}), 0);
+  });
+  ASSERT_EQ(Count(book.records, 0x0031), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0031, i)->body, 14, true), std::string(1, static_cast<char>('A' + i)));
+  }
+  const biff8::Record* xf = Find(book.records, 0x00E0, book.cells.at({0, 0}).xf);
+  EXPECT_EQ(U16(xf->body, 0), 3);
+}
+
+TEST(Biff8Workbook, ManySharedStringsOverContinueRecords) {
+  constexpr int kStrings = 3000;
+  const Book book = Write([](clsExcelFile& writer) {
+    for (int i = 0; i < kStrings; ++i) {
+      // Mixed forms and lengths so heads and characters meet record ends in every way.
+      std::string text = "s" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), 'a');
+      if (i % 3 == 0) text += "\xE2\x82\xAC";
+      ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, i / 200 + 1, i % 200 + 1, text), 0);
+    }
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 100, i + 1, "same"), 0);
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  EXPECT_EQ(book.sst.unique, kStrings + 1u);  // "same" once
+  EXPECT_EQ(book.sst.total, kStrings + 50u);
+  EXPECT_EQ(book.cells.at({14, 199}).text, "s2999" + std::string(2999 % 37, 'a'));
+  EXPECT_EQ(book.cells.at({99, 49}).text, "same");
+}
+
+TEST(Biff8Workbook, CreateFileReplacesAndReportsLikeBiff2) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  files->Put(kPath, Bytes(10000, 0xAB));
+  {
+    clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+    EXPECT_EQ(writer.CreateFile(kPath), 0);
+    EXPECT_EQ(files->Contents(kPath), Bytes{});  // opened at once, the old bytes gone
+    EXPECT_EQ(files->open_scratch_files(), 2);
+    EXPECT_EQ(writer.CloseFile(), 0);
+    EXPECT_EQ(writer.CloseFile(), error::kBadFileNumber);
+    EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{1}), error::kBadFileNumber);
+  }
+  EXPECT_EQ(Read(files->Contents(kPath)).stream.size(), 4096u);
+
+  files->FailOpen(error::kPermissionDenied);
+  clsExcelFile refused(files, LocaleRules{}, FileFormat::kBiff8);
+  EXPECT_EQ(refused.CreateFile("other.xls"), error::kPermissionDenied);
+  EXPECT_EQ(refused.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{1}), error::kBadFileNumber);
+}
+
+TEST(Biff8Workbook, NoScratchFileLeavesNoOutputBehind) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  files->FailOpenScratch(error::kDiskFull);
+  clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+  EXPECT_EQ(writer.CreateFile(kPath), error::kDiskFull);
+  EXPECT_FALSE(files->Exists(kPath));
+  EXPECT_EQ(files->open_handles(), 0);
+  EXPECT_EQ(writer.CloseFile(), error::kBadFileNumber);
+}
+
+TEST(Biff8Workbook, AFailedScratchWriteIsKeptAndReportedByCloseFile) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+  ASSERT_EQ(writer.CreateFile(kPath), 0);
+  files->FailWrite(files->writes() + 1, error::kDiskFull);
+  std::int16_t first_failure = 0;
+  for (std::int32_t r = 1; r <= 20000 && first_failure == 0; ++r) {
+    first_failure = writer.WriteValue(1, 0, 0, 0, r, 1, DynamicValue(1.5));
+  }
+  EXPECT_EQ(first_failure, error::kDiskFull);
+  EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 2, std::int16_t{1}), error::kDiskFull);
+  EXPECT_EQ(writer.SetHeader("h"), error::kDiskFull);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+}
+
+TEST(Biff8Workbook, AFailedOutputWriteAtCloseIsReported) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+  ASSERT_EQ(writer.CreateFile(kPath), 0);
+  ASSERT_EQ(app::WriteSampleWorksheet(writer).first_error, 0);
+  files->FailWrite(files->writes() + 2, error::kDiskFull);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+}
+
+TEST(Biff8Workbook, ReleasedWithoutCloseFileLeavesNoScratchFile) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  {
+    clsExcelFile writer(files, LocaleRules{}, FileFormat::kBiff8);
+    ASSERT_EQ(writer.CreateFile(kPath), 0);
+    ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 1, 1, "text"), 0);
+    EXPECT_EQ(files->open_scratch_files(), 2);
+  }
+  EXPECT_EQ(files->open_scratch_files(), 0);
+  EXPECT_EQ(files->open_handles(), 0);
+}
+
+// Deciphers an RC4 stream with the key of `password` and the salt in its FILEPASS.
+Bytes Deciphered(const Book& book, std::string_view password) {
+  const biff8::Record* file_pass = Find(book.records, 0x002F);
+  if (!file_pass || file_pass->body.size() != 54) return {};
+  folharo::biff8::Salt salt{}, verifier{};
+  std::copy_n(file_pass->body.begin() + 6, 16, salt.begin());
+  std::optional<folharo::biff8::Rc4Encryption> cipher = folharo::biff8::Rc4Encryption::FromPassword(password, salt, verifier);
+  Bytes plain = book.stream;
+  for (const biff8::Record& r : book.records) {
+    std::size_t clear = 0;
+    if (r.number == 0x0809 || r.number == 0x002F || r.number == 0x00E1) clear = r.body.size();
+    if (r.number == 0x0085) clear = 4;
+    if (r.body.size() > clear) {
+      cipher->Apply(r.offset + 4 + clear, std::span(plain).subspan(r.offset + 4 + clear, r.body.size() - clear));
+    }
+  }
+  return plain;
+}
+
+TEST(Biff8Workbook, PasswordEnciphersEveryBodyButTheClearOnes) {
+  const auto calls = [](clsExcelFile& writer) {
+    EXPECT_EQ(writer.SetFilePassword("secret"), 0);
+    EXPECT_EQ(writer.SetFilePassword("other"), error::kInvalidCall);
+    EXPECT_EQ(app::WriteSampleWorksheet(writer).first_error, 0);
+  };
+  const Book book = Write(calls);
+  const Book plain = Write([](clsExcelFile& writer) { app::WriteSampleWorksheet(writer); });
+  ASSERT_EQ(book.records.size(), plain.records.size() + 1);
+  EXPECT_EQ(book.records[1].number, 0x002F);
+  EXPECT_EQ(Bytes(book.records[1].body.begin(), book.records[1].body.begin() + 6), Hex("01 00 01 00 01 00"));
+  // Enciphered: a FONT body differs from the plain file's.
+  EXPECT_NE(Find(book.records, 0x0031)->body, Find(plain.records, 0x0031)->body);
+  EXPECT_EQ(Find(book.records, 0x00E1)->body, Hex("b0 04"));  // INTERFACEHDR in the clear
+
+  const Book deciphered = Read(Deciphered(book, "secret"));
+  EXPECT_EQ(biff8::CheckStructure(deciphered.records), std::vector<std::string>{});
+  EXPECT_EQ(deciphered.sst.strings, plain.sst.strings);
+  ASSERT_EQ(deciphered.cells.size(), plain.cells.size());
+  for (const auto& [where, cell] : plain.cells) {
+    EXPECT_EQ(deciphered.cells.at(where).value, cell.value);
+    EXPECT_EQ(deciphered.cells.at(where).text, cell.text);
+  }
+  // Every record but FILEPASS has the plain body once deciphered, apart from stream offsets.
+  for (std::size_t i = 2; i < deciphered.records.size(); ++i) {
+    const std::uint16_t n = deciphered.records[i].number;
+    if (n == 0x0085 || n == 0x00FF || n == 0x020B) continue;
+    EXPECT_EQ(deciphered.records[i].body, plain.records[i - 1].body) << std::hex << n;
+  }
+}
+
+TEST(Biff8Workbook, PasswordLimitsAndTheEmptyPassword) {
+  const Book book = Write([](clsExcelFile& writer) {
+    EXPECT_EQ(writer.SetFilePassword(""), 0);
+    EXPECT_EQ(writer.SetFilePassword(std::string(16, 'p')), error::kOverflow);
+    EXPECT_EQ(writer.SetFilePassword("bad \xC3"), error::kOverflow);
+  });
+  EXPECT_EQ(Count(book.records, 0x002F), 0u);
+  const Book greek = Write([](clsExcelFile& writer) {
+    EXPECT_EQ(writer.SetFilePassword("\xCE\xB1\xCE\xB2\xCE\xB3"), 0);  // αβγ: every character kept
+  });
+  EXPECT_EQ(biff8::CheckStructure(Read(Deciphered(greek, "\xCE\xB1\xCE\xB2\xCE\xB3")).records),
+            std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace folharo::testing

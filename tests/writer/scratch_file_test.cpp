@@ -1,0 +1,126 @@
+// Scratch files and positional writes of the platform's file layer, on the
+// real file system.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folharo/FileSystem.hpp"
+#include "folharo/errors.hpp"
+#include "support/temp_folder.hpp"
+
+namespace folharo::testing {
+namespace {
+
+std::span<const std::byte> AsBytes(const Bytes& bytes) { return std::as_bytes(std::span(bytes)); }
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
+  return bytes;
+}
+
+Bytes ReadBack(ScratchFile& scratch, std::uint64_t offset, std::size_t size, std::int16_t expected = 0) {
+  std::vector<std::byte> bytes(size);
+  EXPECT_EQ(scratch.ReadAt(offset, bytes), expected) << "offset " << offset << ", " << size << " bytes";
+  Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(bytes[i]);
+  return out;
+}
+
+TEST(ScratchFile, ReadsBackWhatWasAppended) {
+  TempFolder folder;
+  ScratchResult opened = PlatformFileSystem()->OpenScratch(Utf8(folder / "out.xls"));
+  ASSERT_EQ(opened.error, 0);
+  ScratchFile& scratch = *opened.file;
+  // Appends of several sizes, an empty one and one over a megabyte among them.
+  Bytes all;
+  for (const std::size_t size : {std::size_t{1}, std::size_t{0}, std::size_t{4095}, std::size_t{1} << 20, std::size_t{17}}) {
+    const Bytes part = Pattern(size, static_cast<unsigned>(all.size()));
+    ASSERT_EQ(scratch.Append(AsBytes(part)), 0);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  const struct {
+    std::uint64_t offset;
+    std::size_t size;
+  } reads[] = {{0, all.size()}, {0, 1}, {1, 4095}, {4096, 8192}, {all.size() - 17, 17}, {all.size(), 0}, {12345, 0}};
+  for (const auto& r : reads) {
+    EXPECT_EQ(ReadBack(scratch, r.offset, r.size),
+              Bytes(all.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                    all.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size)));
+  }
+  // Bytes never appended are a fault of the caller, not of the disk.
+  ReadBack(scratch, all.size() - 1, 2, error::kInternal);
+  ReadBack(scratch, all.size() + 1, 0, error::kInternal);
+  ReadBack(scratch, ~std::uint64_t{0}, 1, error::kInternal);
+  // Appending after reading goes on at the end.
+  ASSERT_EQ(scratch.Append(AsBytes(Bytes{7, 8})), 0);
+  EXPECT_EQ(ReadBack(scratch, all.size() - 1, 3), (Bytes{all.back(), 7, 8}));
+}
+
+TEST(ScratchFile, AFolderThatCannotHoldItIsRefused) {
+  TempFolder folder;
+  WriteFile(folder / "plain.xls", Bytes{1});
+  const struct {
+    const char* what;
+    std::string near_path;
+    std::int16_t error;
+  } cases[] = {
+      {"missing folder", Utf8(folder / "missing" / "out.xls"), error::kPathNotFound},
+      {"a file as the folder", Utf8(folder / "plain.xls" / "out.xls"), error::kPathNotFound},
+      {"embedded NUL", Utf8(folder.path()) + std::string(1, '\0') + "x/out.xls", error::kBadFileNumber},
+  };
+  for (const auto& c : cases) {
+    ScratchResult opened = PlatformFileSystem()->OpenScratch(c.near_path);
+    EXPECT_EQ(opened.error, c.error) << c.what;
+    EXPECT_EQ(opened.file, nullptr) << c.what;
+  }
+}
+
+// Writes `bytes` through Write (at: nullopt) or WriteAt.
+struct Step {
+  std::optional<std::uint64_t> at;
+  Bytes bytes;
+};
+
+TEST(OutputFile, WriteAtPlacesBytesAndMovesTheEndOfWrite) {
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    Bytes file;
+  } cases[] = {
+      {"past the end: the gap is zeros, Write goes on after it",
+       {{std::nullopt, {1, 2, 3}}, {6, {9, 9}}, {std::nullopt, {4}}},
+       {1, 2, 3, 0, 0, 0, 9, 9, 4}},
+      {"inside: Write still appends at the end",
+       {{std::nullopt, {1, 2, 3, 4}}, {1, {8}}, {std::nullopt, {5}}},
+       {1, 8, 3, 4, 5}},
+      {"over the end: the end moves to the end of the write",
+       {{std::nullopt, {1, 2, 3}}, {2, {7, 7, 7}}, {std::nullopt, {5}}},
+       {1, 2, 7, 7, 7, 5}},
+      {"first of all, at an offset: a header left for later",
+       {{4, {5, 6}}, {std::nullopt, {7}}, {0, {1, 2, 3, 4}}},
+       {1, 2, 3, 4, 5, 6, 7}},
+      {"empty writes change nothing", {{std::nullopt, {1}}, {10, {}}, {std::nullopt, {2}}}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const auto path = folder / "out.xls";
+    OpenResult opened = PlatformFileSystem()->Open(Utf8(path));
+    ASSERT_EQ(opened.error, 0);
+    for (const Step& step : c.steps) {
+      const std::int16_t code =
+          step.at ? opened.file->WriteAt(*step.at, AsBytes(step.bytes)) : opened.file->Write(AsBytes(step.bytes));
+      EXPECT_EQ(code, 0) << c.what;
+    }
+    EXPECT_EQ(opened.file->Close(), 0) << c.what;
+    EXPECT_EQ(ReadFile(path), c.file) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace folharo::testing

@@ -1,0 +1,270 @@
+#include "biff8/cell_table.hpp"
+
+#include "folharo/errors.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace folharo::biff8 {
+namespace {
+
+constexpr std::size_t kRowRecordSize = kHeadSize + 16;
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+// A pass must always have room for one block's distinct cells and one more.
+constexpr std::size_t kSmallestSortBudget = CellTable::kRowsPerBlock * 256 + 1;
+
+std::size_t DbCellSize(std::size_t row_records) { return kHeadSize + 4 + 2 * row_records; }
+
+}  // namespace
+
+CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget)
+    : scratch_(std::move(scratch)),
+      sort_budget_(std::max(sort_budget, kSmallestSortBudget)),
+      rows_(kRows),
+      blocks_(kBlocks) {}
+
+void CellTable::Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
+  RowInfo& r = rows_[row];
+  r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
+  const auto col = static_cast<std::uint8_t>(column);
+  if (!(r.flags & kHasCells)) {
+    r.first_column = r.last_column = col;
+    r.flags |= kHasCells;
+  } else {
+    r.first_column = std::min(r.first_column, col);
+    r.last_column = std::max(r.last_column, col);
+  }
+  Block& b = blocks_[row / kRowsPerBlock];
+  const std::uint32_t key = std::uint32_t{row} << 8 | col;
+  if (b.cells == 0) {
+    b.first = at;
+  } else if (key <= b.last_key || b.end != at) {
+    b.ordered = false;
+  }
+  b.last_key = key;
+  b.end = at + size;
+  b.bytes += size;
+  ++b.cells;
+  if (label) ++labels_;
+  any_cell_ = true;
+}
+
+void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {
+  RowInfo& r = rows_[row];
+  if (twips) {
+    r.height = *twips;
+    r.flags |= kHasHeight;
+  } else {
+    r.flags &= static_cast<std::uint8_t>(~kHasHeight);
+  }
+}
+
+std::int16_t CellTable::Prepare() {
+  if (const std::int16_t e = scratch_.Flush()) return e;
+  auto needs_sort = [this](std::uint32_t b) { return blocks_[b].cells > 0 && !blocks_[b].ordered; };
+  std::uint32_t i = 0;
+  while (i < kBlocks) {
+    if (!needs_sort(i)) {
+      ++i;
+      continue;
+    }
+    std::size_t held = 0;
+    std::uint32_t j = i;
+    for (; j < kBlocks; ++j) {
+      if (!needs_sort(j)) continue;
+      if (held > 0 && held + blocks_[j].cells > sort_budget_) break;
+      held += blocks_[j].cells;
+    }
+    if (const std::int16_t e = SortPass(i, j)) return e;
+    i = j;
+  }
+  held_.clear();
+  held_.shrink_to_fit();
+  return scratch_.Flush();
+}
+
+void CellTable::Compact() {
+  std::sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) {
+    return a.key != b.key ? a.key < b.key : a.sequence < b.sequence;
+  });
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < held_.size(); ++r) {
+    if (r + 1 < held_.size() && held_[r + 1].key == held_[r].key) {
+      if (ReadU16(held_[r].bytes) == number::kLabelSst) --labels_;  // replaced by a later cell
+      continue;
+    }
+    if (kept != r) held_[kept] = held_[r];
+    ++kept;
+  }
+  held_.resize(kept);
+}
+
+std::int16_t CellTable::SortPass(std::uint32_t first_block, std::uint32_t end_block) {
+  std::vector<bool> in_pass(end_block - first_block);
+  std::uint64_t begin = kUnknown, end = 0;
+  for (std::uint32_t b = first_block; b < end_block; ++b) {
+    if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
+    in_pass[b - first_block] = true;
+    begin = std::min(begin, blocks_[b].first);
+    end = std::max(end, blocks_[b].end);
+  }
+  held_.clear();
+  held_.reserve(sort_budget_);
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  std::uint32_t sequence = 0;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
+    for (std::size_t at = 0; at < run.size();) {
+      const std::uint8_t* record = run.data() + at;
+      const std::size_t size = kHeadSize + ReadU16(record + 2);
+      at += size;
+      const std::uint16_t row = ReadU16(record + 4);
+      const std::uint32_t b = row / kRowsPerBlock;
+      if (b < first_block || b >= end_block || !in_pass[b - first_block]) continue;
+      if (held_.size() == sort_budget_) Compact();
+      Held& h = held_.emplace_back();
+      h.key = std::uint32_t{row} << 8 | ReadU16(record + 6);
+      h.sequence = sequence++;
+      h.size = static_cast<std::uint8_t>(size);
+      std::memcpy(h.bytes, record, size);
+    }
+  });
+  if (read != 0) return read;
+  Compact();
+
+  for (std::uint32_t b = first_block; b < end_block; ++b) {
+    if (!in_pass[b - first_block]) continue;
+    blocks_[b] = Block{};
+    for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) rows_[r].bytes = 0;
+  }
+  for (const Held& h : held_) {
+    Block& b = blocks_[(h.key >> 8) / kRowsPerBlock];
+    const std::uint64_t at = scratch_.size();
+    if (b.cells == 0) b.first = at;
+    b.end = at + h.size;
+    b.bytes += h.size;
+    b.last_key = h.key;
+    ++b.cells;
+    RowInfo& row = rows_[h.key >> 8];
+    row.bytes = static_cast<std::uint16_t>(row.bytes + h.size);
+    if (const std::int16_t e = scratch_.Append({h.bytes, h.size})) return e;
+  }
+  return scratch_.Flush();
+}
+
+std::size_t CellTable::RowRecordsIn(std::uint32_t block) const {
+  std::size_t n = 0;
+  for (std::uint32_t r = block * kRowsPerBlock; r < (block + 1) * kRowsPerBlock; ++r) n += rows_[r].flags != 0;
+  return n;
+}
+
+std::uint64_t CellTable::BlockSize(std::uint32_t block) const {
+  const std::size_t n = RowRecordsIn(block);
+  if (n == 0) return 0;
+  return kRowRecordSize * n + blocks_[block].bytes + DbCellSize(n);
+}
+
+Dimensions CellTable::dimensions() const {
+  Dimensions d;
+  bool any = false;
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    const RowInfo& info = rows_[r];
+    if (!(info.flags & kHasCells)) continue;
+    if (!any) d.first_row = r, d.first_column = info.first_column, d.last_column_plus_1 = 0;
+    any = true;
+    d.last_row_plus_1 = r + 1;
+    d.first_column = std::min<std::uint16_t>(d.first_column, info.first_column);
+    d.last_column_plus_1 = std::max<std::uint16_t>(d.last_column_plus_1, static_cast<std::uint16_t>(info.last_column + 1));
+  }
+  return d;
+}
+
+std::uint32_t CellTable::first_row() const {
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    if (rows_[r].flags != 0) return r;
+  }
+  return 0;
+}
+
+std::uint32_t CellTable::last_row_plus_1() const {
+  for (std::uint32_t r = kRows; r > 0; --r) {
+    if (rows_[r - 1].flags != 0) return r;
+  }
+  return 0;
+}
+
+std::vector<std::uint32_t> CellTable::DbCellOffsets(std::uint64_t start) const {
+  std::vector<std::uint32_t> offsets;
+  std::uint64_t at = start;
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    const std::size_t n = RowRecordsIn(b);
+    if (n == 0) continue;
+    offsets.push_back(static_cast<std::uint32_t>(at + kRowRecordSize * n + blocks_[b].bytes));
+    at += BlockSize(b);
+  }
+  return offsets;
+}
+
+std::uint64_t CellTable::size() const {
+  std::uint64_t total = 0;
+  for (std::uint32_t b = 0; b < kBlocks; ++b) total += BlockSize(b);
+  return total;
+}
+
+std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
+  if (const std::int16_t e = scratch_.Flush()) return e;
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    const std::uint32_t first_row = b * kRowsPerBlock;
+    std::array<std::uint16_t, kRowsPerBlock> listed{};  // rows with a ROW record, in order
+    std::size_t n = 0;
+    const std::uint64_t block_start = out.offset();
+    for (std::uint32_t r = first_row; r < first_row + kRowsPerBlock; ++r) {
+      const RowInfo& info = rows_[r];
+      if (info.flags == 0) continue;
+      listed[n++] = static_cast<std::uint16_t>(r);
+      const bool cells = info.flags & kHasCells;
+      const bool height = info.flags & kHasHeight;
+      const auto first_column = static_cast<std::uint16_t>(cells ? info.first_column : 0);
+      const auto last_column_plus_1 = static_cast<std::uint16_t>(cells ? info.last_column + 1 : 0);
+      if (const std::int16_t e = out.Add(Row{static_cast<std::uint16_t>(r), first_column, last_column_plus_1,
+                                             height ? info.height : default_twips, height})) {
+        return e;
+      }
+    }
+    if (n == 0) continue;
+
+    // The cells go from the scratch file straight into the output's buffer.
+    const std::uint64_t cells_start = out.offset();
+    for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
+      const std::span<std::uint8_t> space = out.Space();
+      if (space.empty()) return out.Flush();
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
+      if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+      out.Commit(n);
+      at += n;
+    }
+    // A row starts after the cells of the rows before it; one without cells
+    // starts where its cells would be.
+    std::array<std::uint64_t, kRowsPerBlock> row_start;
+    std::uint64_t next = cells_start;
+    for (std::uint32_t r = 0; r < kRowsPerBlock; ++r) {
+      row_start[r] = next;
+      next += rows_[first_row + r].bytes;
+    }
+    if (next != out.offset()) return error::kInternal;
+    std::array<std::uint16_t, kRowsPerBlock> starts{};
+    std::uint64_t previous = block_start + kRowRecordSize;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint64_t start = row_start[listed[k] % kRowsPerBlock];
+      starts[k] = static_cast<std::uint16_t>(start - previous);
+      previous = start;
+    }
+    const std::uint64_t dbcell = out.offset();
+    if (const std::int16_t e = out.Add(DbCell{static_cast<std::uint32_t>(dbcell - block_start), {starts.data(), n}})) {
+      return e;
+    }
+  }
+  return 0;
+}
+
+}  // namespace folharo::biff8

@@ -1,0 +1,112 @@
+#pragma once
+// The worksheet's cells, kept in a scratch file as the calls come, and written
+// at close as the cell table: blocks of 32 rows, each its ROW records, its
+// cells in row and column order, then a DBCELL.
+//
+// Memory stays flat whatever the number and order of cells: per row its column
+// range, height and bytes of cells (65,536 x 8 bytes), per block of rows where its cells lie in
+// the scratch file. A block whose cells came in row and column order, one after
+// another, is copied from the scratch file as it is. Any other block (cells out
+// of order, interleaved with other blocks, or written twice) is sorted at close:
+// passes over the scratch file each collect as many such blocks as fit a fixed
+// budget, sort them, keep the last of each cell and append the result to the
+// scratch file. Cells written in order are read once; a sheet written in no
+// order at all costs one pass over the scratch file per budget's worth of cells.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "biff8/records.hpp"
+#include "biff8/scratch_buffer.hpp"
+#include "biff8/stream_output.hpp"
+
+namespace folharo::biff8 {
+
+class CellTable {
+ public:
+  static constexpr std::uint32_t kRows = 65536;
+  static constexpr std::uint32_t kRowsPerBlock = 32;
+  static constexpr std::uint32_t kBlocks = kRows / kRowsPerBlock;
+
+  // `sort_budget` is the number of cells one sorting pass holds.
+  explicit CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget = kDefaultSortBudget);
+
+  // Appends one cell record (Rk, Number or LabelSst); 0 or the scratch file's failure.
+  template <typename Cell>
+  std::int16_t Add(const Cell& cell) {
+    const std::size_t size = FramedSize(cell);
+    const std::uint64_t at = scratch_.size();
+    Frame(cell, scratch_.Reserve(size));
+    scratch_.Commit(size);
+    Note(cell.cell.row, cell.cell.column, at, size, cell.number == number::kLabelSst);
+    return scratch_.failure();
+  }
+
+  // A height in twips set by hand, or none (the default height).
+  void SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
+
+  // Sorts what needs sorting; afterwards the layout below is final.
+  std::int16_t Prepare();
+  // LABELSST records that reach the file (after later cells replaced some).
+  std::uint32_t label_count() const { return labels_; }
+
+  bool empty() const { return !any_cell_; }
+  Dimensions dimensions() const;
+  // Rows with a ROW record: [first, last + 1); both 0 when there are none.
+  std::uint32_t first_row() const;
+  std::uint32_t last_row_plus_1() const;
+  // The stream positions of the DBCELL records, when the table starts at `start`.
+  std::vector<std::uint32_t> DbCellOffsets(std::uint64_t start) const;
+  std::uint64_t size() const;  // bytes of the whole table
+
+  // Writes the table; rows without a height of their own get `default_twips`.
+  std::int16_t Write(StreamOutput& out, std::uint16_t default_twips);
+
+  static constexpr std::size_t kDefaultSortBudget = 64 * 1024;
+
+ private:
+  struct RowInfo {
+    std::uint8_t first_column = 0;
+    std::uint8_t last_column = 0;
+    std::uint8_t flags = 0;
+    std::uint16_t height = 0;
+    std::uint16_t bytes = 0;  // of its cell records, once each cell is there once
+  };
+  static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2;
+
+  struct Block {
+    std::uint64_t first = 0;  // scratch offsets of its first cell and past its last
+    std::uint64_t end = 0;
+    std::uint64_t bytes = 0;
+    std::uint32_t cells = 0;
+    std::uint32_t last_key = 0;
+    bool ordered = true;  // [first, end) holds this block's cells alone, in order, once each
+  };
+
+  // A cell held by a sorting pass.
+  struct Held {
+    std::uint32_t key;  // row << 8 | column
+    std::uint32_t sequence;
+    std::uint8_t size;
+    std::uint8_t bytes[kLargestCellRecord];
+  };
+
+  void Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
+  std::int16_t SortPass(std::uint32_t first_block, std::uint32_t end_block);
+  void Compact();
+  std::size_t RowRecordsIn(std::uint32_t block) const;
+  std::uint64_t BlockSize(std::uint32_t block) const;
+
+  ScratchBuffer scratch_;
+  std::size_t sort_budget_;
+  std::vector<RowInfo> rows_;
+  std::vector<Block> blocks_;
+  std::vector<Held> held_;
+  std::uint32_t labels_ = 0;
+  bool any_cell_ = false;
+};
+
+}  // namespace folharo::biff8

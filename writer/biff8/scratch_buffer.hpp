@@ -1,0 +1,75 @@
+#pragma once
+// Appends to a scratch file through a buffer and reads ranges of it back. A
+// failure is kept: every later call reports it.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "folharo/FileSystem.hpp"
+
+namespace folharo::biff8 {
+
+class ScratchBuffer {
+ public:
+  explicit ScratchBuffer(std::unique_ptr<ScratchFile> file);
+
+  // Room for `size` bytes at the end, to be filled and then committed.
+  std::uint8_t* Reserve(std::size_t size) {
+    if (size > kBufferSize - buffered_) Flush();
+    return buffer_.get() + buffered_;
+  }
+  void Commit(std::size_t size) { buffered_ += size; }
+  std::int16_t Append(std::span<const std::uint8_t> bytes);
+
+  // The logical size: what was appended, buffered or not.
+  std::uint64_t size() const { return flushed_ + buffered_; }
+  std::int16_t failure() const { return failure_; }
+  std::int16_t Flush();
+
+  // Reads [offset, offset + out.size()) of what was flushed.
+  std::int16_t Read(std::uint64_t offset, std::span<std::uint8_t> out);
+
+  // Reads the framed records in [begin, end), which must start and end on
+  // record boundaries, a chunk at a time: calls `visit(records)` with each run
+  // of whole records read. `chunk` is the read buffer and must hold the
+  // largest record. Flushes first.
+  template <typename Visit>
+  std::int16_t ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk, Visit&& visit);
+
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+ private:
+  std::unique_ptr<ScratchFile> file_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
+  std::uint64_t flushed_ = 0;
+  std::int16_t failure_ = 0;
+};
+
+template <typename Visit>
+std::int16_t ScratchBuffer::ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
+                                       Visit&& visit) {
+  if (const std::int16_t e = Flush()) return e;
+  std::size_t carried = 0;  // bytes of a record cut by the end of the last read
+  std::uint64_t at = begin;
+  while (at < end) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - carried, end - at));
+    if (const std::int16_t e = Read(at, chunk.subspan(carried, n))) return e;
+    at += n;
+    const std::size_t filled = carried + n;
+    std::size_t pos = 0;
+    while (filled - pos >= 4) {
+      const std::size_t size = 4 + static_cast<std::size_t>(chunk[pos + 2] | chunk[pos + 3] << 8);
+      if (filled - pos < size) break;
+      pos += size;
+    }
+    visit(std::span<const std::uint8_t>(chunk.data(), pos));
+    carried = filled - pos;
+    if (carried != 0 && pos != 0) std::copy(chunk.begin() + static_cast<std::ptrdiff_t>(pos), chunk.begin() + static_cast<std::ptrdiff_t>(filled), chunk.begin());
+  }
+  return carried == 0 ? 0 : error::kInternal;
+}
+
+}  // namespace folharo::biff8

@@ -1,0 +1,141 @@
+#include "biff8/shared_strings.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace folharo::biff8 {
+namespace {
+
+constexpr std::size_t kCountsSize = 8;  // total and distinct counts at the start of the SST body
+
+std::uint64_t Hash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+}  // namespace
+
+SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
+    : scratch_(std::move(scratch)),
+      hashes_(kSlots),
+      slots_(kSlots),
+      first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
+      current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
+      used_(kCountsSize) {
+  buckets_.reserve(kMaxBuckets);
+}
+
+std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const UnicodeText* text) {
+  if (scratch_.failure() != 0) return std::nullopt;
+  std::size_t slot = kSlots;
+  std::uint64_t hash = 0;
+  if (utf8.size() <= kMaxCached) {
+    hash = Hash(utf8);
+    slot = hash & (kSlots - 1);
+    const Slot& held = slots_[slot];
+    if (hashes_[slot] == hash && held.length == utf8.size() && std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
+      return held.index;
+    }
+  }
+  const std::uint32_t index = unique_++;
+  Append(utf8, text);
+  if (scratch_.failure() != 0) return std::nullopt;
+  if (slot != kSlots) {
+    hashes_[slot] = hash;
+    Slot& held = slots_[slot];
+    held.index = index;
+    held.length = static_cast<std::uint16_t>(utf8.size());
+    if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
+  }
+  return index;
+}
+
+void SharedStrings::NoteBucket() {
+  const std::uint32_t index = unique_ - 1;  // the string being appended
+  if (index % strings_per_bucket_ != 0) return;
+  if (buckets_.size() == kMaxBuckets) {
+    // Twice as many strings a bucket: keep every other entry.
+    for (std::size_t i = 0; i < kMaxBuckets / 2; ++i) buckets_[i] = buckets_[2 * i];
+    buckets_.resize(kMaxBuckets / 2);
+    strings_per_bucket_ *= 2;
+    if (index % strings_per_bucket_ != 0) return;
+  }
+  const std::uint64_t record_start = in_first_ ? 0 : first_size_ + scratch_.size();
+  buckets_.push_back({record_start + kHeadSize + used_, static_cast<std::uint16_t>(kHeadSize + used_)});
+}
+
+void SharedStrings::NextRecord() {
+  Body head(current_.get());
+  head.U16(in_first_ ? number::kSst : number::kContinue).U16(static_cast<std::uint16_t>(used_));
+  if (in_first_) {
+    std::memcpy(first_.get(), current_.get(), kHeadSize + used_);
+    first_size_ = kHeadSize + used_;
+    in_first_ = false;
+  } else {
+    scratch_.Append({current_.get(), kHeadSize + used_});
+  }
+  used_ = 0;
+}
+
+void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
+  const std::size_t count = text ? text->size() : ascii.size();
+  const std::uint8_t option = text ? text->option() : 0;
+  const std::size_t unit_size = option == 0 ? 1 : 2;
+  // The count and option byte never split, and travel with at least one character.
+  const std::size_t head = 3 + (count > 0 ? unit_size : 0);
+  if (used_ + head > kMaxBody) NextRecord();
+  NoteBucket();
+  std::uint8_t* body = current_.get() + kHeadSize;
+  Body(body + used_).U16(static_cast<std::uint16_t>(count)).U8(option);
+  used_ += 3;
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t room = (kMaxBody - used_) / unit_size;
+    if (room == 0) {
+      // The characters go on in a CONTINUE record that starts with the option byte again.
+      NextRecord();
+      body[used_++] = option;
+      room = (kMaxBody - used_) / unit_size;
+    }
+    const std::size_t n = std::min(room, count - done);
+    if (text) {
+      text->PutCharacters(body + used_, done, n);
+    } else {
+      std::memcpy(body + used_, ascii.data() + done, n);
+    }
+    used_ += n * unit_size;
+    done += n;
+  }
+}
+
+std::int16_t SharedStrings::Finish() {
+  if (!finished_) {
+    NextRecord();
+    finished_ = true;
+  }
+  return scratch_.Flush();
+}
+
+std::uint64_t SharedStrings::size() const { return first_size_ + scratch_.size(); }
+
+std::int16_t SharedStrings::Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total) {
+  Body(first_.get() + kHeadSize).U32(total).U32(unique_);
+  if (const std::int16_t e = out.Put({first_.get(), first_size_})) return e;
+  const std::uint64_t rest = scratch_.size();
+  constexpr std::size_t kChunk = 8 * 1024;
+  std::uint8_t* chunk = current_.get();  // free once the table is finished
+  for (std::uint64_t at = 0; at < rest; at += kChunk) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, rest - at));
+    if (const std::int16_t e = scratch_.Read(at, {chunk, n})) return e;
+    if (const std::int16_t e = out.Put({chunk, n})) return e;
+  }
+  std::vector<ExtSstEntry> entries;
+  entries.reserve(buckets_.size());
+  for (const Bucket& b : buckets_) {
+    entries.push_back({static_cast<std::uint32_t>(sst_offset + b.sst_position), b.record_offset});
+  }
+  return out.Add(ExtSst{static_cast<std::uint16_t>(strings_per_bucket_), entries});
+}
+
+}  // namespace folharo::biff8

@@ -1,0 +1,88 @@
+#pragma once
+// The shared-string table (SST) of the workbook, built as the text cells come.
+//
+// Strings are laid out at once in their final SST and CONTINUE records: the
+// first record (which also holds the two counts, filled in at close) stays in
+// memory, every later record goes to a scratch file when it is full. So the
+// table's size is known at any time and memory stays flat.
+//
+// De-duplication is bounded: a fixed table of 4096 recently used strings of up
+// to 54 UTF-8 bytes, looked up by hash. A text found there reuses its string;
+// any other text (a longer one, or one pushed out of the table by another text
+// of the same slot) becomes a new string. Readers accept repeated strings.
+//
+// EXTSST is kept in bounded memory too: one entry per bucket, buckets of a
+// power of two times 8 strings, doubled whenever a 129th bucket would start.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "biff8/records.hpp"
+#include "biff8/scratch_buffer.hpp"
+#include "biff8/stream_output.hpp"
+#include "biff8/unicode_text.hpp"
+
+namespace folharo::biff8 {
+
+class SharedStrings {
+ public:
+  explicit SharedStrings(std::unique_ptr<ScratchFile> scratch);
+
+  // The string number of the UTF-8 text `utf8`, adding the string when it is
+  // not in the recent table; nullopt after a scratch failure. `text` is its
+  // encoded form, or null when `utf8` is ASCII (at most 32,767 bytes), which
+  // is then written as it is.
+  std::optional<std::uint32_t> Add(std::string_view utf8, const UnicodeText* text);
+
+  std::uint32_t unique_count() const { return unique_; }
+
+  // Ends the last record. After this, size() is the bytes of the SST and its
+  // CONTINUE records, and ExtSstSize() that of EXTSST, heads included.
+  std::int16_t Finish();
+  std::uint64_t size() const;
+  std::size_t ExtSstSize() const { return kHeadSize + 2 + 8 * buckets_.size(); }
+
+  // Writes SST, its CONTINUE records and EXTSST; the SST starts at stream
+  // position `sst_offset`. `total` is the number of LABELSST cells.
+  std::int16_t Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total);
+
+  std::int16_t failure() const { return scratch_.failure(); }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kMaxCached = 54;
+  static constexpr std::size_t kMaxBuckets = 128;
+  // The hashes apart from the strings, so a miss reads one small table only.
+  struct Slot {
+    std::uint32_t index = 0;
+    std::uint16_t length = 0xFFFF;  // empty
+    char bytes[kMaxCached];
+  };
+  struct Bucket {
+    std::uint64_t sst_position;  // of the string's count field, from the start of the SST
+    std::uint16_t record_offset;
+  };
+
+  void Append(std::string_view ascii, const UnicodeText* text);
+  void NextRecord();
+  void NoteBucket();
+
+  ScratchBuffer scratch_;
+  std::vector<std::uint64_t> hashes_;
+  std::vector<Slot> slots_;
+  std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
+  std::size_t first_size_ = 0;               // its framed size once complete
+  std::unique_ptr<std::uint8_t[]> current_;  // the record being filled, head included
+  std::size_t used_ = 0;                     // body bytes of the current record
+  bool in_first_ = true;
+  std::uint32_t unique_ = 0;
+  std::uint32_t strings_per_bucket_ = 8;
+  std::vector<Bucket> buckets_;
+  bool finished_ = false;
+};
+
+}  // namespace folharo::biff8

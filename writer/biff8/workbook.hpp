@@ -1,0 +1,115 @@
+#pragma once
+// An Excel 97-2003 workbook (BIFF8 in a compound file) with one worksheet,
+// written from the calls of clsExcelFile after its shared validation.
+//
+// The output file is opened at once. Cells go to a scratch file and text cells'
+// strings to another as the calls come; everything else is small and held in
+// memory, the last call winning. CloseFile assembles the Workbook stream in one
+// sequential write: the container header, the globals (fonts, formats, XFs, the
+// shared strings), the worksheet (page setup, column widths, the cell table in
+// row blocks) and the container's allocation tables. Peak memory stays about
+// the same whatever the number of cells. A failure is kept: every later call,
+// and CloseFile, reports it. Releasing a workbook without Close leaves no
+// scratch file behind.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "biff8/cell_table.hpp"
+#include "biff8/rc4_encryption.hpp"
+#include "biff8/shared_strings.hpp"
+#include "biff8/string_forms.hpp"
+#include "biff8/unicode_text.hpp"
+#include "cell_styles.hpp"
+#include "folharo/FileSystem.hpp"
+
+namespace folharo::biff8 {
+
+class Workbook;
+
+struct OpenedWorkbook {
+  std::unique_ptr<Workbook> workbook;  // null when error != 0
+  std::int16_t error = 0;
+};
+
+class Workbook {
+ public:
+  static constexpr std::size_t kMaxCellText = 32767;  // UTF-16 code units
+  static constexpr std::size_t kMaxShortText = 255;   // font names, header, footer
+  static constexpr std::size_t kMaxFonts = 510;
+  static constexpr std::size_t kMaxPageBreaks = 1026;
+
+  // Opens `path` (which the caller has cleared) and the scratch files beside it.
+  static OpenedWorkbook Open(FileSystem& files, const std::string& path);
+
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  // Cells at 0-based row 0..65535 and column 0..255.
+  std::int16_t Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value);
+  std::int16_t Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value);
+  std::int16_t Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8);
+
+  // 38..41 left, right, top, bottom; any other number sets nothing.
+  std::int16_t SetMargin(std::int16_t margin, double inches);
+  // 0-based columns; a first column past the last sets nothing.
+  std::int16_t SetColumnWidth(std::uint8_t first, std::uint8_t last, std::int16_t width_256ths);
+  std::int16_t SetFont(std::string_view name, std::int16_t height_twips, std::uint8_t flags);
+  std::int16_t SetHeader(std::string_view utf8);
+  std::int16_t SetFooter(std::string_view utf8);
+  std::int16_t SetFilePassword(std::string_view utf8);
+  void PrintGridLines(bool on);
+  void ProtectSpreadsheet(bool on);
+  std::int16_t SetDefaultRowHeight(std::int16_t height_twips);
+  std::int16_t SetRowHeight(std::uint16_t row, std::int16_t height_twips);
+
+  // Assembles and closes the file. `page_breaks` are 0-based rows, in any
+  // order, repeats allowed; more than 1026 distinct ones give 6.
+  std::int16_t Close(std::span<const std::int16_t> page_breaks);
+
+ private:
+  struct FontEntry {
+    std::uint16_t height_twips;
+    std::uint8_t flags;
+    StoredString name;
+  };
+
+  Workbook(std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
+           std::unique_ptr<ScratchFile> strings);
+
+  // The XF of a cell, adding it to the table when new; nullopt when full.
+  std::optional<std::uint16_t> CellXf(CellAttributes attributes);
+  template <typename Cell>
+  std::int16_t AddCell(const Cell& cell);
+  std::int16_t SetShortText(std::optional<StoredString>& slot, std::string_view utf8);
+  std::int16_t Assemble(std::span<const std::uint16_t> page_breaks);
+  std::vector<std::uint8_t> GlobalsHead(std::size_t& boundsheet_at) const;
+  std::vector<std::uint8_t> SheetSettings(std::span<const std::uint16_t> page_breaks) const;
+  std::vector<std::uint8_t> ColumnRecords() const;
+
+  std::unique_ptr<OutputFile> output_;
+  CellTable cells_;
+  SharedStrings strings_;
+  std::unique_ptr<CellStyles> styles_;
+  UnicodeText text_;
+  std::int16_t failure_ = 0;
+
+  std::vector<FontEntry> fonts_;
+  std::optional<StoredString> header_, footer_;
+  std::array<std::optional<double>, 4> margins_;  // left, right, top, bottom
+  bool print_grid_ = false;
+  std::optional<bool> protect_;
+  std::optional<std::uint16_t> default_row_height_;
+  std::array<std::optional<std::uint16_t>, 256> column_widths_;
+  std::optional<Rc4Encryption> cipher_;  // with a password: its key, never the password
+  bool closed_ = false;
+};
+
+}  // namespace folharo::biff8
