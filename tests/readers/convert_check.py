@@ -5,10 +5,6 @@ or time), and nothing else in the sheet.
 
 Usage: convert_check.py READER FILE.xls FORMAT
   READER: libreoffice | xlrd | gnumeric;  FORMAT: biff2 | biff8 (what folharo-convert wrote)
-
-What each reader can see of a BIFF2 file without XF records: LibreOffice shows every value but no
-number format, so its dates are checked as values only; Gnumeric drops the text cells, so only
-numbers are checked there. BIFF8 files are checked in full everywhere.
 """
 
 import gzip
@@ -52,13 +48,11 @@ class Seen:
         return f"{self.value!r} ({self.kind})"
 
 
-def compare(reader_cells, check_dates, check_texts, check_extra=True):
+def compare(reader_cells):
     """reader_cells: {(row, col): Seen}. Returns the mismatch lines."""
     mismatches = []
     wanted = {(c["row"], c["col"]): c for c in CELLS}
     for key, want in wanted.items():
-        if "text" in want and not check_texts:
-            continue
         got = reader_cells.get(key)
         if got is None:
             mismatches.append(f"{want['cell']} is empty, expected {describe(want)}")
@@ -66,13 +60,12 @@ def compare(reader_cells, check_dates, check_texts, check_extra=True):
             if got.kind != "text" or got.value != want["text"]:
                 mismatches.append(f"{want['cell']} is {got!r}, expected {describe(want)}")
         else:
-            kind = "date" if want.get("kind") and check_dates else "number"
+            kind = "date" if want.get("kind") else "number"
             if got.kind != kind or not same_number(want, got.value):
                 mismatches.append(f"{want['cell']} is {got!r}, expected {describe(want)} read as a {kind}")
-    if check_extra:
-        for key, got in reader_cells.items():
-            if key not in wanted:
-                mismatches.append(f"row {key[0] + 1} column {key[1] + 1} should be empty, holds {got!r}")
+    for key, got in reader_cells.items():
+        if key not in wanted:
+            mismatches.append(f"row {key[0] + 1} column {key[1] + 1} should be empty, holds {got!r}")
     return mismatches
 
 
@@ -81,12 +74,11 @@ def read_xlrd(path, file_format):
         import xlrd
     except ImportError as error:
         reader_missing("xlrd", f"{error} (Debian package python3-xlrd)")
-    options = {"encoding_override": "cp1252"} if file_format == "biff2" else {}  # BIFF2 carries no code page
     with open(os.devnull, "w") as quiet:
-        book = xlrd.open_workbook(path, logfile=quiet, formatting_info=file_format == "biff2", **options)
-    expected_version = 20 if file_format == "biff2" else 80
-    if book.biff_version != expected_version:
-        fail("xlrd", f"{path} read as BIFF version {book.biff_version}, expected {expected_version}")
+        book = xlrd.open_workbook(path, logfile=quiet, formatting_info=file_format == "biff2")
+    expected_versions = (20, 21) if file_format == "biff2" else (80,)  # 21: BIFF2 with XF records
+    if book.biff_version not in expected_versions:
+        fail("xlrd", f"{path} read as BIFF version {book.biff_version}, expected {expected_versions}")
     sheet = book.sheet_by_index(0)
     kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_DATE: "date"}
     cells = {}
@@ -171,30 +163,23 @@ def read_gnumeric(path, file_format):
     return cells
 
 
-READERS = {
-    # name: (printed name, read, checks dates in a BIFF2 file, checks texts in a BIFF2 file)
-    "xlrd": ("xlrd", read_xlrd, True, True),
-    "libreoffice": ("LibreOffice", read_libreoffice, False, True),
-    "gnumeric": ("Gnumeric", read_gnumeric, False, False),
-}
+READERS = {"xlrd": ("xlrd", read_xlrd), "libreoffice": ("LibreOffice", read_libreoffice),
+           "gnumeric": ("Gnumeric", read_gnumeric)}
 
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in READERS or sys.argv[3] not in ("biff2", "biff8"):
         print(__doc__, file=sys.stderr)
         return 2
-    name, read, biff2_dates, biff2_texts = READERS[sys.argv[1]]
+    name, read = READERS[sys.argv[1]]
     path, file_format = sys.argv[2], sys.argv[3]
-    full = file_format == "biff8"
     try:
         cells = read(path, file_format)
     except SystemExit:
         raise
     except Exception as error:
         fail(name, f"cannot open {path}: {error}")
-    mismatches = compare(cells, check_dates=full or biff2_dates, check_texts=full or biff2_texts)
-    checked = [c for c in CELLS if full or biff2_texts or "text" not in c]
-    report_mismatches(name, mismatches, f"{len(checked)} cells of a {file_format} file from folharo-convert")
+    report_mismatches(name, compare(cells), f"{len(CELLS)} cells of a {file_format} file from folharo-convert")
     return 0
 
 

@@ -28,13 +28,18 @@ try {
 
 const { cells } = JSON.parse(readFileSync(new URL("./convert_cells.json", import.meta.url), "utf8"));
 
-let book;
+// A cell's number format tells a date: SheetJS gives it for BIFF8 cells with cellNF, for BIFF2 cells without.
+let sheet, formatted;
 try {
-  book = XLSX.read(readFileSync(path));
+  const bytes = readFileSync(path);
+  const book = XLSX.read(bytes);
+  const withFormats = XLSX.read(bytes, { cellNF: true });
+  sheet = book.Sheets[book.SheetNames[0]];
+  formatted = withFormats.Sheets[withFormats.SheetNames[0]];
 } catch (error) {
   exitWith(1, `FAIL: cannot open ${path}: ${error?.message ?? error}`);
 }
-const sheet = book.Sheets[book.SheetNames[0]];
+const formatOf = (address) => sheet[address]?.z ?? formatted[address]?.z;
 const mismatches = [];
 const wanted = new Set(cells.map((cell) => cell.cell));
 for (const address of Object.keys(sheet).filter((key) => !key.startsWith("!"))) {
@@ -42,12 +47,13 @@ for (const address of Object.keys(sheet).filter((key) => !key.startsWith("!"))) 
 }
 for (const want of cells) {
   const got = sheet[want.cell];
-  const seen = got ? `${JSON.stringify(got.v)} (type ${got.t}, format ${JSON.stringify(got.z)})` : "empty";
+  const format = formatOf(want.cell);
+  const seen = got ? `${JSON.stringify(got.v)} (type ${got.t}, format ${JSON.stringify(format)})` : "empty";
   if (want.text !== undefined) {
     if (!got || got.t !== "s" || got.v !== want.text) mismatches.push(`${want.cell} is ${seen}, expected the text ${JSON.stringify(want.text)}`);
     continue;
   }
-  const isDate = got && got.t === "n" && typeof got.z === "string" && XLSX.SSF.is_date(got.z);
+  const isDate = got && got.t === "n" && typeof format === "string" && XLSX.SSF.is_date(format);
   if (want.kind) {
     if (!isDate || Math.abs(got.v - want.number) > DATE_TOLERANCE) mismatches.push(`${want.cell} is ${seen}, expected the ${want.kind} ${want.number}`);
   } else if (!got || got.t !== "n" || isDate || got.v !== want.number) {
