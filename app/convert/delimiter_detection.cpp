@@ -1,6 +1,5 @@
 #include "delimiter_detection.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <map>

@@ -1,7 +1,6 @@
 #pragma once
 // Finds the delimiter of delimited text from its first lines.
 
-#include <span>
 #include <string_view>
 
 namespace folharo::convert {

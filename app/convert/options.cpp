@@ -64,13 +64,13 @@ std::optional<std::set<std::int32_t>> ColumnList(std::string_view value) {
   return columns;
 }
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   char short_name;
   bool takes_value;
 };
 
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr KnownOption kKnownOptions[] = {
     {"help", 'h', false},       {"version", 'V', false},     {"format", 'f', true},      {"delimiter", 'd', true},
     {"encoding", 'e', true},    {"no-header", 0, false},     {"dayfirst", 0, false},     {"monthfirst", 0, false},
     {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
@@ -78,16 +78,16 @@ constexpr OptionSpec kOptionSpecs[] = {
     {"truncate", 0, false},     {"quiet", 'q', false},
 };
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindLong(std::string_view name) {
+  for (const KnownOption& known : kKnownOptions) {
+    if (known.name == name) return &known;
   }
   return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+const KnownOption* FindShort(char name) {
+  for (const KnownOption& known : kKnownOptions) {
+    if (known.short_name != 0 && known.short_name == name) return &known;
   }
   return nullptr;
 }
@@ -100,9 +100,9 @@ ParsedCommandLine UsageError(std::string message) {
 }
 
 // Applies one option; an error message when its value is wrong.
-std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, Options& options, bool& dayfirst,
+std::optional<std::string> Apply(const KnownOption& known, const std::string& value, Options& options, bool& dayfirst,
                                  bool& monthfirst) {
-  const std::string_view name = spec.name;
+  const std::string_view name = known.name;
   if (name == "format") {
     const std::optional<FileFormat> format = FormatOf(value);
     if (!format) return "--format must be biff8 or biff2, not '" + value + "'";
@@ -170,36 +170,36 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options_ended = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const KnownOption* known = nullptr;
     std::optional<std::string> value;
     std::string shown;  // the option as the user wrote it, for messages
     if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       shown = "--" + name;
-      spec = FindLong(name);
+      known = FindLong(name);
       if (equals != std::string::npos) value = argument.substr(equals + 1);
     } else {
       shown = argument.substr(0, 2);
-      spec = FindShort(argument[1]);
+      known = FindShort(argument[1]);
       if (argument.size() > 2) value = argument.substr(2);  // -d; or -d ';'
     }
-    if (!spec) return UsageError("unknown option '" + shown + "'");
-    if (spec->takes_value && !value) {
+    if (!known) return UsageError("unknown option '" + shown + "'");
+    if (known->takes_value && !value) {
       if (i + 1 == arguments.size()) return UsageError("option '" + shown + "' needs a value");
       value = arguments[++i];
-    } else if (!spec->takes_value && value) {
+    } else if (!known->takes_value && value) {
       return UsageError("option '" + shown + "' takes no value");
     }
-    if (spec->name == "help") {
+    if (known->name == "help") {
       parsed.action = ParsedCommandLine::Action::kHelp;
       return parsed;
     }
-    if (spec->name == "version") {
+    if (known->name == "version") {
       parsed.action = ParsedCommandLine::Action::kVersion;
       return parsed;
     }
-    if (std::optional<std::string> wrong = Apply(*spec, value.value_or(""), options, dayfirst, monthfirst)) {
+    if (std::optional<std::string> wrong = Apply(*known, value.value_or(""), options, dayfirst, monthfirst)) {
       return UsageError(*wrong);
     }
   }

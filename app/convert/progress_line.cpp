@@ -29,15 +29,21 @@ void ProgressLine::Show(std::uint64_t bytes, std::uint64_t rows, Clock::time_poi
   if (total_bytes_ && *total_bytes_ > 0) {
     std::snprintf(percent.data(), percent.size(), " (%.0f%%)", 100.0 * static_cast<double>(bytes) / static_cast<double>(*total_bytes_));
   }
-  std::fprintf(stream_, "\rfolharo-convert: %.1f MB read%s, %llu rows, %.1f MB/s   ", megabytes, percent.data(),
-               static_cast<unsigned long long>(rows), seconds > 0 ? megabytes / seconds : 0.0);
+  std::array<char, 160> line{};
+  const int length = std::snprintf(line.data(), line.size(), "folharo-convert: %.1f MB read%s, %llu rows, %.1f MB/s",
+                                   megabytes, percent.data(), static_cast<unsigned long long>(rows),
+                                   seconds > 0 ? megabytes / seconds : 0.0);
+  const int shorter_by = shown_length_ > length ? shown_length_ - length : 0;  // blanks over what the last line had more
+  std::fprintf(stream_, "\r%s%*s", line.data(), shorter_by, "");
   std::fflush(stream_);
+  shown_length_ = length;
   shown_ = true;
 }
 
+// Blanks rather than a terminal control sequence, which not every Windows console knows.
 void ProgressLine::Clear() {
   if (!shown_) return;
-  std::fputs("\r\033[K", stream_);
+  std::fprintf(stream_, "\r%*s\r", shown_length_, "");
 }
 
 void ProgressLine::Finish(std::uint64_t bytes, std::uint64_t rows) {

@@ -33,6 +33,7 @@ class ProgressLine {
   Clock::time_point start_;
   Clock::time_point next_show_;
   bool shown_ = false;
+  int shown_length_ = 0;  // of the line on the screen
   std::uint32_t calls_ = 0;
 };
 
