@@ -1,6 +1,8 @@
-// folharo-bench ROWS COLS OUT [--format biff2|biff8]: writes ROWS x COLS cells
-// through WriteValue and prints how long it took and how much memory the
-// process peaked at. BIFF2 (the default) holds 16,384 rows, BIFF8 65,536.
+// folharo-bench ROWS COLS OUT [--format biff2|biff8] [--by-columns]: writes
+// ROWS x COLS cells through WriteValue and prints how long it took and how
+// much memory the process peaked at. BIFF2 (the default) holds 16,384 rows,
+// BIFF8 65,536. Cells go row by row, or column by column with --by-columns
+// (which a BIFF8 workbook must sort at close).
 //
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
@@ -48,11 +50,21 @@ int Fail(const char* step, int code) {
 
 int main(int argc, char** argv) {
   folharo::FileFormat format = folharo::FileFormat::kBiff2;
-  if (argc == 6 && std::string_view(argv[4]) == "--format" &&
-      (std::string_view(argv[5]) == "biff2" || std::string_view(argv[5]) == "biff8")) {
-    if (std::string_view(argv[5]) == "biff8") format = folharo::FileFormat::kBiff8;
-  } else if (argc != 4) {
-    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--format biff2|biff8]\n");
+  bool by_columns = false;
+  bool usage = argc < 4;
+  for (int i = 4; i < argc && !usage; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--by-columns") {
+      by_columns = true;
+    } else if (option == "--format" && i + 1 < argc &&
+               (std::string_view(argv[i + 1]) == "biff2" || std::string_view(argv[i + 1]) == "biff8")) {
+      if (std::string_view(argv[++i]) == "biff8") format = folharo::FileFormat::kBiff8;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--format biff2|biff8] [--by-columns]\n");
     return 2;
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
@@ -65,8 +77,12 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   folharo::clsExcelFile writer(format);
   if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
-  for (long r = 0; r < rows; ++r) {
-    for (long c = 0; c < cols; ++c) {
+  const long outer = by_columns ? cols : rows;
+  const long inner = by_columns ? rows : cols;
+  for (long o = 0; o < outer; ++o) {
+    for (long i = 0; i < inner; ++i) {
+      const long r = by_columns ? i : o;
+      const long c = by_columns ? o : i;
       const auto row = static_cast<std::int32_t>(r + 1);
       const auto col = static_cast<std::int32_t>(c + 1);
       int e = 0;

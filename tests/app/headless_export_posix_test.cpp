@@ -16,6 +16,7 @@
 #include "folharo/errors.hpp"
 #include "program_location.hpp"
 #include "sample_file_fixture.hpp"
+#include "support/biff8_stream.hpp"
 #include "support/temp_folder.hpp"
 
 namespace folharo::app {
@@ -103,6 +104,25 @@ TEST_F(HeadlessExport, WritesTheFileNextToItselfAndPrintsTheMessage) {
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(folharo::testing::SameBytes(folharo::testing::ReadFile(OutputFile()),
                                           folharo::testing::SampleFile()));
+}
+
+// --format biff8: the same sample as an Excel 97-2003 workbook, and no
+// scratch file left in the folder.
+TEST_F(HeadlessExport, WritesTheSampleAsAWorkbookWithFormatBiff8) {
+  const RunResult result = Run({"--format", "biff8"});
+
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "Excel Class\nExcel BIFF Spreadsheet created.\nFilename: " + OutputFile().string() + "\n");
+  const folharo::testing::Bytes file = folharo::testing::ReadFile(OutputFile());
+  ASSERT_GE(file.size(), 512u);
+  EXPECT_EQ(folharo::testing::Bytes(file.begin(), file.begin() + 8), folharo::testing::Hex("d0 cf 11 e0 a1 b1 1a e1"));
+  const std::vector<folharo::testing::biff8::Record> records =
+      folharo::testing::biff8::Records(folharo::testing::biff8::WorkbookStream(file));
+  EXPECT_EQ(folharo::testing::biff8::CheckStructure(records), std::vector<std::string>{});
+  EXPECT_EQ(folharo::testing::biff8::ReadSst(records).strings.at(0), "Quarterly Report");
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 2u);  // the program and its file
 }
 
 TEST_F(HeadlessExport, FailsWithTheErrorTextWhenTheFileCannotBeMade) {

@@ -4,28 +4,41 @@
 // the class, with arguments drawn from edge values (range limits, extreme and
 // non-finite doubles, 255- and 256-character and malformed UTF-8 texts) or
 // taken raw from the input. Calls come in any order: before CreateFile, after
-// CloseFile, a second CreateFile, a writer destroyed with its file open.
+// CloseFile, a second CreateFile, a writer destroyed with its file open. Every
+// sequence runs twice, with writers of each file format: BIFF2 and BIFF8.
 //
 // Each writer gets a file layer that passes everything to the platform's and
-// records every byte that reaches each file it opens, so the harness sees the
-// bytes as the writer flushes them. The checks:
+// records every byte that reaches each file it opens (positional writes at
+// their offsets), so the harness sees the bytes as the writer flushes them.
+// Scratch files pass through too, watched. The checks:
 //  - no crash, no sanitizer report, no exception;
 //  - result codes are 0 or error numbers of errors.hpp; a DynamicValue result
 //    is the 16-bit 0 or a non-zero 32-bit error number; MKI gives 2 bytes;
 //  - a writer writes only into files it opened itself, never after closing one,
 //    and never leaves one open once it is destroyed or opens the next;
+//  - a writer asks for scratch files only beside the file it creates, reads
+//    only bytes it appended, and holds none once destroyed or closed with 0;
+//    the folder holds no file but the outputs at the end;
 //  - after a CloseFile that returns 0 on an open file, that file is closed, the
-//    bytes on disk are the bytes written, and they form a worksheet: BOF
-//    09 00 04 00 02 00 10 00 first, record heads whose lengths match their
-//    bodies, and EOF 0A 00 00 00 last and nowhere else;
+//    bytes on disk are the bytes written, and they form a file of the format:
+//    BIFF2: BOF 09 00 04 00 02 00 10 00 first, record heads whose lengths
+//    match their bodies, and EOF 0A 00 00 00 last and nowhere else;
+//    BIFF8: a well-formed compound file whose Workbook stream is a well-formed
+//    record sequence (support/biff8_file_check.hpp); with a password, FILEPASS
+//    verifies it;
 //  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
 //    so a refused call's bytes could sit in the buffer unseen at the time of
 //    the call. The sequence is therefore run a second time with the refused
 //    calls left out: every file must receive exactly the same bytes, and every
-//    remaining call must return the same result.
+//    remaining call must return the same result. (An encrypted BIFF8 file has
+//    a random salt: its stream is compared deciphered.)
 
 #include <folharo/clsExcelFile.hpp>
 #include <folharo/errors.hpp>
+
+#include "biff8/md5.hpp"
+#include "biff8/rc4_encryption.hpp"
+#include "support/biff8_file_check.hpp"
 
 #include <unistd.h>
 
@@ -50,6 +63,7 @@
 namespace {
 
 using folharo::DynamicValue;
+using folharo::FileFormat;
 
 #define FUZZ_CHECK(condition, message)                                          \
   do {                                                                          \
@@ -92,12 +106,12 @@ class InputReader {
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-constexpr std::array<std::int32_t, 52> kEdgeInt32 = {
+constexpr std::array<std::int32_t, 53> kEdgeInt32 = {
     0,     1,     2,     3,      4,      -1,     -2,     5,      6,      7,     10,    12,     23,
     24,    38,    39,    40,     41,     63,     64,     127,    128,    129,   192,   193,    195,
     255,   256,   257,   1000,   16382,  16383,  16384,  32766,  32767,  32768, 32769, -32767, -32768,
     -32769, 65535, 65536, 65537, 98304, 98305, -65536, 1 << 24, kInt32Max, kInt32Min, kInt32Max - 1,
-    kInt32Min + 1, 20};
+    kInt32Min + 1, 20, 16385};
 
 constexpr std::array<std::int16_t, 24> kEdgeInt16 = {
     0, 1, -1, 2, 10, 14, 16, 18, 30, 127, 128, -128, -129, 255, 256, 1638, 1639, -1638, -1639, 4660,
@@ -112,7 +126,7 @@ const std::array<double, 38> kEdgeDouble = {
     2958465.999988426,  // 31 December 9999, 23:59:59
     2958466.0, -657434.0, -657435.0, 0.1, 1e-300, 0.999999999999};
 
-const std::array<std::string, 24> kEdgeText = {
+const std::array<std::string, 27> kEdgeText = {
     "",
     "Arial",
     "secret",
@@ -136,7 +150,10 @@ const std::array<std::string, 24> kEdgeText = {
     [] { std::string s; for (int i = 0; i < 255; ++i) s += "\xC3\xA9"; return s; }(),  // 255 x e-acute
     [] { std::string s; for (int i = 0; i < 256; ++i) s += "\xC3\xA9"; return s; }(),
     "15/01/2001",
-    "32767.5"};
+    "32767.5",
+    std::string(32767, 'x'),  // the longest BIFF8 cell text
+    std::string(32768, 'x'),
+    [] { std::string s; for (int i = 0; i < 16384; ++i) s += "\xF0\x9D\x84\x9E"; return s; }()};  // 32768 UTF-16 units
 
 std::int32_t DecodeInt32(InputReader& in) {
   const std::uint8_t tag = in.Byte();
@@ -309,14 +326,17 @@ struct FileLog {
   std::vector<std::byte> bytes;
   bool closed = false;    // through OutputFile::Close
   bool released = false;  // destroyed without Close
+  std::string password;   // the one the writer accepted for this file
   bool operator==(const FileLog&) const = default;
 };
 
 // What one run of a scenario saw.
 struct Observation {
+  FileFormat format = FileFormat::kBiff2;
   std::vector<std::shared_ptr<FileLog>> files;  // in the order they were opened
   std::vector<std::int32_t> results;            // one per call
   unsigned active_writer = 0;                   // the writer whose call is running
+  std::array<int, 2> open_scratch_files{};      // per writer
 };
 
 class RecordingOutputFile final : public folharo::OutputFile {
@@ -340,6 +360,19 @@ class RecordingOutputFile final : public folharo::OutputFile {
     return code;
   }
 
+  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
+    FUZZ_CHECK(!log_->closed, "write after Close");
+    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
+    FUZZ_CHECK(offset <= (std::uint64_t{1} << 32), "a positional write past any BIFF8 file's size");
+    const std::int16_t code = real_->WriteAt(offset, bytes);
+    if (code == 0 && !bytes.empty()) {
+      const std::size_t at = static_cast<std::size_t>(offset);
+      if (log_->bytes.size() < at + bytes.size()) log_->bytes.resize(at + bytes.size());
+      std::copy(bytes.begin(), bytes.end(), log_->bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return code;
+  }
+
   std::int16_t Close() override {
     FUZZ_CHECK(!log_->closed, "Close called twice");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer closed another writer's file");
@@ -351,6 +384,41 @@ class RecordingOutputFile final : public folharo::OutputFile {
   std::unique_ptr<folharo::OutputFile> real_;
   std::shared_ptr<FileLog> log_;
   const Observation& observation_;
+};
+
+// A scratch file of the platform's layer, watched: who uses and releases it,
+// and that only appended bytes are read back.
+class RecordingScratchFile final : public folharo::ScratchFile {
+ public:
+  RecordingScratchFile(std::unique_ptr<folharo::ScratchFile> real, unsigned owner, Observation& observation)
+      : real_(std::move(real)), owner_(owner), observation_(observation) {
+    ++observation_.open_scratch_files[owner_];
+  }
+  ~RecordingScratchFile() override {
+    FUZZ_CHECK(observation_.active_writer == owner_, "a writer released another writer's scratch file");
+    --observation_.open_scratch_files[owner_];
+  }
+  RecordingScratchFile(const RecordingScratchFile&) = delete;
+  RecordingScratchFile& operator=(const RecordingScratchFile&) = delete;
+
+  std::int16_t Append(std::span<const std::byte> bytes) override {
+    FUZZ_CHECK(observation_.active_writer == owner_, "a writer appended to another writer's scratch file");
+    const std::int16_t code = real_->Append(bytes);
+    if (code == 0) appended_ += bytes.size();
+    return code;
+  }
+
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    FUZZ_CHECK(observation_.active_writer == owner_, "a writer read another writer's scratch file");
+    FUZZ_CHECK(offset <= appended_ && bytes.size() <= appended_ - offset, "a read of scratch bytes never appended");
+    return real_->ReadAt(offset, bytes);
+  }
+
+ private:
+  std::unique_ptr<folharo::ScratchFile> real_;
+  unsigned owner_;
+  Observation& observation_;
+  std::uint64_t appended_ = 0;
 };
 
 class RecordingFileSystem final : public folharo::FileSystem {
@@ -378,6 +446,17 @@ class RecordingFileSystem final : public folharo::FileSystem {
     observation_.files.push_back(log);
     last_ = log;
     result.file = std::make_unique<RecordingOutputFile>(std::move(result.file), log, observation_);
+    return result;
+  }
+
+  folharo::ScratchResult OpenScratch(const std::string& near_path) override {
+    FUZZ_CHECK(near_path == requested_path_, "a scratch file asked for beside another file");
+    folharo::ScratchResult result = real_->OpenScratch(near_path);
+    if (result.error != 0) {
+      FUZZ_CHECK(result.file == nullptr, "a failed scratch file open returned a file");
+      return result;
+    }
+    result.file = std::make_unique<RecordingScratchFile>(std::move(result.file), owner_, observation_);
     return result;
   }
 
@@ -434,7 +513,10 @@ bool IsRefusal(std::int32_t code) {
          code == e::kBadFileNumber;
 }
 
-bool IsRowOrColumn(std::int32_t n) { return n >= 1 && n <= 65536; }
+// The sheet's rows and columns, numbered from 1.
+std::int32_t RowCount(FileFormat format) { return format == FileFormat::kBiff8 ? 65536 : 16384; }
+bool IsRow(FileFormat format, std::int32_t n) { return n >= 1 && n <= RowCount(format); }
+bool IsColumn(std::int32_t n) { return n >= 1 && n <= 256; }
 
 // The result code a DynamicValue carries: the 16-bit 0 or a 32-bit error number.
 std::int32_t CodeOf(const DynamicValue& result) {
@@ -451,6 +533,56 @@ std::int32_t CodeOf(const DynamicValue& result) {
 std::uint16_t Word(std::span<const std::byte> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[at]) |
                                     (std::to_integer<unsigned>(bytes[at + 1]) << 8));
+}
+
+std::span<const std::uint8_t> AsUint8(std::span<const std::byte> bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// The Workbook stream of a BIFF8 file deciphered with `password`, its FILEPASS
+// body blanked (it holds the random salt); the stream as it is without one.
+// Empty when the file is no well-formed compound file.
+std::vector<std::uint8_t> ClearStream(std::span<const std::byte> file, const std::string& password) {
+  namespace check = folharo::testing::biff8_check;
+  check::Container container = check::ReadContainer(AsUint8(file));
+  if (!container.error.empty()) return {};
+  std::vector<std::uint8_t>& stream = container.stream;
+  if (password.empty()) return stream;
+  std::optional<folharo::biff8::Rc4Encryption> cipher;
+  for (std::size_t at = 0; at + 4 <= stream.size();) {
+    const std::uint16_t number = check::U16(stream, at);
+    const std::size_t length = check::U16(stream, at + 2);
+    if (at + 4 + length > stream.size()) break;
+    const std::span<std::uint8_t> body = std::span(stream).subspan(at + 4, length);
+    if (number == 0x002F && length == 54 && !cipher) {
+      folharo::biff8::Salt salt{};
+      std::copy_n(body.begin() + 6, salt.size(), salt.begin());
+      cipher = folharo::biff8::Rc4Encryption::FromPassword(password, salt, salt);
+      FUZZ_CHECK(cipher.has_value(), "a file encrypted with a password the encryption refuses");
+      // The verifier and its MD5, deciphered with the block-0 key stream, agree.
+      std::array<std::uint8_t, 32> verifier{};
+      std::copy_n(body.begin() + 22, verifier.size(), verifier.begin());
+      folharo::biff8::Rc4Encryption(*cipher).Apply(0, verifier);
+      const folharo::biff8::Md5Digest hash = folharo::biff8::Md5Of(std::span(verifier).first(16));
+      FUZZ_CHECK(std::equal(hash.begin(), hash.end(), verifier.begin() + 16), "FILEPASS does not verify the password");
+      std::fill(body.begin(), body.end(), 0);
+    } else if (cipher) {
+      cipher->ApplyToRecordBody(at + 4, number, body);
+    }
+    if (number == 0 && length == 0) break;  // the zero padding after the sheet's EOF
+    at += 4 + length;
+  }
+  FUZZ_CHECK(cipher.has_value(), "a password accepted but no FILEPASS written");
+  return stream;
+}
+
+void CheckWorkbook(std::span<const std::byte> bytes, const std::string& password) {
+  const std::string fault = folharo::testing::biff8_check::CheckBiff8File(AsUint8(bytes));
+  if (!fault.empty()) {
+    std::fprintf(stderr, "writer_fuzz: %s\n", fault.c_str());
+    FUZZ_CHECK(false, "a closed BIFF8 file that is not well formed");
+  }
+  FUZZ_CHECK(!ClearStream(bytes, password).empty(), "a closed BIFF8 file whose stream cannot be read");
 }
 
 void CheckWorksheet(std::span<const std::byte> bytes) {
@@ -484,7 +616,7 @@ std::vector<std::byte> ReadFile(const std::string& path) {
 class Harness {
  public:
   Harness(const folharo::LocaleRules& locale, Observation& observation)
-      : locale_(locale), observation_(observation) {
+      : locale_(locale), observation_(observation), format_(observation.format) {
     for (unsigned w = 0; w < 2; ++w) MakeWriter(w);
   }
 
@@ -508,7 +640,7 @@ class Harness {
  private:
   void MakeWriter(unsigned w) {
     files_[w] = std::make_shared<RecordingFileSystem>(w, observation_);
-    writers_[w] = std::make_unique<folharo::clsExcelFile>(files_[w], locale_);
+    writers_[w] = std::make_unique<folharo::clsExcelFile>(files_[w], locale_, format_);
   }
 
   void DestroyWriter(unsigned w) {
@@ -516,9 +648,10 @@ class Harness {
     const std::shared_ptr<FileLog> open = files_[w]->OpenFile();
     writers_[w].reset();
     FUZZ_CHECK(open == nullptr || open->closed || open->released, "a destroyed writer left its file open");
+    FUZZ_CHECK(observation_.open_scratch_files[w] == 0, "a destroyed writer kept a scratch file");
   }
 
-  static std::int16_t InsertPageBreak(folharo::clsExcelFile& sheet, std::int32_t lRow) {
+  std::int16_t InsertPageBreak(folharo::clsExcelFile& sheet, std::int32_t lRow) const {
     // Only the ends of the list are compared, so that thousands of breaks stay cheap.
     const auto before = sheet.HeldPageBreaks();
     const std::size_t held = before.size();
@@ -526,7 +659,7 @@ class Harness {
     const std::int16_t code = sheet.InsertHorizPageBreak(lRow);
     const auto after = sheet.HeldPageBreaks();
     if (code == 0) {
-      FUZZ_CHECK(IsRowOrColumn(lRow), "a page break outside rows 1..65536 accepted");
+      FUZZ_CHECK(IsRow(format_, lRow), "a page break outside the sheet's rows accepted");
       FUZZ_CHECK(after.size() == held + 1, "an accepted page break did not add one row");
       FUZZ_CHECK(!last || after[held - 1] == *last, "a page break moved the row held before it");
       FUZZ_CHECK(after.back() == static_cast<std::int16_t>(lRow - 1), "a page break stored as another row");
@@ -558,7 +691,12 @@ class Harness {
         if (open == nullptr) return code;
         if (code == 0) {
           FUZZ_CHECK(open->closed, "CloseFile returned 0 and left the file open");
-          CheckWorksheet(open->bytes);
+          FUZZ_CHECK(observation_.open_scratch_files[call.writer] == 0, "CloseFile returned 0 and kept a scratch file");
+          if (format_ == FileFormat::kBiff8) {
+            CheckWorkbook(open->bytes, open->password);
+          } else {
+            CheckWorksheet(open->bytes);
+          }
           FUZZ_CHECK(ReadFile(open->path) == open->bytes, "the file on disk differs from the bytes written");
         } else if (code == folharo::error::kOverflow) {
           FUZZ_CHECK(!open->closed && !open->released, "CloseFile refused with 6 but closed the file");
@@ -569,8 +707,8 @@ class Harness {
         return InsertPageBreak(sheet, a[0]);
       case Op::kWriteValue: {
         const std::int16_t code = sheet.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], call.value, a[6]);
-        if (!IsRowOrColumn(a[4]) || !IsRowOrColumn(a[5])) {
-          FUZZ_CHECK(code != 0, "a cell outside rows or columns 1..65536 accepted");
+        if (!IsRow(format_, a[4]) || !IsColumn(a[5])) {
+          FUZZ_CHECK(code != 0, "a cell outside the sheet's rows or columns accepted");
         }
         return code;
       }
@@ -584,8 +722,15 @@ class Harness {
         return sheet.SetHeader(call.text);
       case Op::kSetFooter:
         return sheet.SetFooter(call.text);
-      case Op::kSetFilePassword:
-        return sheet.SetFilePassword(call.text);
+      case Op::kSetFilePassword: {
+        const std::shared_ptr<FileLog> open = files.OpenFile();
+        const std::int16_t code = sheet.SetFilePassword(call.text);
+        if (code == 0 && open != nullptr) {
+          FUZZ_CHECK(open->password.empty(), "a second password accepted for one file");
+          open->password = call.text;
+        }
+        return code;
+      }
       case Op::kPrintGridLines:
         sheet.PrintGridLines(call.int16);
         return 0;
@@ -610,7 +755,7 @@ class Harness {
         return CodeOf(sheet.SetDefaultRowHeight(call.int16));
       case Op::kSetRowHeight: {
         const std::int32_t code = CodeOf(sheet.SetRowHeight(a[0], call.int16));
-        if (!IsRowOrColumn(a[0])) FUZZ_CHECK(code != 0, "a row height for a row outside 1..65536 accepted");
+        if (!IsRow(format_, a[0])) FUZZ_CHECK(code != 0, "a row height for a row outside the sheet accepted");
         return code;
       }
       case Op::kReplaceWriter:
@@ -624,7 +769,7 @@ class Harness {
         for (std::int32_t k = 0; k < a[0]; ++k) {
           const auto row = static_cast<std::int32_t>((static_cast<std::uint32_t>(a[1]) +
                                                        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(a[2])) %
-                                                      65536U) + 1;
+                                                      static_cast<std::uint32_t>(RowCount(format_))) + 1;
           const std::int16_t code = InsertPageBreak(sheet, row);
           FUZZ_CHECK(code == 0 || (code == folharo::error::kOverflow && sheet.HeldPageBreaks().size() == 32767),
                      "a valid page break refused before the list was full");
@@ -637,12 +782,24 @@ class Harness {
 
   const folharo::LocaleRules& locale_;
   Observation& observation_;
+  FileFormat format_;
   std::array<std::shared_ptr<RecordingFileSystem>, 2> files_;
   std::array<std::unique_ptr<folharo::clsExcelFile>, 2> writers_;
 };
 
-Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls) {
+// The names in the harness's folder other than the two outputs: scratch files left behind.
+std::vector<std::string> StrayFiles() {
+  std::vector<std::string> stray;
+  for (const auto& entry : std::filesystem::directory_iterator(TempPaths().folder)) {
+    const std::string path = entry.path().string();
+    if (path != TempPaths().files[0] && path != TempPaths().files[1]) stray.push_back(path);
+  }
+  return stray;
+}
+
+Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format) {
   Observation observation;
+  observation.format = format;
   {
     Harness harness(locale, observation);
     observation.results.reserve(calls.size());
@@ -651,14 +808,31 @@ Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Ca
   for (const auto& file : observation.files) {
     FUZZ_CHECK(file->closed || file->released, "a file still open after its writer was destroyed");
   }
+  FUZZ_CHECK(StrayFiles().empty(), "a file left in the output's folder besides the outputs");
   return observation;
 }
 
-}  // namespace
+// What a rerun must reproduce of a file: its bytes, but for an encrypted
+// BIFF8 file, whose salt is random, the container's tables and the stream
+// deciphered (or only the size when it is no complete container).
+FileLog Comparable(const FileLog& log, FileFormat format) {
+  if (format != FileFormat::kBiff8 || log.password.empty()) return log;
+  FileLog comparable = log;
+  const std::vector<std::uint8_t> clear = ClearStream(log.bytes, log.password);
+  if (clear.empty()) {
+    comparable.bytes.assign(log.bytes.size(), std::byte{0});
+    return comparable;
+  }
+  comparable.bytes.assign(log.bytes.begin(), log.bytes.begin() + 512);
+  comparable.bytes.insert(comparable.bytes.end(), reinterpret_cast<const std::byte*>(clear.data()),
+                          reinterpret_cast<const std::byte*>(clear.data()) + clear.size());
+  const std::size_t tail = 512 + (clear.size() + 511) / 512 * 512;
+  comparable.bytes.insert(comparable.bytes.end(), log.bytes.begin() + static_cast<std::ptrdiff_t>(tail), log.bytes.end());
+  return comparable;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Scenario scenario = Decode(std::span(data, size));
-  const Observation all = RunScenario(scenario.locale, scenario.calls);
+void RunInFormat(const Scenario& scenario, FileFormat format) {
+  const Observation all = RunScenario(scenario.locale, scenario.calls, format);
 
   std::vector<Call> kept;
   std::vector<std::int32_t> kept_results;
@@ -667,13 +841,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kept.push_back(scenario.calls[i]);
     kept_results.push_back(all.results[i]);
   }
-  if (kept.size() == scenario.calls.size()) return 0;
+  if (kept.size() == scenario.calls.size()) return;
 
-  const Observation without_refused = RunScenario(scenario.locale, kept);
+  const Observation without_refused = RunScenario(scenario.locale, kept, format);
   FUZZ_CHECK(without_refused.results == kept_results, "leaving out refused calls changed other results");
   FUZZ_CHECK(without_refused.files.size() == all.files.size(), "leaving out refused calls changed the files opened");
   for (std::size_t i = 0; i < all.files.size(); ++i) {
-    FUZZ_CHECK(*without_refused.files[i] == *all.files[i], "a refused call changed the bytes of a file");
+    FUZZ_CHECK(Comparable(*without_refused.files[i], format) == Comparable(*all.files[i], format),
+               "a refused call changed the bytes of a file");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Scenario scenario = Decode(std::span(data, size));
+  RunInFormat(scenario, FileFormat::kBiff2);
+  RunInFormat(scenario, FileFormat::kBiff8);
   return 0;
 }

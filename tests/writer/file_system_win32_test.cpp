@@ -143,7 +143,7 @@ TEST(Win32FileSystem, NonAsciiNamesAreUtf16OnDisk) {
   clsExcelFile writer;
   ASSERT_EQ(writer.CreateFile(Utf8(file)), 0);
   ASSERT_EQ(writer.CloseFile(), 0);
-  EXPECT_EQ(ReadFile(file).size(), 375u);
+  EXPECT_EQ(ReadFile(file).size(), 381u);  // BOF, CODEPAGE, the format table and EOF
   EXPECT_EQ(files->Delete(Utf8(file)), 0);
   EXPECT_FALSE(std::filesystem::exists(file));
 }

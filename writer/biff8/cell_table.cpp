@@ -47,7 +47,6 @@ void CellTable::Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, 
   b.bytes += size;
   ++b.cells;
   if (label) ++labels_;
-  any_cell_ = true;
 }
 
 void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {

@@ -53,7 +53,6 @@ class CellTable {
   // LABELSST records that reach the file (after later cells replaced some).
   std::uint32_t label_count() const { return labels_; }
 
-  bool empty() const { return !any_cell_; }
   Dimensions dimensions() const;
   // Rows with a ROW record: [first, last + 1); both 0 when there are none.
   std::uint32_t first_row() const;
@@ -106,7 +105,6 @@ class CellTable {
   std::vector<Block> blocks_;
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
-  bool any_cell_ = false;
 };
 
 }  // namespace folharo::biff8

@@ -38,7 +38,7 @@ class ScratchBuffer {
   template <typename Visit>
   std::int16_t ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk, Visit&& visit);
 
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
  private:
   std::unique_ptr<ScratchFile> file_;

@@ -8,10 +8,20 @@ namespace {
 
 constexpr std::size_t kCountsSize = 8;  // total and distinct counts at the start of the SST body
 
+// Eight bytes a step; the value only ever picks a slot in memory.
 std::uint64_t Hash(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-  for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-  return h;
+  std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, bytes.data() + at, bytes.size() - at);
+  h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class StreamOutput {
   std::uint64_t offset() const { return flushed_ + buffered_; }  // stream position
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
   void Encipher(std::span<std::uint8_t> bytes, std::uint64_t offset);
 
   OutputFile& file_;

@@ -263,7 +263,7 @@ class Win32FileSystem final : public FileSystem {
   // hidden one that the system removes when the last handle goes, also when
   // the process ends abnormally.
   ScratchResult OpenScratch(const std::string& near_path) override try {
-    const auto wide = WidePath(near_path);
+    const auto wide = win32::ToUtf16(near_path);  // nullopt for malformed UTF-8 or an embedded NUL
     if (!wide) return {nullptr, error::kBadFileNumber};
     const std::wstring prefix = FolderPrefix(*wide);
     for (unsigned attempt = 0;; ++attempt) {

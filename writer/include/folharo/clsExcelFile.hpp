@@ -20,6 +20,23 @@
 // surfaces returns its number, every later writing call on that file returns it
 // too, and so does CloseFile. An exception thrown by a caller's file layer is
 // such a failure: 7 for std::bad_alloc, 57 for anything else.
+//
+// clsExcelFile(FileFormat::kBiff8) writes the same calls as an Excel 97-2003
+// workbook (BIFF8 in a compound file) with one worksheet, "Sheet1". The result
+// codes keep their meanings; what differs:
+//  - rows 1..65536 and columns 1..256;
+//  - texts keep every Unicode character: cell texts up to 32,767 UTF-16 code
+//    units, font names, header and footer up to 255 (6 beyond), malformed
+//    UTF-8 refused with 6; a password is 1..15 code units, enciphered with
+//    RC4 (an empty one writes none);
+//  - CreateFile opens the file at once, and two scratch files beside it that
+//    leave no name behind; the records are assembled at CloseFile, so the page
+//    setup, column widths, row heights and cells are each the last call's
+//    (cells in any order; a cell written twice keeps its last value);
+//  - SetMargin with a number other than 38..41 sets nothing; heights are
+//    clamped to what the format holds (rows 2..8192 twips, negative: the
+//    default); CloseFile gives 6 for more than 1026 distinct page breaks.
+// Memory stays at a few megabytes whatever the number of cells.
 
 #include <cstdint>
 #include <memory>
