@@ -12,7 +12,8 @@
 # msoffcrypto-tool; then converts tests/readers/convert_mixed.csv with
 # BUILD_DIR/bin/folharo-convert in each format and checks every cell's value and
 # type in the four readers (a format the writer cannot write yet is skipped,
-# with a SKIP line). Prints one line per reader and exits 1 if any fails.
+# with a SKIP line), and a sheet of the most rows each format holds in xlrd.
+# Prints one line per reader and exits 1 if any fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
 # python3-olefile, python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at
@@ -132,6 +133,19 @@ for format in biff8 biff2; do
     run_reader "convert $format SheetJS" node "$readers/convert_sheetjs_check.mjs" "$converted"
   else
     fail "convert $format SheetJS" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
+  fi
+done
+
+# The most rows a sheet holds: 65,536 in BIFF8 and 16,384 in BIFF2, the header included.
+for limit in biff8:65536 biff2:16384; do
+  format=${limit%:*}
+  rows=${limit#*:}
+  full=$scratch/full-$format.xls
+  { echo n; seq 1 $((rows - 1)); } >"$scratch/full.csv"
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q --format=$format "$scratch/full.csv" "$full" 2>&1); then
+    fail "convert $format $rows rows" "folharo-convert failed" "$convert_output"
+  else
+    run_reader "convert $format $rows rows" "$python" "$readers/convert_check.py" rows "$full" "$rows"
   fi
 done
 

@@ -5,6 +5,9 @@ or time), and nothing else in the sheet.
 
 Usage: convert_check.py READER FILE.xls FORMAT
   READER: libreoffice | xlrd | gnumeric;  FORMAT: biff2 | biff8 (what folharo-convert wrote)
+       convert_check.py rows FILE.xls ROWS
+  checks with xlrd that a file made of a header "n" and the rows 1..ROWS-1 holds exactly ROWS rows,
+  each data row its number.
 """
 
 import gzip
@@ -167,7 +170,25 @@ READERS = {"xlrd": ("xlrd", read_xlrd), "libreoffice": ("LibreOffice", read_libr
            "gnumeric": ("Gnumeric", read_gnumeric)}
 
 
+def check_rows(path, rows):
+    import xlrd
+    with open(os.devnull, "w") as quiet:
+        sheet = xlrd.open_workbook(path, logfile=quiet).sheet_by_index(0)
+    mismatches = []
+    if (sheet.nrows, sheet.ncols) != (rows, 1):
+        mismatches.append(f"used range is {sheet.nrows} rows x {sheet.ncols} columns, expected {rows} x 1")
+    if sheet.nrows and sheet.cell_value(0, 0) != "n":
+        mismatches.append(f"A1 is {sheet.cell_value(0, 0)!r}, expected the header 'n'")
+    wrong = [r for r in range(1, min(rows, sheet.nrows)) if sheet.cell_value(r, 0) != r]
+    if wrong:
+        mismatches.append(f"{len(wrong)} data rows hold another number, the first row {wrong[0] + 1}")
+    report_mismatches("xlrd", mismatches, f"{rows} rows of {path}")
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "rows":
+        return check_rows(sys.argv[2], int(sys.argv[3]))
     if len(sys.argv) != 4 or sys.argv[1] not in READERS or sys.argv[3] not in ("biff2", "biff8"):
         print(__doc__, file=sys.stderr)
         return 2
