@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "biff2_cells.hpp"
+#include "biff8_cells.hpp"
 #include "column_widths.hpp"
 #include "convert_run.hpp"
 #include "folharo/clsExcelFile.hpp"
@@ -392,14 +393,47 @@ TEST_F(Convert, HelpVersionAndUsageExitCodes) {
 TEST_F(Convert, Biff8RowLimit) {
   SKIP_UNLESS_BIFF8();
   ASSERT_EQ(Run(Table(65'535, 2), {}).status, 0);  // the default format; 65,536 rows with the header
+  testing::Biff8Sheet sheet = testing::ReadBiff8(ReadFile(folder_ / "out.xls"));
+  ASSERT_EQ(sheet.error, "");
+  EXPECT_EQ(sheet.max_row, 65'536);
+  EXPECT_EQ(sheet.cells.at({65'536, 2}), (std::variant<double, std::string>(65'535.0)));
+
   const testing::RunResult over = Run(Table(65'536, 2), {});
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.err, "folharo-convert: " + Path("in.csv") +
                           ":65537:1: row 65537 is beyond the 65536 rows of an Excel 97-2003 sheet "
                           "(--split writes several files)\n");
-  std::filesystem::remove(folder_ / "out.xls");
+}
+
+TEST_F(Convert, Biff8SplitRepeatsTheHeader) {
+  SKIP_UNLESS_BIFF8();
   ASSERT_EQ(Run(Table(65'536, 2), {"--split"}).status, 0);
   EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv", "out-1.xls", "out-2.xls"}));
+  const testing::Biff8Sheet first = testing::ReadBiff8(ReadFile(folder_ / "out-1.xls"));
+  const testing::Biff8Sheet second = testing::ReadBiff8(ReadFile(folder_ / "out-2.xls"));
+  ASSERT_EQ(first.error, "");
+  ASSERT_EQ(second.error, "");
+  using Cell = std::variant<double, std::string>;
+  for (const testing::Biff8Sheet* part : {&first, &second}) {
+    EXPECT_EQ(part->cells.at({1, 1}), Cell(std::string("h1")));
+    EXPECT_EQ(part->cells.at({1, 2}), Cell(std::string("h2")));
+  }
+  EXPECT_EQ(first.max_row, 65'536);
+  EXPECT_EQ(first.cells.at({65'536, 1}), Cell(65'535.0));
+  EXPECT_EQ(second.max_row, 2);
+  EXPECT_EQ(second.cells.at({2, 1}), Cell(65'536.0));
+  EXPECT_EQ(second.cells.size(), 4u);
+}
+
+TEST_F(Convert, Biff8ColumnLimit) {
+  SKIP_UNLESS_BIFF8();
+  ASSERT_EQ(Run(Table(2, 256), {}).status, 0);
+  const std::string wide = Table(2, 257);
+  const std::size_t column = wide.substr(0, wide.find('\n')).rfind(',') + 2;  // of the header's h257
+  const testing::RunResult over = Run(wide, {});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err, "folharo-convert: " + Path("in.csv") + ":1:" + std::to_string(column) +
+                          ": column 257 is beyond the 256 columns of an Excel 97-2003 sheet\n");
 }
 
 TEST_F(Convert, Biff8KeepsEveryCharacterAndLongTexts) {
