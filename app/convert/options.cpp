@@ -258,7 +258,8 @@ Types:
       --no-infer         keep every field as a text
 
   Integers with leading zeros (007), a plus sign or more than 15 digits stay
-  texts, as does any number a double cannot hold exactly. ISO 8601 dates
+  texts, as does any number of more significant digits than a double keeps
+  (15), so that no value changes on its way into the sheet. ISO 8601 dates
   (2024-03-01, 2024-03-01T14:30, 2024-03-01 14:30:00) and times (14:30)
   become date cells.
 

@@ -151,6 +151,16 @@ TEST_F(Convert, NoHeaderNoInferAndTextColumns) {
   ExpectText(sheet, 2, 3, "6");
 }
 
+TEST_F(Convert, EmptyInputGivesAnEmptySheet) {
+  for (const std::string& csv : {std::string(), std::string("\xEF\xBB\xBF"), std::string("\n")}) {
+    const testing::RunResult run = Run(csv, {kBiff2});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Biff2Sheet sheet = Output();
+    EXPECT_TRUE(sheet.valid);
+    EXPECT_TRUE(sheet.cells.empty());
+  }
+}
+
 TEST_F(Convert, HeaderRowStaysTextEvenWhenItLooksLikeNumbers) {
   ASSERT_EQ(Run("2023,2024\n1,2\n", {kBiff2}).status, 0);
   const Biff2Sheet sheet = Output();
