@@ -4,16 +4,21 @@
 # Usage: scripts/test-readers.sh BUILD_DIR
 #
 # Runs BUILD_DIR/bin/folharo-export from a copy in a folder of its own, so that
-# exemp_excel.xls lands there, and hands the file to LibreOffice Calc, xlrd,
-# Gnumeric and SheetJS; then writes the sample protected with a password with
-# BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the right
-# and with wrong passwords; then checks BIFF8 compound files around synthetic
-# streams, written by BUILD_DIR/bin/compound-file-sample, with olefile and
-# msoffcrypto-tool; then converts tests/readers/convert_mixed.csv with
+# exemp_excel.xls lands there, and writes a file with every feature of the
+# writer with BUILD_DIR/bin/write-feature-file, which also writes the manifest
+# of its calls. Each file goes to LibreOffice Calc, xlrd, Gnumeric and SheetJS,
+# which compare what they read (values and formatting) with what the calls
+# wrote: tests/readers/sample_calls.json for the sample, the manifest for the
+# feature file. Then it writes the sample protected with a password with
+# BUILD_DIR/bin/write-protected-sample and opens it in LibreOffice with the
+# right and with wrong passwords; then checks BIFF8 compound files around
+# synthetic streams, written by BUILD_DIR/bin/compound-file-sample, with olefile
+# and msoffcrypto-tool; then converts tests/readers/convert_mixed.csv with
 # BUILD_DIR/bin/folharo-convert in each format and checks every cell's value and
 # type in the four readers (a format the writer cannot write yet is skipped,
 # with a SKIP line), and a sheet of the most rows each format holds in xlrd.
-# Prints one line per reader and exits 1 if any fails.
+# Prints one line per reader and file, below it what that reader cannot report,
+# and exits 1 if any check fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
 # python3-olefile, python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at
@@ -56,10 +61,24 @@ run_reader() {
   status=$?
   if [[ $status -eq 0 ]]; then
     printf 'PASS  %-28s %s\n' "$name" "$(tail -n 1 <<<"$output")"
+    grep -F ': note: ' <<<"$output" | sed 's/^/      /'  # what the reader cannot report
     passed=$((passed + 1))
   else
     [[ $status -eq 124 ]] && output+=$'\n'"timed out after ${reader_timeout} s"
     fail "$name" "exit $status" "$output"
+  fi
+}
+
+# check_file LABEL FILE MANIFEST FORMAT: every reader on one file.
+check_file() {
+  local label=$1 file=$2 manifest=$3 format=$4
+  run_reader "LibreOffice $label" "$python" "$readers/libreoffice_check.py" "$file" "$manifest" "$format"
+  run_reader "xlrd $label" "$python" "$readers/xlrd_check.py" "$file" "$manifest" "$format"
+  run_reader "Gnumeric $label" "$python" "$readers/gnumeric_check.py" "$file" "$manifest" "$format"
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "SheetJS $label" node "$readers/sheetjs_check.mjs" "$file" "$manifest" "$format"
+  else
+    fail "SheetJS $label" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
   fi
 }
 
@@ -72,24 +91,23 @@ elif ! export_output=$("$export_dir/folharo-export" 2>&1) || [[ ! -f $sample ]];
   fail folharo-export "wrote no $sample" "$export_output"
 else
   echo "      folharo-export wrote $sample ($(stat -c %s "$sample") bytes)"
+  check_file sample "$sample" "$readers/sample_calls.json" biff2
 fi
 
-if [[ -f $sample ]]; then
-  run_reader "LibreOffice Calc" "$python" "$readers/libreoffice_check.py" "$sample"
-  run_reader "xlrd" "$python" "$readers/xlrd_check.py" "$sample"
-  run_reader "Gnumeric ssconvert" "$python" "$readers/gnumeric_check.py" "$sample"
-  if [[ -d $repo/node_modules/xlsx ]]; then
-    run_reader "SheetJS" node "$readers/sheetjs_check.mjs" "$sample"
-  else
-    fail SheetJS "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
-  fi
+features=$scratch/features.xls
+if ! feature_output=$("$build_dir/bin/write-feature-file" "$features" biff2 2>&1); then
+  fail write-feature-file "wrote no feature file" "$feature_output"
+else
+  echo "      write-feature-file wrote $features ($(stat -c %s "$features") bytes) and ${features%.xls}.json"
+  check_file features "$features" "${features%.xls}.json" biff2
 fi
 
 protected=$scratch/protected.xls
 if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected" 2>&1); then
   fail "LibreOffice password" "write-protected-sample failed" "$protect_output"
 else
-  run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" secret
+  run_reader "LibreOffice password" "$python" "$readers/libreoffice_password_check.py" "$protected" \
+    "$readers/sample_calls.json" biff2 secret
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte

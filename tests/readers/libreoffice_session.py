@@ -12,6 +12,8 @@ import sys
 import tempfile
 import time
 
+from expected_sheet import column_letters
+
 STARTUP_TIMEOUT_SECONDS = 120
 
 
@@ -114,33 +116,150 @@ class LibreOfficeSession:
         return document
 
 
-def cell_mismatches(document, cells, last_row):
-    """Compares column A of the first sheet with the expected cells; returns a list of mismatch lines."""
-    from com.sun.star.table.CellContentType import EMPTY, TEXT, VALUE
+# LibreOffice's names for the horizontal alignments of the cell attribute byte.
+HORIZONTAL = {"general": "STANDARD", "left": "LEFT", "centre": "CENTER", "right": "RIGHT", "fill": "REPEAT"}
+HUNDREDTHS_MM_PER_INCH = 2540
+HUNDREDTHS_MM_PER_POINT = 2540 / 72
+# With a header, LibreOffice keeps its own header margin (13 mm) as the page's top margin and turns the rest
+# of the file's top margin into the header's spacing, above a header of one line of this height; likewise
+# at the bottom with the footer.
+HEADER_LINE = 353
+# Column widths come in characters of the file's first font; LibreOffice turns them into lengths by that
+# font's character width: 1.957 mm for Arial 10 (regular or bold), something else for other fonts.
+WIDTH_PER_CHARACTER = {("Arial", 10): (185, 207)}  # in 1/100 mm, least and most, within 5 %
+ANY_WIDTH_PER_CHARACTER = (150, 260)
+WIDTH_SPREAD = 0.02
 
-    sheet = document.getSheets().getByIndex(0)
+
+def yes(flag):
+    return "yes" if flag else "no"
+
+
+def cell_differences(cell, want, formats):
+    """The attributes of one UNO cell that differ from the expected Cell, as "what: got ..., expected ..." texts."""
+    from com.sun.star.table.CellContentType import TEXT, VALUE
+
+    differences = []
+
+    def compare(what, got, expected):
+        if got != expected:
+            differences.append(f"{what} is {got!r}, expected {expected!r}")
+
+    kind = cell.getType()
+    if want.text is not None:
+        compare("type", kind.value, TEXT.value)
+        compare("text", cell.getString(), want.text)
+    else:
+        compare("type", kind.value, VALUE.value)
+        compare("value", cell.getValue(), want.number)
+    # LibreOffice spells format codes in upper case (DD/MM/YY, [RED]).
+    compare("number format", formats.getByKey(cell.NumberFormat).FormatString.upper(), want.format.upper())
+    compare("font name", cell.CharFontName, want.font.name)
+    compare("font height", cell.CharHeight, float(want.font.points))
+    compare("bold", yes(cell.CharWeight > 100), yes(want.font.bold))
+    compare("italic", yes(cell.CharPosture.value == "ITALIC"), yes(want.font.italic))
+    compare("underlined", yes(cell.CharUnderline != 0), yes(want.font.underline))
+    compare("struck out", yes(cell.CharStrikeout != 0), yes(want.font.strikeout))
+    compare("horizontal alignment", cell.HoriJustify.value, HORIZONTAL[want.halign])
+    for side, line in (("left", cell.LeftBorder), ("right", cell.RightBorder), ("top", cell.TopBorder),
+                       ("bottom", cell.BottomBorder)):
+        compare(f"{side} border", yes(line.OuterLineWidth > 0), yes(want.borders[side]))
+    compare("shaded", yes(not cell.IsCellBackgroundTransparent), yes(want.shaded))
+    compare("locked", yes(cell.CellProtection.IsLocked), yes(want.locked))
+    compare("formula hidden", yes(cell.CellProtection.IsFormulaHidden), yes(want.hidden))
+    return differences
+
+
+def cell_mismatches(document, sheet):
+    """Every cell of A1 to the last expected cell compared with the expected Sheet: a list of mismatch lines."""
+    from com.sun.star.table.CellContentType import EMPTY
+
+    table = document.getSheets().getByIndex(0)
+    formats = document.getNumberFormats()
     mismatches = []
-    expected_rows = {cell["row"]: cell for cell in cells}
-    cursor = sheet.createCursor()
+    cursor = table.createCursor()
     cursor.gotoEndOfUsedArea(False)
     used_end = cursor.getRangeAddress()
-    if (used_end.EndRow, used_end.EndColumn) != (last_row, 0):
+    if (used_end.EndRow, used_end.EndColumn) != (sheet.last_row, sheet.last_col):
         mismatches.append(f"used area ends at row {used_end.EndRow + 1}, column {used_end.EndColumn + 1};"
-                          f" expected row {last_row + 1}, column 1")
-    for row in range(last_row + 1):
-        cell = sheet.getCellByPosition(0, row)
-        kind = cell.getType()
-        want = expected_rows.get(row)
-        where = f"A{row + 1}"
-        if want is None:
-            if kind != EMPTY:
-                mismatches.append(f"{where} should be empty, holds {cell.getString()!r}")
-        elif "text" in want:
-            if kind != TEXT or cell.getString() != want["text"]:
-                mismatches.append(f"{where} is {cell.getString()!r} ({kind.value}), expected the text {want['text']!r}")
-        elif kind != VALUE or cell.getValue() != want["number"]:
-            mismatches.append(f"{where} is {cell.getValue()!r} ({kind.value}), expected the number {want['number']}")
+                          f" expected row {sheet.last_row + 1}, column {sheet.last_col + 1}")
+    for row in range(sheet.last_row + 1):
+        for col in range(sheet.last_col + 1):
+            cell = table.getCellByPosition(col, row)
+            want = sheet.cells.get((row, col))
+            if want is None:
+                if cell.getType() != EMPTY:
+                    mismatches.append(f"{column_letters(col)}{row + 1} should be empty, holds {cell.getString()!r}")
+                continue
+            differences = cell_differences(cell, want, formats)
+            if differences:
+                mismatches.append(f"{want.address}: " + "; ".join(differences))
     return mismatches
+
+
+def page_mismatches(document, sheet, file_format):
+    """Column widths, row heights, margins, header, footer, gridlines, protection and page breaks.
+
+    Returns (mismatches, notes); a note names what LibreOffice does not read from this file format.
+    """
+    table = document.getSheets().getByIndex(0)
+    style = document.getStyleFamilies().getByName("PageStyles").getByName(table.PageStyle)
+    mismatches, notes = [], []
+
+    columns = table.getColumns()
+    per_character = {col: columns.getByIndex(col).Width / chars for col, chars in sheet.column_widths.items() if chars > 0}
+    if per_character:
+        low, high = min(per_character.values()), max(per_character.values())
+        first_font = (sheet.fonts[0].name, sheet.fonts[0].points) if sheet.fonts else None
+        least, most = WIDTH_PER_CHARACTER.get(first_font, ANY_WIDTH_PER_CHARACTER)
+        if low < least or high > most or high > low * (1 + WIDTH_SPREAD):
+            widths = {column_letters(col): columns.getByIndex(col).Width for col in per_character}
+            mismatches.append(f"column widths {widths} (1/100 mm) are not {sheet.column_widths} characters"
+                              f" at one width per character")
+
+    rows = table.getRows()
+    last_row = max([sheet.last_row, *sheet.row_heights])
+    for row in range(last_row + 1):
+        points = sheet.row_heights.get(row, sheet.default_row_height)
+        if points is None:
+            continue
+        height = rows.getByIndex(row).Height
+        if abs(height - points * HUNDREDTHS_MM_PER_POINT) > 2:
+            mismatches.append(f"row {row + 1} is {height} (1/100 mm) high, expected {points} points")
+
+    for side, inches in sheet.margins.items():
+        got = getattr(style, f"{side.capitalize()}Margin")
+        if side == "top" and style.HeaderIsOn:
+            got += style.HeaderBodyDistance + HEADER_LINE
+        if side == "bottom" and style.FooterIsOn:
+            got += style.FooterBodyDistance + HEADER_LINE
+        if abs(got - inches * HUNDREDTHS_MM_PER_INCH) > 2:
+            mismatches.append(f"{side} margin is {got} (1/100 mm), expected {inches} inches")
+
+    for what, text, is_on, content in (("header", sheet.header, style.HeaderIsOn, style.RightPageHeaderContent),
+                                       ("footer", sheet.footer, style.FooterIsOn, style.RightPageFooterContent)):
+        shown = "".join(part.String for part in (content.LeftText, content.CenterText, content.RightText))
+        if text is None:
+            if is_on and shown:
+                mismatches.append(f"{what} is {shown!r}, expected none")
+        elif not is_on or shown != text:
+            mismatches.append(f"{what} is {shown!r} (on: {is_on}), expected {text!r}")
+
+    if sheet.print_gridlines is not None and style.PrintGrid != sheet.print_gridlines:
+        mismatches.append(f"gridlines printed: {yes(style.PrintGrid)}, expected {yes(sheet.print_gridlines)}")
+
+    if file_format == "biff2":
+        notes.append("LibreOffice reads no sheet protection (PROTECT) and no page breaks from BIFF2 files:"
+                     " not checked here (Gnumeric, xlrd and SheetJS check them)")
+    else:
+        if sheet.protected is not None and table.isProtected() != sheet.protected:
+            mismatches.append(f"sheet protected: {yes(table.isProtected())}, expected {yes(sheet.protected)}")
+        last_row = max([sheet.last_row, *sheet.page_breaks])
+        breaks = [row for row in range(last_row + 2) if rows.getByIndex(row).IsManualPageBreak]
+        if breaks != sheet.page_breaks:
+            mismatches.append(f"page breaks above rows {[r + 1 for r in breaks]},"
+                              f" expected {[r + 1 for r in sheet.page_breaks]}")
+    return mismatches, notes
 
 
 def close(document):

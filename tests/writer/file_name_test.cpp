@@ -47,7 +47,7 @@ TEST(FileName, AnEmbeddedNulIsRefusedBeforeTheFileLayerIsAsked) {
   }
 }
 
-TEST(FileName, ARefusedNameEndsTheFileStillOpen) {
+TEST(FileName, ARefusedNameStillReleasesTheOpenFile) {
   auto files = std::make_shared<MemoryFileSystem>();
   clsExcelFile writer(files, {});
   ASSERT_EQ(writer.CreateFile("first.xls"), 0);
