@@ -1,8 +1,10 @@
-// folharo-bench ROWS COLS OUT [--format biff2|biff8] [--by-columns]: writes
-// ROWS x COLS cells through WriteValue and prints how long it took and how
-// much memory the process peaked at. BIFF2 (the default) holds 16,384 rows,
-// BIFF8 65,536. Cells go row by row, or column by column with --by-columns
-// (which a BIFF8 workbook must sort at close).
+// folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]:
+// writes ROWS x COLS cells through WriteValue and prints how long it took and
+// how much memory the process peaked at. Each cell's value is made as a program
+// would make it: a DynamicValue per cell, or with --direct the value itself,
+// through the WriteValue overloads that take an integer, a double or a text.
+// BIFF2 (the default) holds 16,384 rows, BIFF8 65,536. Cells go row by row, or
+// column by column with --by-columns (which a BIFF8 workbook sorts at close).
 //
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,9 +33,8 @@ long PeakMemoryKiB() {
   return 0;
 }
 
-// "r{row}c{col}", built without allocating.
-std::string_view CellText(std::int32_t row, std::int32_t col) {
-  static char text[32];
+// "r{row}c{col}", formatted into `text` without allocating.
+std::string_view CellText(char (&text)[32], std::int32_t row, std::int32_t col) {
   char* end = text;
   *end++ = 'r';
   end = std::to_chars(end, text + sizeof text, row).ptr;
@@ -46,64 +48,92 @@ int Fail(const char* step, int code) {
   return 1;
 }
 
+// Writes cell (r, c), 0-based, of kind c mod 3; Direct: passes the value itself
+// rather than a DynamicValue.
+template <bool Direct>
+int WriteCell(folharo::clsExcelFile& writer, std::int32_t r, std::int32_t c, int kind, std::int32_t cols,
+              char (&text)[32]) {
+  const std::int32_t row = r + 1;
+  const std::int32_t col = c + 1;
+  if (kind == 0) {
+    const auto n = static_cast<std::int16_t>((r * cols + c) % 30000);
+    return Direct ? writer.WriteValue(0, 0, 0, 0, row, col, n) : writer.WriteValue(0, 0, 0, 0, row, col, folharo::DynamicValue(n));
+  }
+  if (kind == 1) {
+    const double x = static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25;
+    return Direct ? writer.WriteValue(1, 0, 0, 0, row, col, x) : writer.WriteValue(1, 0, 0, 0, row, col, folharo::DynamicValue(x));
+  }
+  const std::string_view s = CellText(text, row, col);
+  return Direct ? writer.WriteValue(2, 0, 0, 0, row, col, s) : writer.WriteValue(2, 0, 0, 0, row, col, folharo::DynamicValue(s));
+}
+
+template <bool Direct>
+int WriteSheet(folharo::clsExcelFile& writer, std::int32_t rows, std::int32_t cols, bool by_columns) {
+  char text[32];
+  if (by_columns) {
+    for (std::int32_t c = 0; c < cols; ++c) {
+      for (std::int32_t r = 0; r < rows; ++r) {
+        if (const int e = WriteCell<Direct>(writer, r, c, c % 3, cols, text)) return Fail("WriteValue", e);
+      }
+    }
+    return 0;
+  }
+  for (std::int32_t r = 0; r < rows; ++r) {
+    int kind = 0;  // c mod 3
+    for (std::int32_t c = 0; c < cols; ++c, kind = kind == 2 ? 0 : kind + 1) {
+      if (const int e = WriteCell<Direct>(writer, r, c, kind, cols, text)) return Fail("WriteValue", e);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  folharo::FileFormat format = folharo::FileFormat::kBiff2;
+  bool direct = false;
   bool by_columns = false;
-  bool usage = argc < 4;
-  for (int i = 4; i < argc && !usage; ++i) {
+  folharo::FileFormat format = folharo::FileFormat::kBiff2;
+  bool usage_ok = argc >= 4;
+  for (int i = 4; i < argc && usage_ok; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--by-columns") {
+    if (option == "--direct") {
+      direct = true;
+    } else if (option == "--by-columns") {
       by_columns = true;
-    } else if (option == "--format" && i + 1 < argc &&
-               (std::string_view(argv[i + 1]) == "biff2" || std::string_view(argv[i + 1]) == "biff8")) {
-      if (std::string_view(argv[++i]) == "biff8") format = folharo::FileFormat::kBiff8;
+    } else if (option == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "biff2") {
+      format = folharo::FileFormat::kBiff2;
+      ++i;
+    } else if (option == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "biff8") {
+      format = folharo::FileFormat::kBiff8;
+      ++i;
     } else {
-      usage = true;
+      usage_ok = false;
     }
   }
-  if (usage) {
-    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--format biff2|biff8] [--by-columns]\n");
+  if (!usage_ok) {
+    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]\n");
     return 2;
   }
-  const long rows = std::strtol(argv[1], nullptr, 10);
-  const long cols = std::strtol(argv[2], nullptr, 10);
-  if (rows < 1 || rows > 65536 || cols < 1 || cols > 256) {
-    std::fprintf(stderr, "folharo-bench: ROWS must be 1..65536 and COLS 1..256\n");
+  const long highest_row = format == folharo::FileFormat::kBiff8 ? 65536 : 16384;
+  const long rows_given = std::strtol(argv[1], nullptr, 10);
+  const long cols_given = std::strtol(argv[2], nullptr, 10);
+  if (rows_given < 1 || rows_given > highest_row || cols_given < 1 || cols_given > 256) {
+    std::fprintf(stderr, "folharo-bench: ROWS must be 1..%ld and COLS 1..256 in this format\n", highest_row);
     return 2;
   }
+  const auto rows = static_cast<std::int32_t>(rows_given);
+  const auto cols = static_cast<std::int32_t>(cols_given);
 
   const auto start = std::chrono::steady_clock::now();
   folharo::clsExcelFile writer(format);
   if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
-  const long outer = by_columns ? cols : rows;
-  const long inner = by_columns ? rows : cols;
-  for (long o = 0; o < outer; ++o) {
-    for (long i = 0; i < inner; ++i) {
-      const long r = by_columns ? i : o;
-      const long c = by_columns ? o : i;
-      const auto row = static_cast<std::int32_t>(r + 1);
-      const auto col = static_cast<std::int32_t>(c + 1);
-      int e = 0;
-      switch (c % 3) {
-        case 0:
-          e = writer.WriteValue(0, 0, 0, 0, row, col, static_cast<std::int16_t>((r * cols + c) % 30000));
-          break;
-        case 1:
-          e = writer.WriteValue(1, 0, 0, 0, row, col, static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25);
-          break;
-        default:
-          e = writer.WriteValue(2, 0, 0, 0, row, col, CellText(row, col));
-          break;
-      }
-      if (e != 0) return Fail("WriteValue", e);
-    }
+  if (const int e = direct ? WriteSheet<true>(writer, rows, cols, by_columns) : WriteSheet<false>(writer, rows, cols, by_columns)) {
+    return e;
   }
   if (const int e = writer.CloseFile()) return Fail("CloseFile", e);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const long cells = rows * cols;
+  const long cells = static_cast<long>(rows) * cols;
   const auto bytes = std::filesystem::file_size(argv[3]);
   std::printf("cells %ld\nbytes %llu\nseconds %.4f\ncells_per_second %.0f\npeak_memory_kib %ld\n", cells,
               static_cast<unsigned long long>(bytes), seconds, static_cast<double>(cells) / seconds, PeakMemoryKiB());

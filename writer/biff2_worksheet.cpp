@@ -28,6 +28,7 @@ void Biff2Worksheet::Open(std::unique_ptr<OutputFile>& file) {
   } else {
     styles_ = std::make_unique<CellStyles>();
   }
+  last_key_ = kNoKey;
   stream_.Open(file);
 }
 
@@ -44,6 +45,13 @@ std::int16_t Biff2Worksheet::WriteCell(CellAttributes attributes, CellRecord rec
   }
   record.cell.hidden_locked = static_cast<std::uint8_t>((attributes.hidden_locked & kProtectionBits) |
                                                         std::min(style->index, kIndexInIxfe));
+  if (style->index < kIndexInIxfe) {
+    last_key_ = AttributeKey(attributes.hidden_locked, attributes.format_and_font, attributes.alignment);
+    last_cell_bytes_ = record.cell.hidden_locked | std::uint32_t{attributes.format_and_font} << 8 |
+                       std::uint32_t{attributes.alignment} << 16;
+  } else {
+    last_key_ = kNoKey;  // every such cell needs its IXFE
+  }
   return stream_.Write(record);
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 
 #include "biff2_worksheet.hpp"
 #include "biff8/workbook.hpp"
@@ -81,36 +83,6 @@ class ShortText {
   std::array<char, kMaxShortText> bytes_;
   std::size_t size_ = 0;
 };
-
-// A cell of a BIFF8 workbook, after the shared row and column checks: the same
-// attribute checks and value conversions as BIFF2, in the same order.
-std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& locale, std::int32_t ValueType,
-                               std::uint16_t row, std::uint16_t column, std::optional<std::uint8_t> hidden_locked,
-                               std::optional<std::uint8_t> format_and_font, std::optional<std::uint8_t> alignment,
-                               const DynamicValue& value) {
-  if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
-  const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
-  switch (ValueType) {
-    case 0: {
-      const Converted<std::int16_t> n = ToInt16(value, locale);
-      if (n.error != 0) return n.error;
-      return workbook.Integer(row, column, attributes, n.value);
-    }
-    case 1: {
-      const Converted<double> x = ToDouble(value, locale);
-      if (x.error != 0) return x.error;
-      return workbook.Number(row, column, attributes, x.value);
-    }
-    default: {
-      if (const auto* held = std::get_if<std::string>(&value.storage())) {
-        return workbook.Text(row, column, attributes, *held);
-      }
-      const Converted<std::string> converted = ToText(value, locale);
-      if (converted.error != 0) return converted.error;
-      return workbook.Text(row, column, attributes, converted.value);
-    }
-  }
-}
 
 }  // namespace
 
@@ -242,52 +214,213 @@ std::int16_t clsExcelFile::InsertHorizPageBreak(std::int32_t lRow) {
   });
 }
 
+namespace {
+
+// The text a value holds as UTF-8, when it holds one as it is.
+std::optional<std::string_view> HeldText(const DynamicValue& value) {
+  if (const auto* held = std::get_if<std::string>(&value.storage())) return *held;
+  return std::nullopt;
+}
+std::optional<std::string_view> HeldText(std::string_view text) { return text; }
+template <typename Number>
+std::optional<std::string_view> HeldText(Number) {
+  return std::nullopt;
+}
+
+// A cell of a BIFF8 workbook, after the shared row and column checks: the same
+// attribute checks and value conversions as BIFF2, in the same order.
+template <typename Value>
+std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& locale, std::int32_t ValueType,
+                               std::uint16_t row, std::uint16_t column, std::optional<std::uint8_t> hidden_locked,
+                               std::optional<std::uint8_t> format_and_font, std::optional<std::uint8_t> alignment,
+                               const Value& value) {
+  if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
+  const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
+  switch (ValueType) {
+    case 0: {
+      const Converted<std::int16_t> n = ToInt16(value, locale);
+      if (n.error != 0) return n.error;
+      return workbook.Integer(row, column, attributes, n.value);
+    }
+    case 1: {
+      const Converted<double> x = ToDouble(value, locale);
+      if (x.error != 0) return x.error;
+      return workbook.Number(row, column, attributes, x.value);
+    }
+    default: {
+      if (const std::optional<std::string_view> held = HeldText(value)) {
+        return workbook.Text(row, column, attributes, *held);
+      }
+      if constexpr (!std::is_same_v<Value, std::string_view>) {
+        const Converted<std::string> converted = ToText(value, locale);
+        if (converted.error != 0) return converted.error;
+        return workbook.Text(row, column, attributes, converted.value);
+      }
+      return error::kInternal;  // a text always has a text to hand over
+    }
+  }
+}
+
+// The common cells, which Biff2Worksheet writes straight away: ValueType 0
+// with a 16-bit integer, 1 with a double, 2 with a text.
+bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
+               std::uint32_t attributes, const DynamicValue& value) {
+  const DynamicValue::Storage& held = value.storage();
+  switch (value_type) {
+    case 0:
+      if (const auto* n = std::get_if<std::int16_t>(&held)) return sheet.TryInteger(row, column, attributes, *n);
+      return false;
+    case 1:
+      if (const auto* x = std::get_if<double>(&held)) return sheet.TryNumber(row, column, attributes, *x);
+      return false;
+    case 2:
+      if (const auto* text = std::get_if<std::string>(&held)) return sheet.TryLabel(row, column, attributes, *text);
+      return false;
+    default:
+      return false;
+  }
+}
+bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
+               std::uint32_t attributes, std::int16_t value) {
+  return value_type == 0 && sheet.TryInteger(row, column, attributes, value);
+}
+bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
+               std::uint32_t attributes, double value) {
+  return value_type == 1 && sheet.TryNumber(row, column, attributes, value);
+}
+bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
+               std::uint32_t attributes, std::string_view text) {
+  return value_type == 2 && sheet.TryLabel(row, column, attributes, text);
+}
+// A 32-bit integer has its range to check: the checked path.
+bool TryDirect(Biff2Worksheet&, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t) {
+  return false;
+}
+
+}  // namespace
+
+template <typename Value>
+std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                     std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                     const Value& value, std::int32_t CellFormat) {
+  // The checks that need no value, in one test: a cell inside the sheet (rows
+  // and columns below 1 wrap around to large numbers) with attribute bytes
+  // that fit. The worksheet makes the rest of them (ValueType and value, a
+  // known attribute set, room in the buffer of a healthy, unobfuscated file)
+  // and writes the cell. A BIFF8 writer has no BIFF2 file open, so its cells
+  // always take the checked path.
+  const std::uint32_t row = static_cast<std::uint32_t>(lRow) - 1u;
+  const std::uint32_t column = static_cast<std::uint32_t>(lCol) - 1u;
+  const auto format_and_font = static_cast<std::uint64_t>(std::int64_t{CellFormat} + CellFontUsed);
+  if ((row < static_cast<std::uint32_t>(highest_row_)) & (column < static_cast<std::uint32_t>(highest_column_)) &
+      ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
+      (format_and_font <= 255u)) {
+    const std::uint32_t attributes =
+        Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked), static_cast<std::uint32_t>(format_and_font),
+                                     static_cast<std::uint32_t>(Alignment));
+    if (TryDirect(*sheet_, ValueType, row, column, attributes, value)) return 0;
+  }
+  return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
+
+// Out of line, with its trap, so that the common cell's path stays short.
+template <typename Value>
+[[gnu::noinline]] std::int16_t clsExcelFile::CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed,
+                                                         std::int32_t Alignment, std::int32_t HiddenLocked,
+                                                         std::int32_t lRow, std::int32_t lCol, const Value& value,
+                                                         std::int32_t CellFormat) {
+  return Trapped([&] { return UntrappedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat); });
+}
+
+// Every check of WriteValue in its order, then the format's record.
+template <typename Value>
+std::int16_t clsExcelFile::UntrappedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                       const Value& value, std::int32_t CellFormat) {
+  const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
+  const std::optional<std::uint16_t> column = StoredIndex(lCol, highest_column_);
+  if (!row || !column) return error::kOverflow;
+  if (ValueType < 0 || ValueType > 2) return 0;
+  if (workbook_) {
+    return WriteWorkbookCell(*workbook_, locale_, ValueType, *row, *column, AsByte(HiddenLocked),
+                             AsByte(std::int64_t{CellFormat} + CellFontUsed), AsByte(Alignment), value);
+  }
+
+  ShortText text;
+  if (ValueType == 2) {
+    if (const std::optional<std::string_view> held = HeldText(value)) {
+      if (!text.Encode(*held)) return error::kOverflow;
+    } else if constexpr (!std::is_same_v<Value, std::string_view>) {
+      const Converted<std::string> converted = ToText(value, locale_);
+      if (converted.error != 0) return converted.error;
+      if (!text.Encode(converted.value)) return error::kOverflow;
+    }
+  }
+
+  const std::optional<std::uint8_t> hidden_locked = AsByte(HiddenLocked);
+  const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
+  const std::optional<std::uint8_t> alignment = AsByte(Alignment);
+  if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
+  const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
+
+  // Every check is done: what remains is the format's own record.
+  switch (ValueType) {
+    case 0: {
+      const Converted<std::int16_t> n = ToInt16(value, locale_);
+      if (n.error != 0) return n.error;
+      return sheet_->Integer(*row, *column, attributes, n.value);
+    }
+    case 1: {
+      const Converted<double> x = ToDouble(value, locale_);
+      if (x.error != 0) return x.error;
+      return sheet_->Number(*row, *column, attributes, x.value);
+    }
+    default:
+      return sheet_->Label(*row, *column, attributes, text.bytes());
+  }
+}
+
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       const DynamicValue& value, std::int32_t CellFormat) {
-  return Trapped([&]() -> std::int16_t {
-    const std::optional<std::uint16_t> row = StoredIndex(lRow, highest_row_);
-    const std::optional<std::uint16_t> column = StoredIndex(lCol, highest_column_);
-    if (!row || !column) return error::kOverflow;
-    if (ValueType < 0 || ValueType > 2) return 0;
-    if (workbook_) {
-      return WriteWorkbookCell(*workbook_, locale_, ValueType, *row, *column, AsByte(HiddenLocked),
-                               AsByte(std::int64_t{CellFormat} + CellFontUsed), AsByte(Alignment), value);
-    }
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
 
-    ShortText text;
-    if (ValueType == 2) {
-      if (const auto* held = std::get_if<std::string>(&value.storage())) {
-        if (!text.Encode(*held)) return error::kOverflow;
-      } else {
-        const Converted<std::string> converted = ToText(value, locale_);
-        if (converted.error != 0) return converted.error;
-        if (!text.Encode(converted.value)) return error::kOverflow;
-      }
-    }
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      std::int16_t value, std::int32_t CellFormat) {
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
 
-    const std::optional<std::uint8_t> hidden_locked = AsByte(HiddenLocked);
-    const std::optional<std::uint8_t> format_and_font = AsByte(std::int64_t{CellFormat} + CellFontUsed);
-    const std::optional<std::uint8_t> alignment = AsByte(Alignment);
-    if (!hidden_locked || !format_and_font || !alignment) return error::kOverflow;
-    const CellAttributes attributes{*hidden_locked, *format_and_font, *alignment};
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      std::int32_t value, std::int32_t CellFormat) {
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
 
-    // Every check is done: what remains is the format's own record.
-    switch (ValueType) {
-      case 0: {
-        const Converted<std::int16_t> n = ToInt16(value, locale_);
-        if (n.error != 0) return n.error;
-        return sheet_->Integer(*row, *column, attributes, n.value);
-      }
-      case 1: {
-        const Converted<double> x = ToDouble(value, locale_);
-        if (x.error != 0) return x.error;
-        return sheet_->Number(*row, *column, attributes, x.value);
-      }
-      default:
-        return sheet_->Label(*row, *column, attributes, text.bytes());
-    }
-  });
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, double value,
+                                      std::int32_t CellFormat) {
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
+
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      std::string_view value, std::int32_t CellFormat) {
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
+
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      const char* value, std::int32_t CellFormat) {
+  const std::string_view text = value != nullptr ? std::string_view(value) : std::string_view();
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, text, CellFormat);
+}
+
+std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      const std::string& value, std::int32_t CellFormat) {
+  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(value), CellFormat);
 }
 
 std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {

@@ -25,21 +25,25 @@ void RecordStream::Open(std::unique_ptr<OutputFile>& file) {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
   file_ = std::move(file);
   buffered_ = 0;
-  offset_ = 0;
+  flushed_ = 0;
   failure_ = 0;
   obfuscation_.reset();
+  direct_limit_ = kBufferSize - kSlack;
 }
 
 void RecordStream::Release() noexcept {
   if (!file_) return;
   if (failure_ == 0) Flush();
   file_.reset();
+  direct_limit_ = 0;
 }
 
 std::int16_t RecordStream::Flush() noexcept {
   if (buffered_ == 0) return 0;
   failure_ = FileLayerResult([&] { return file_->Write(std::as_bytes(std::span(buffer_.get(), buffered_))); });
+  flushed_ += buffered_;
   buffered_ = 0;
+  if (failure_ != 0) direct_limit_ = 0;
   return failure_;
 }
 
@@ -49,6 +53,7 @@ std::int16_t RecordStream::Close() noexcept {
   if (const std::int16_t e = Flush()) return e;
   failure_ = FileLayerResult([&] { return file_->Close(); });
   file_.reset();
+  direct_limit_ = 0;
   return failure_;
 }
 

@@ -38,8 +38,23 @@ class RecordStream {
   template <typename Record>
   std::int16_t Write(const Record& record);
 
+  // For records that a caller frames itself, straight into the buffer: a
+  // record of n bytes may go at buffer() + buffered() when buffered() + n
+  // <= direct_limit(), with kSlack bytes after it that the caller may
+  // overwrite; set_buffered() then adds it. direct_limit() is 0 unless a file
+  // is open, no write has failed and nothing is obfuscated, so that one test
+  // covers all of it.
+  static constexpr std::size_t kSlack = 8;
+  std::size_t buffered() const { return buffered_; }
+  std::size_t direct_limit() const { return direct_limit_; }
+  std::uint8_t* buffer() const { return buffer_.get(); }
+  void set_buffered(std::size_t buffered) { buffered_ = buffered; }
+
   // Obfuscates the body of every record written from now on.
-  void Obfuscate(const XorObfuscation& obfuscation) { obfuscation_ = obfuscation; }
+  void Obfuscate(const XorObfuscation& obfuscation) {
+    obfuscation_ = obfuscation;
+    direct_limit_ = 0;
+  }
 
   // Flushes and closes the file. When a write has failed, now or earlier, the
   // file stays open and that failure is returned. A failed close releases the
@@ -48,7 +63,8 @@ class RecordStream {
   bool is_open() const { return file_ != nullptr; }
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;  // holds the largest record, 4 + 32766 bytes
+  // 1 MiB: few, large writes. It holds the largest record, 4 + 32766 bytes.
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
   static constexpr std::size_t kHeadSize = 4;
 
   std::int16_t Flush() noexcept;
@@ -56,7 +72,8 @@ class RecordStream {
   std::unique_ptr<OutputFile> file_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
-  std::uint64_t offset_ = 0;  // file offset of the next record
+  std::size_t direct_limit_ = 0;  // kBufferSize - kSlack while Room may give room, else 0
+  std::uint64_t flushed_ = 0;     // bytes handed to the file so far
   std::int16_t failure_ = 0;
   std::optional<XorObfuscation> obfuscation_;
 };
@@ -77,9 +94,8 @@ std::int16_t RecordStream::Write(const Record& record) {
       .U16(static_cast<std::uint16_t>(body_size));
   records::BodyBuilder body(head + kHeadSize);
   record.Put(body);
-  if (obfuscation_) obfuscation_->Apply({head + kHeadSize, body_size}, offset_ + kHeadSize);
+  if (obfuscation_) obfuscation_->Apply({head + kHeadSize, body_size}, flushed_ + buffered_ + kHeadSize);
   buffered_ += size;
-  offset_ += size;
   return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "little_endian.hpp"
+
 namespace folharo::records {
 
 inline constexpr std::uint16_t kRow = 0x0008;
@@ -40,17 +42,13 @@ class BodyBuilder {
     *end_++ = v;
     return *this;
   }
-  // Each field is stored byte by byte at fixed offsets, which compilers merge
-  // into single stores on little-endian machines.
   BodyBuilder& U16(std::uint16_t v) {
-    end_[0] = static_cast<std::uint8_t>(v);
-    end_[1] = static_cast<std::uint8_t>(v >> 8);
+    little_endian::Store16(end_, v);
     end_ += 2;
     return *this;
   }
   BodyBuilder& F64(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) end_[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    little_endian::Store64(end_, std::bit_cast<std::uint64_t>(v));
     end_ += 8;
     return *this;
   }

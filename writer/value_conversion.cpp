@@ -287,25 +287,46 @@ std::string FormatNumber(double x, const LocaleRules& locale) {
   return text;
 }
 
+Converted<std::int16_t> ToInt16(std::int16_t value, const LocaleRules&) { return {value, error::kNone}; }
+
+Converted<std::int16_t> ToInt16(std::int32_t value, const LocaleRules&) {
+  if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
+    return kInt16Overflow;
+  }
+  return {static_cast<std::int16_t>(value), error::kNone};
+}
+
+Converted<std::int16_t> ToInt16(double value, const LocaleRules&) { return Int16FromDouble(value); }
+
+Converted<std::int16_t> ToInt16(std::string_view text, const LocaleRules& locale) {
+  if (!IsValidUtf8(text)) return kInt16Overflow;
+  const Converted<double> number = ParseNumber(text, locale);
+  if (number.error != error::kNone) return {0, number.error};
+  return Int16FromDouble(number.value);
+}
+
+Converted<double> ToDouble(std::int16_t value, const LocaleRules&) { return {static_cast<double>(value), error::kNone}; }
+Converted<double> ToDouble(std::int32_t value, const LocaleRules&) { return {static_cast<double>(value), error::kNone}; }
+Converted<double> ToDouble(double value, const LocaleRules&) { return {value, error::kNone}; }
+
+Converted<double> ToDouble(std::string_view text, const LocaleRules& locale) {
+  if (!IsValidUtf8(text)) return kDoubleOverflow;
+  return ParseNumber(text, locale);
+}
+
+Converted<std::string> ToText(std::int16_t value, const LocaleRules&) { return {DecimalText(value), error::kNone}; }
+Converted<std::string> ToText(std::int32_t value, const LocaleRules&) { return {DecimalText(value), error::kNone}; }
+Converted<std::string> ToText(double value, const LocaleRules& locale) {
+  return {FormatNumber(value, locale), error::kNone};
+}
+
 Converted<std::int16_t> ToInt16(const DynamicValue& value, const LocaleRules& locale) {
   return std::visit(
       Overloaded{
           [](std::monostate) { return Converted<std::int16_t>{0, error::kNone}; },
-          [](std::int16_t v) { return Converted<std::int16_t>{v, error::kNone}; },
-          [](std::int32_t v) {
-            if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
-              return kInt16Overflow;
-            }
-            return Converted<std::int16_t>{static_cast<std::int16_t>(v), error::kNone};
-          },
-          [](double v) { return Int16FromDouble(v); },
           [](DateSerial date) { return Int16FromDouble(date.days); },
-          [&locale](const std::string& text) {
-            if (!IsValidUtf8(text)) return kInt16Overflow;
-            const Converted<double> number = ParseNumber(text, locale);
-            if (number.error != error::kNone) return Converted<std::int16_t>{0, number.error};
-            return Int16FromDouble(number.value);
-          },
+          [&locale](const std::string& text) { return ToInt16(std::string_view(text), locale); },
+          [&locale](auto v) { return ToInt16(v, locale); },
       },
       value.storage());
 }
@@ -314,14 +335,9 @@ Converted<double> ToDouble(const DynamicValue& value, const LocaleRules& locale)
   return std::visit(
       Overloaded{
           [](std::monostate) { return Converted<double>{0.0, error::kNone}; },
-          [](std::int16_t v) { return Converted<double>{static_cast<double>(v), error::kNone}; },
-          [](std::int32_t v) { return Converted<double>{static_cast<double>(v), error::kNone}; },
-          [](double v) { return Converted<double>{v, error::kNone}; },
           [](DateSerial date) { return Converted<double>{date.days, error::kNone}; },
-          [&locale](const std::string& text) {
-            if (!IsValidUtf8(text)) return kDoubleOverflow;
-            return ParseNumber(text, locale);
-          },
+          [&locale](const std::string& text) { return ToDouble(std::string_view(text), locale); },
+          [&locale](auto v) { return ToDouble(v, locale); },
       },
       value.storage());
 }
@@ -330,11 +346,9 @@ Converted<std::string> ToText(const DynamicValue& value, const LocaleRules& loca
   return std::visit(
       Overloaded{
           [](std::monostate) { return Converted<std::string>{"", error::kNone}; },
-          [](std::int16_t v) { return Converted<std::string>{DecimalText(v), error::kNone}; },
-          [](std::int32_t v) { return Converted<std::string>{DecimalText(v), error::kNone}; },
-          [&locale](double v) { return Converted<std::string>{FormatNumber(v, locale), error::kNone}; },
           [&locale](DateSerial date) { return DateText(date.days, locale); },
           [](const std::string& text) { return Converted<std::string>{text, error::kNone}; },
+          [&locale](auto v) { return ToText(v, locale); },
       },
       value.storage());
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "folharo/DynamicValue.hpp"
 #include "folharo/LocaleRules.hpp"
@@ -27,6 +28,20 @@ Converted<double> ToDouble(const DynamicValue& value, const LocaleRules& locale)
 // significant digits ("12123.456", "1E+20"), dates as the regional short date
 // with the time when it is not midnight. 6 for a date outside years 100..9999.
 Converted<std::string> ToText(const DynamicValue& value, const LocaleRules& locale);
+
+// The same three conversions for a value given as it is, not wrapped in a
+// DynamicValue: each gives what the DynamicValue holding that value gives.
+Converted<std::int16_t> ToInt16(std::int16_t value, const LocaleRules& locale);
+Converted<std::int16_t> ToInt16(std::int32_t value, const LocaleRules& locale);
+Converted<std::int16_t> ToInt16(double value, const LocaleRules& locale);
+Converted<std::int16_t> ToInt16(std::string_view text, const LocaleRules& locale);
+Converted<double> ToDouble(std::int16_t value, const LocaleRules& locale);
+Converted<double> ToDouble(std::int32_t value, const LocaleRules& locale);
+Converted<double> ToDouble(double value, const LocaleRules& locale);
+Converted<double> ToDouble(std::string_view text, const LocaleRules& locale);
+Converted<std::string> ToText(std::int16_t value, const LocaleRules& locale);
+Converted<std::string> ToText(std::int32_t value, const LocaleRules& locale);
+Converted<std::string> ToText(double value, const LocaleRules& locale);
 
 // Reads a text as a number by the regional separators: surrounding spaces, a
 // sign, thousands separators in the integer part, one decimal separator, an

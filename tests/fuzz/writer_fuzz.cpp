@@ -725,7 +725,8 @@ class Harness {
       case Op::kSetFilePassword: {
         const std::shared_ptr<FileLog> open = files.OpenFile();
         const std::int16_t code = sheet.SetFilePassword(call.text);
-        if (code == 0 && open != nullptr) {
+        // An empty password asks for none (BIFF8 takes it as such, BIFF2 refuses it).
+        if (code == 0 && open != nullptr && !call.text.empty()) {
           FUZZ_CHECK(open->password.empty(), "a second password accepted for one file");
           open->password = call.text;
         }

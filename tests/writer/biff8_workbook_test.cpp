@@ -198,6 +198,28 @@ TEST(Biff8Workbook, ColumnByColumnOverSeveralSortingPasses) {
   EXPECT_EQ(Count(book.records, 0x00D7), (kRows + 31) / 32u);
 }
 
+// So many cells out of order that they are shared out to chunks by group
+// first; cells written again later (in later chunks) still win.
+TEST(Biff8Workbook, ColumnByColumnSharedOutToGroups) {
+  constexpr std::int32_t kRows = 2100, kCols = 100;  // 210,000 cells: four groups
+  const Book book = Write([](clsExcelFile& writer) {
+    for (std::int32_t c = 1; c <= kCols; ++c) {
+      for (std::int32_t r = 1; r <= kRows; ++r) {
+        ASSERT_EQ(writer.WriteValue(0, 0, 0, 0, r, c, std::int16_t(r % 1000 + c)), 0);
+      }
+    }
+    for (std::int32_t r = kRows; r >= 1; r -= 7) ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, r, 50, "again"), 0);
+    ASSERT_EQ(writer.WriteValue(0, 0, 0, 0, 2100, 50, std::int16_t{-9}), 0);
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  ASSERT_EQ(book.cells.size(), std::size_t{kRows} * kCols);
+  EXPECT_EQ(book.cells.at({2099, 49}).value, -9);
+  EXPECT_EQ(book.cells.at({2092, 49}).text, "again");
+  EXPECT_EQ(book.cells.at({2091, 49}).value, 2092 % 1000 + 50);
+  EXPECT_EQ(book.cells.at({0, 99}).value, 1 + 100);
+  EXPECT_EQ(book.sst.total, (kRows + 6) / 7 - 1u);  // the text cells that stayed
+}
+
 // One block whose cells were written over and over: more records than a pass
 // holds, fewer distinct cells.
 TEST(Biff8Workbook, ManyRepeatsOfFewCells) {
@@ -458,6 +480,8 @@ TEST(Biff8Workbook, PasswordEnciphersEveryBodyButTheClearOnes) {
   const auto calls = [](clsExcelFile& writer) {
     EXPECT_EQ(writer.SetFilePassword("secret"), 0);
     EXPECT_EQ(writer.SetFilePassword("other"), error::kInvalidCall);
+    EXPECT_EQ(writer.SetFilePassword(""), error::kInvalidCall);
+    EXPECT_EQ(writer.SetFilePassword(std::string(16, 'p')), error::kOverflow);  // the text is checked first
     EXPECT_EQ(app::WriteSampleWorksheet(writer).first_error, 0);
   };
   const Book book = Write(calls);

@@ -153,7 +153,7 @@ TEST(Win32FileSystem, OpenReplacesAndWritesEveryByte) {
   const auto files = PlatformFileSystem();
   const auto path = folder / "replaced.xls";
   WriteFile(path, Bytes(5000, 0xEE));
-  Bytes content(200000);  // more than one write of the writer's buffer
+  Bytes content(3 * 1024 * 1024 / 2);  // more than the writer's largest write, its 1 MiB buffer
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
   EXPECT_EQ(WriteThroughLayer(*files, path, content), content);
   EXPECT_EQ(WriteThroughLayer(*files, path, Bytes{9}), Bytes{9});

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "folharo/errors.hpp"
 #include "support/writer_harness.hpp"
 
 namespace folharo::testing {
 namespace {
 
-constexpr std::int32_t kRows = 10000;  // x 3 columns, about 450 KB: several flushes of the write buffer
-constexpr std::int32_t kColumns = 3;
+// A file of about 9.4 MB, which flushes the 1 MiB write buffer nine times.
+// Every third cell is a long text, so that few calls fill it.
+constexpr std::int32_t kRows = 16384;  // the last row of a BIFF2 sheet
+constexpr std::int32_t kColumns = 7;
+const std::string kLongText(200, 't');
 
-// Writes a file big enough for several flushes; returns every result code in call order.
+// Writes the file; returns every result code in call order.
 std::vector<std::int16_t> WriteSheet(clsExcelFile& writer) {
   std::vector<std::int16_t> results;
   results.push_back(writer.CreateFile("sheet.xls"));
@@ -20,7 +27,9 @@ std::vector<std::int16_t> WriteSheet(clsExcelFile& writer) {
   EXPECT_EQ(writer.InsertHorizPageBreak(3), 0);  // touches no file
   for (std::int32_t row = 1; row <= kRows; ++row) {
     for (std::int32_t column = 1; column <= kColumns; ++column) {
-      results.push_back(writer.WriteValue((row + column) % 3, 0, 0, 0, row, column, std::int16_t{5}));
+      const std::int32_t value_type = (row + column) % 3;
+      results.push_back(value_type == 2 ? writer.WriteValue(2, 0, 0, 0, row, column, kLongText)
+                                        : writer.WriteValue(value_type, 0, 0, 0, row, column, std::int16_t{5}));
     }
   }
   writer.ProtectSpreadsheet(-1);
@@ -56,7 +65,7 @@ TEST(WriteFailure, EverySuccessiveWriteFailingIsReported) {
   ASSERT_TRUE(std::all_of(ok.begin(), ok.end(), [](std::int16_t r) { return r == 0; }));
   const Bytes whole = healthy->Contents("sheet.xls");
   const int total_writes = healthy->writes();
-  ASSERT_GT(total_writes, 3);
+  ASSERT_GE(total_writes, 9) << "the file must flush the buffer many times";
 
   for (const Fault& fault : kFaults) {
     for (int failing = 1; failing <= total_writes; ++failing) {

@@ -50,5 +50,6 @@ class Body {
 };
 
 inline std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t ReadU32(const std::uint8_t* p) { return ReadU16(p) | std::uint32_t{ReadU16(p + 2)} << 16; }
 
 }  // namespace folharo::biff8

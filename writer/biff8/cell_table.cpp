@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t kRowRecordSize = kHeadSize + 16;
 constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkHead = 12;
+constexpr std::size_t kChunkBody = 8 * 1024;
+constexpr std::size_t kGroupsPerRound = 64;
 constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 // A pass must always have room for one block's distinct cells and one more.
 constexpr std::size_t kSmallestSortBudget = CellTable::kRowsPerBlock * 256 + 1;
@@ -61,26 +64,59 @@ void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twi
 
 std::int16_t CellTable::Prepare() {
   if (const std::int16_t e = scratch_.Flush()) return e;
-  auto needs_sort = [this](std::uint32_t b) { return blocks_[b].cells > 0 && !blocks_[b].ordered; };
-  std::uint32_t i = 0;
-  while (i < kBlocks) {
-    if (!needs_sort(i)) {
-      ++i;
-      continue;
+  // Groups of neighbouring blocks that need sorting, each within the budget
+  // (or one block alone, which compacts its repeats as it goes).
+  std::vector<Group> groups;
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
+    if (groups.empty() || groups.back().cells + blocks_[b].cells > sort_budget_) {
+      groups.push_back(Group{b, b, 0, 0, 0, {}});
     }
-    std::size_t held = 0;
-    std::uint32_t j = i;
-    for (; j < kBlocks; ++j) {
-      if (!needs_sort(j)) continue;
-      if (held > 0 && held + blocks_[j].cells > sort_budget_) break;
-      held += blocks_[j].cells;
+    groups.back().end_block = b + 1;
+    groups.back().cells += blocks_[b].cells;
+  }
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  if (groups.size() <= 2) {
+    // Read where the cells lie, once for each group.
+    for (const Group& g : groups) {
+      std::uint64_t begin = kUnknown, end = 0;
+      for (std::uint32_t b = g.first_block; b < g.end_block; ++b) {
+        if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
+        begin = std::min(begin, blocks_[b].first);
+        end = std::max(end, blocks_[b].end);
+      }
+      held_.clear();
+      std::uint32_t sequence = 0;
+      const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
+        for (std::size_t at = 0; at < run.size(); at += kHeadSize + ReadU16(run.data() + at + 2)) {
+          const std::uint32_t b = ReadU16(run.data() + at + 4) / kRowsPerBlock;
+          if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(run.data() + at, sequence++);
+        }
+      });
+      if (read != 0) return read;
+      if (const std::int16_t e = EmitHeld(g)) return e;
     }
-    if (const std::int16_t e = SortPass(i, j)) return e;
-    i = j;
+  } else {
+    for (std::size_t first = 0; first < groups.size(); first += kGroupsPerRound) {
+      const std::span<Group> round = std::span(groups).subspan(first, std::min(kGroupsPerRound, groups.size() - first));
+      if (const std::int16_t e = Distribute(round, chunk)) return e;
+      for (Group& g : round) {
+        if (const std::int16_t e = SortDistributed(g, chunk)) return e;
+      }
+    }
   }
   held_.clear();
   held_.shrink_to_fit();
   return scratch_.Flush();
+}
+
+void CellTable::Hold(const std::uint8_t* record, std::uint32_t sequence) {
+  if (held_.size() == sort_budget_) Compact();
+  Held& h = held_.emplace_back();
+  h.key = std::uint32_t{ReadU16(record + 4)} << 8 | ReadU16(record + 6);
+  h.sequence = sequence;
+  h.size = static_cast<std::uint8_t>(kHeadSize + ReadU16(record + 2));
+  std::memcpy(h.bytes, record, h.size);
 }
 
 void CellTable::Compact() {
@@ -99,40 +135,10 @@ void CellTable::Compact() {
   held_.resize(kept);
 }
 
-std::int16_t CellTable::SortPass(std::uint32_t first_block, std::uint32_t end_block) {
-  std::vector<bool> in_pass(end_block - first_block);
-  std::uint64_t begin = kUnknown, end = 0;
-  for (std::uint32_t b = first_block; b < end_block; ++b) {
-    if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
-    in_pass[b - first_block] = true;
-    begin = std::min(begin, blocks_[b].first);
-    end = std::max(end, blocks_[b].end);
-  }
-  held_.clear();
-  held_.reserve(sort_budget_);
-  std::vector<std::uint8_t> chunk(kChunkSize);
-  std::uint32_t sequence = 0;
-  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
-    for (std::size_t at = 0; at < run.size();) {
-      const std::uint8_t* record = run.data() + at;
-      const std::size_t size = kHeadSize + ReadU16(record + 2);
-      at += size;
-      const std::uint16_t row = ReadU16(record + 4);
-      const std::uint32_t b = row / kRowsPerBlock;
-      if (b < first_block || b >= end_block || !in_pass[b - first_block]) continue;
-      if (held_.size() == sort_budget_) Compact();
-      Held& h = held_.emplace_back();
-      h.key = std::uint32_t{row} << 8 | ReadU16(record + 6);
-      h.sequence = sequence++;
-      h.size = static_cast<std::uint8_t>(size);
-      std::memcpy(h.bytes, record, size);
-    }
-  });
-  if (read != 0) return read;
+std::int16_t CellTable::EmitHeld(const Group& g) {
   Compact();
-
-  for (std::uint32_t b = first_block; b < end_block; ++b) {
-    if (!in_pass[b - first_block]) continue;
+  for (std::uint32_t b = g.first_block; b < g.end_block; ++b) {
+    if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
     blocks_[b] = Block{};
     for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) rows_[r].bytes = 0;
   }
@@ -149,6 +155,87 @@ std::int16_t CellTable::SortPass(std::uint32_t first_block, std::uint32_t end_bl
     if (const std::int16_t e = scratch_.Append({h.bytes, h.size})) return e;
   }
   return scratch_.Flush();
+}
+
+// One read over the cells of a round of groups, each cell appended to its
+// group's chunk: up to kChunkBody bytes of whole records after a 12-byte head
+// (the offset of the group's previous chunk, the record bytes). A group's
+// chunks are then read alone.
+std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_t> chunk) {
+  std::vector<std::int16_t> group_of(kBlocks, -1);
+  std::uint64_t begin = kUnknown, end = 0;
+  for (std::size_t i = 0; i < round.size(); ++i) {
+    Group& g = round[i];
+    g.last_chunk = kUnknown;
+    g.chunks = 0;
+    g.pending.clear();
+    for (std::uint32_t b = g.first_block; b < g.end_block; ++b) {
+      if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
+      group_of[b] = static_cast<std::int16_t>(i);
+      begin = std::min(begin, blocks_[b].first);
+      end = std::max(end, blocks_[b].end);
+    }
+  }
+  std::int16_t failure = 0;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
+    for (std::size_t at = 0; at < run.size();) {
+      const std::uint8_t* record = run.data() + at;
+      const std::size_t size = kHeadSize + ReadU16(record + 2);
+      at += size;
+      const std::int16_t i = group_of[ReadU16(record + 4) / kRowsPerBlock];
+      if (i < 0) continue;
+      Group& g = round[static_cast<std::size_t>(i)];
+      if (g.pending.size() + size > kChunkBody && failure == 0) failure = WriteChunk(g);
+      g.pending.insert(g.pending.end(), record, record + size);
+    }
+  });
+  if (read != 0) return read;
+  return failure;
+}
+
+std::int16_t CellTable::WriteChunk(Group& g) {
+  std::array<std::uint8_t, kChunkHead> head;
+  Body(head.data())
+      .U32(static_cast<std::uint32_t>(g.last_chunk))
+      .U32(static_cast<std::uint32_t>(g.last_chunk >> 32))
+      .U32(static_cast<std::uint32_t>(g.pending.size()));
+  g.last_chunk = scratch_.size();
+  ++g.chunks;
+  scratch_.Append(head);
+  const std::int16_t e = scratch_.Append(g.pending);
+  g.pending.clear();
+  return e;
+}
+
+std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk) {
+  if (const std::int16_t e = scratch_.Flush()) return e;
+  // The chunks are read newest first; each cell's sequence still follows the
+  // order of the calls: its chunk's place among the group's chunks, then its
+  // place in the chunk. The cells not yet in a chunk came last.
+  held_.clear();
+  // A chunk holds fewer than 2^10 cells.
+  auto hold_run = [this](std::span<const std::uint8_t> run, std::uint64_t ordinal) {
+    std::uint32_t index = 0;
+    for (std::size_t at = 0; at < run.size(); at += kHeadSize + ReadU16(run.data() + at + 2)) {
+      Hold(run.data() + at, static_cast<std::uint32_t>(ordinal << 10) | index++);
+    }
+  };
+  hold_run(g.pending, g.chunks);
+  std::uint64_t ordinal = g.chunks;
+  for (std::uint64_t at = g.last_chunk; at != kUnknown;) {
+    std::array<std::uint8_t, kChunkHead> head;
+    if (const std::int16_t e = scratch_.Read(at, head)) return e;
+    const std::uint64_t previous = ReadU32(head.data()) | std::uint64_t{ReadU32(head.data() + 4)} << 32;
+    const std::uint32_t size = ReadU32(head.data() + 8);
+    --ordinal;
+    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk,
+                                                  [&](std::span<const std::uint8_t> run) { hold_run(run, ordinal); });
+    if (read != 0) return read;
+    at = previous;
+  }
+  g.pending.clear();
+  g.pending.shrink_to_fit();
+  return EmitHeld(g);
 }
 
 std::size_t CellTable::RowRecordsIn(std::uint32_t block) const {

@@ -7,11 +7,13 @@
 // range, height and bytes of cells (65,536 x 8 bytes), per block of rows where its cells lie in
 // the scratch file. A block whose cells came in row and column order, one after
 // another, is copied from the scratch file as it is. Any other block (cells out
-// of order, interleaved with other blocks, or written twice) is sorted at close:
-// passes over the scratch file each collect as many such blocks as fit a fixed
-// budget, sort them, keep the last of each cell and append the result to the
-// scratch file. Cells written in order are read once; a sheet written in no
-// order at all costs one pass over the scratch file per budget's worth of cells.
+// of order, interleaved with other blocks, or written twice) is sorted at close,
+// in groups of neighbouring blocks that fit a fixed budget of cells: each
+// group's cells are gathered, sorted, the last of each cell kept, and the
+// result appended to the scratch file. One or two groups are gathered straight
+// from where their cells lie; more are first shared out to chunks of their own
+// in one read of the scratch file (64 groups a round), so a sheet written in
+// no order at all is read about twice, not once per group.
 
 #include <array>
 #include <cstdint>
@@ -85,17 +87,31 @@ class CellTable {
     bool ordered = true;  // [first, end) holds this block's cells alone, in order, once each
   };
 
+  // Neighbouring blocks sorted together, and where their cells were gathered.
+  struct Group {
+    std::uint32_t first_block;
+    std::uint32_t end_block;
+    std::size_t cells;
+    std::uint64_t last_chunk = 0;  // scratch offset of the newest chunk
+    std::uint64_t chunks = 0;
+    std::vector<std::uint8_t> pending;  // cells not yet in a chunk
+  };
+
   // A cell held by a sorting pass.
   struct Held {
     std::uint32_t key;  // row << 8 | column
-    std::uint32_t sequence;
+    std::uint32_t sequence;  // later calls have higher ones
     std::uint8_t size;
     std::uint8_t bytes[kLargestCellRecord];
   };
 
   void Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
-  std::int16_t SortPass(std::uint32_t first_block, std::uint32_t end_block);
+  void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
+  std::int16_t EmitHeld(const Group& g);
+  std::int16_t Distribute(std::span<Group> round, std::span<std::uint8_t> chunk);
+  std::int16_t WriteChunk(Group& g);
+  std::int16_t SortDistributed(Group& g, std::span<std::uint8_t> chunk);
   std::size_t RowRecordsIn(std::uint32_t block) const;
   std::uint64_t BlockSize(std::uint32_t block) const;
 

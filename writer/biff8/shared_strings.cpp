@@ -123,6 +123,9 @@ std::int16_t SharedStrings::Finish() {
   if (!finished_) {
     NextRecord();
     finished_ = true;
+    // Nothing more to look up: the memory goes back before the sheet is assembled.
+    std::vector<std::uint64_t>().swap(hashes_);
+    std::vector<Slot>().swap(slots_);
   }
   return scratch_.Flush();
 }

@@ -138,12 +138,13 @@ std::int16_t Workbook::SetFooter(std::string_view utf8) { return SetShortText(fo
 
 std::int16_t Workbook::SetFilePassword(std::string_view utf8) {
   if (failure_ != 0) return failure_;
-  if (utf8.empty()) return 0;  // no password: no FILEPASS
+  if (!text_.Encode(utf8) || text_.size() > kMaxPasswordLength) return error::kOverflow;
+  if (cipher_) return error::kInvalidCall;  // one password a file, as BIFF2
+  if (utf8.empty()) return 0;               // no password: no FILEPASS
   Salt salt, verifier;
   if (!RandomBytes(salt) || !RandomBytes(verifier)) return error::kInternal;
   std::optional<Rc4Encryption> cipher = Rc4Encryption::FromPassword(utf8, salt, verifier);
-  if (!cipher) return error::kOverflow;  // malformed, or more than 15 code units
-  if (cipher_) return error::kInvalidCall;
+  if (!cipher) return error::kOverflow;
   cipher_ = std::move(cipher);
   return 0;
 }

@@ -24,9 +24,10 @@ class DynamicValue {
   DynamicValue(std::int16_t v) : storage_(v) {}
   DynamicValue(std::int32_t v) : storage_(v) {}
   DynamicValue(double v) : storage_(v) {}
-  DynamicValue(std::string v) : storage_(std::move(v)) {}  // UTF-8
-  DynamicValue(std::string_view v) : storage_(std::string(v)) {}
-  DynamicValue(const char* v) : storage_(std::string(v)) {}
+  // Texts are UTF-8, built in place.
+  DynamicValue(std::string v) : storage_(std::in_place_type<std::string>, std::move(v)) {}
+  DynamicValue(std::string_view v) : storage_(std::in_place_type<std::string>, v) {}
+  DynamicValue(const char* v) : storage_(std::in_place_type<std::string>, v) {}
 
   static DynamicValue FromDate(double days) { return DynamicValue(DateSerial{days}); }
 

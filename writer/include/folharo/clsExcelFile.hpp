@@ -28,7 +28,7 @@
 //  - texts keep every Unicode character: cell texts up to 32,767 UTF-16 code
 //    units, font names, header and footer up to 255 (6 beyond), malformed
 //    UTF-8 refused with 6; a password is 1..15 code units, enciphered with
-//    RC4 (an empty one writes none);
+//    RC4 (an empty one writes none; a second one on a file gives 5);
 //  - CreateFile opens the file at once, and two scratch files beside it that
 //    leave no name behind; the records are assembled at CloseFile, so the page
 //    setup, column widths, row heights and cells are each the last call's
@@ -106,6 +106,31 @@ class clsExcelFile {
                           std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
                           std::int32_t CellFormat = 0);
 
+  // The same for a value given as it is, without building a DynamicValue:
+  // each returns and writes exactly what the DynamicValue holding that value
+  // would (a const char* and a std::string are texts, as a string_view is; a
+  // null const char* is the empty text; an int is a std::int32_t). The
+  // fastest cells are ValueType 0 with a std::int16_t, 1 with a double and 2
+  // with a text, in the attributes of the cell before.
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, std::int16_t value,
+                          std::int32_t CellFormat = 0);
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, std::int32_t value,
+                          std::int32_t CellFormat = 0);
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, double value,
+                          std::int32_t CellFormat = 0);
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, std::string_view value,
+                          std::int32_t CellFormat = 0);
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const char* value,
+                          std::int32_t CellFormat = 0);
+  std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const std::string& value,
+                          std::int32_t CellFormat = 0);
+
   // Writes a margin record numbered Margin (38 left, 39 right, 40 top, 41
   // bottom; any -32768..32767 is written) holding MarginValue inches unchanged.
   std::int16_t SetMargin(std::int32_t Margin, double MarginValue);
@@ -154,6 +179,20 @@ class clsExcelFile {
  private:
   template <typename Record>
   std::int16_t WriteRecord(const Record& record);
+  // WriteValue for each kind of value: the common cell straight away, any
+  // other through CheckedCell, which makes every check in order.
+  template <typename Value>
+  std::int16_t WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                         std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                         std::int32_t CellFormat);
+  template <typename Value>
+  std::int16_t CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                           std::int32_t CellFormat);
+  template <typename Value>
+  std::int16_t UntrappedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                             std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                             std::int32_t CellFormat);
   std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
   void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
   void ReleaseFile() noexcept;
