@@ -73,7 +73,7 @@ std::optional<WriterFailure> SheetWriter::Open(const std::string& path) {
 
 std::int16_t SheetWriter::WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold) {
   return writer_->WriteValue(kTextCell, bold ? kBoldFont : kRegularFont, kGeneralAlignment, kLocked, row, column,
-                             DynamicValue(text));
+                             text);
 }
 
 std::int16_t SheetWriter::WriteInferred(std::int32_t row, std::int32_t column, const InferredValue& value) {
@@ -86,16 +86,15 @@ std::int16_t SheetWriter::WriteInferred(std::int32_t row, std::int32_t column, c
       // 0..32767 suits both; every other integer is an exact double.
       if (value.value >= 0 && value.value <= std::numeric_limits<std::int16_t>::max()) {
         return writer_->WriteValue(kIntegerCell, kRegularFont, kGeneralAlignment, kLocked, row, column,
-                                   DynamicValue(static_cast<std::int16_t>(value.value)));
+                                   static_cast<std::int16_t>(value.value));
       }
-      return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column,
-                                 DynamicValue(value.value));
+      return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value);
     case Kind::kNumber:
-      return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column,
-                                 DynamicValue(value.value));
+      return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value);
     default:
-      return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column,
-                                 DynamicValue::FromDate(value.value), FormatOf(value.kind));
+      // A date cell holds its day count as a double; the date format makes it a date.
+      return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value,
+                                 FormatOf(value.kind));
   }
 }
 
