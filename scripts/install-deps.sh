@@ -28,7 +28,8 @@ if [ "$what" = test ]; then
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     libapache-poi-java default-jdk-headless       # Apache POI HSSF, and javac for its check
     python3-pandas                                # pandas.read_excel
-    nodejs                                        # SheetJS
+    nodejs                                        # SheetJS, and its command line for the conversion benchmark
+    hyperfine time                                # bench/convert-compare.sh: timings and peak memory
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -20,6 +20,9 @@
 # copy of the BIFF8 sample or of the 65,536-row file (tests/readers/break_workbook.py).
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
+# Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
+# in each format and checks every cell's value and type in the four readers, and
+# a sheet of the most rows each format holds in xlrd.
 # Prints one line per reader and file, below it what that reader cannot report,
 # and exits 1 if any check fails.
 #
@@ -276,6 +279,35 @@ for length in 4096 5000 7087616 10000000 15345000; do
 done
 container_check "msoffcrypto RC4" 20000 secret
 container_check "msoffcrypto RC4 UTF-16" 9000000 "$(printf 'P\xc3\xa4ss\xe2\x82\xac\xf0\x9d\x84\x9e')"
+
+for format in biff8 biff2; do
+  converted=$scratch/converted-$format.xls
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q --format=$format "$readers/convert_mixed.csv" "$converted" 2>&1); then
+    fail "convert $format" "folharo-convert failed" "$convert_output"
+    continue
+  fi
+  run_reader "convert $format LibreOffice" "$python" "$readers/convert_check.py" libreoffice "$converted" $format
+  run_reader "convert $format xlrd" "$python" "$readers/convert_check.py" xlrd "$converted" $format
+  run_reader "convert $format Gnumeric" "$python" "$readers/convert_check.py" gnumeric "$converted" $format
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "convert $format SheetJS" node "$readers/convert_sheetjs_check.mjs" "$converted"
+  else
+    fail "convert $format SheetJS" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
+  fi
+done
+
+# The most rows a sheet holds: 65,536 in BIFF8 and 16,384 in BIFF2, the header included.
+for limit in biff8:65536 biff2:16384; do
+  format=${limit%:*}
+  rows=${limit#*:}
+  full=$scratch/full-$format.xls
+  { echo n; seq 1 $((rows - 1)); } >"$scratch/full.csv"
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q --format=$format "$scratch/full.csv" "$full" 2>&1); then
+    fail "convert $format $rows rows" "folharo-convert failed" "$convert_output"
+  else
+    run_reader "convert $format $rows rows" "$python" "$readers/convert_check.py" rows "$full" "$rows"
+  fi
+done
 
 echo "readers: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

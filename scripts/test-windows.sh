@@ -2,7 +2,9 @@
 # Cross-builds the Windows programs with mingw-w64 and tests them under Wine:
 # the unit tests, folharo.exe on a virtual display (click "Exportar", the box
 # "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png),
-# folharo-export.exe, and BIFF8 containers written through the Win32 file layer.
+# folharo-export.exe, BIFF8 containers written through the Win32 file layer, and
+# folharo-convert.exe (its unit tests, and a CSV in a folder with a non-ASCII
+# name converted to the same file as on Linux).
 # Exits non-zero on any failure.
 #
 #   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR [PICTURE_DIR]]]
@@ -64,13 +66,13 @@ trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EX
 step "cross build in $win_build"
 cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DFOLHARO_BUILD_TESTS=ON -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
-cmake --build "$win_build" -j "$jobs" --target folharo folharo-export writer_tests app_tests compound-file-sample
+cmake --build "$win_build" -j "$jobs" --target folharo folharo-export folharo-convert writer_tests app_tests convert_tests compound-file-sample
 bin=$root/$win_build/bin
 [[ $win_build = /* ]] && bin=$win_build/bin
 
 step "the programs need no DLL beside them"
 # Subsystem 2 is the GUI, 3 the console.
-for exe in folharo.exe:2 folharo-export.exe:3; do
+for exe in folharo.exe:2 folharo-export.exe:3 folharo-convert.exe:3; do
   name=${exe%:*}
   dump=$(x86_64-w64-mingw32-objdump -p "$bin/$name")
   subsystem=$(awk '/^Subsystem/ {print $2 + 0}' <<<"$dump")
@@ -90,7 +92,7 @@ if [ -z "$linux_build" ]; then
   linux_build=$win_build-linux-ref
   cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF \
     -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF -DFOLHARO_FUZZ=OFF
-  cmake --build "$linux_build" -j "$jobs" --target folharo-export
+  cmake --build "$linux_build" -j "$jobs" --target folharo-export folharo-convert
 fi
 mkdir -p "$work/linux"
 cp "$linux_build/bin/folharo-export" "$work/linux/"
@@ -117,6 +119,7 @@ wine --version
 step "unit tests under Wine"
 timeout 600 wine "$bin/writer_tests.exe" --gtest_brief=1 || fail "writer_tests.exe"
 timeout 600 wine "$bin/app_tests.exe" --gtest_brief=1 || fail "app_tests.exe"
+timeout 600 wine "$bin/convert_tests.exe" --gtest_brief=1 || fail "convert_tests.exe"
 # The defaults of other user locales: Wine takes the locale from LC_ALL.
 for locale in de_DE.UTF-8 pt_BR.UTF-8 ja_JP.UTF-8; do
   LC_ALL=$locale timeout 300 wine "$bin/writer_tests.exe" --gtest_brief=1 --gtest_filter='Win32LocaleRules.*' ||
@@ -154,6 +157,20 @@ out=$(cd "$unicode_dir" && timeout 120 wine ./folharo-export.exe | tr -d '\r') |
 printf '%s\n' "$out"
 grep -qF 'Relatórios ação Ωμέγα\exemp_excel.xls' <<<"$out" || fail "the path is not the folder's UTF-8 name"
 cmp "$reference" "$unicode_dir/exemp_excel.xls" || fail "the file in the non-ASCII folder differs"
+
+step "folharo-convert.exe: a CSV in a folder with a non-ASCII name, to a file and to standard output"
+mixed=$root/tests/readers/convert_mixed.csv
+"$linux_build/bin/folharo-convert" -q --format=biff2 "$mixed" "$work/linux/converted.xls" ||
+  fail "the Linux folharo-convert failed"
+cp "$mixed" "$unicode_dir/dados ção.csv"
+(cd "$unicode_dir" && timeout 120 wine "$bin/folharo-convert.exe" -q --format=biff2 'dados ção.csv' 'saída.xls') ||
+  fail "folharo-convert.exe failed"
+cmp "$work/linux/converted.xls" "$unicode_dir/saída.xls" || fail "folharo-convert.exe wrote another file"
+(cd "$unicode_dir" && timeout 120 wine "$bin/folharo-convert.exe" -q --format=biff2 'dados ção.csv' - >"$work/stdout.xls") ||
+  fail "folharo-convert.exe to standard output failed"
+cmp "$work/linux/converted.xls" "$work/stdout.xls" || fail "folharo-convert.exe wrote another file to standard output"
+ls -A "$unicode_dir" | grep -q '\.tmp$' && fail "folharo-convert.exe left a temporary file"
+echo "same file as on Linux, by name and through standard output"
 
 step "folharo-export.exe at the root of a drive: the folder text ends in a backslash"
 mkdir -p "$work/root"

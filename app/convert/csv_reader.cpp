@@ -1,0 +1,210 @@
+#include "csv_reader.hpp"
+
+namespace folharo::convert {
+namespace {
+
+// Characters are counted by their first byte: UTF-8 continuation bytes add no column.
+std::uint64_t CharacterCount(std::string_view bytes) {
+  std::uint64_t count = 0;
+  for (const char c : bytes) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
+CsvReader::CsvReader(InputDecoder& input, char delimiter) : input_(input), delimiter_(delimiter) {
+  special_[static_cast<unsigned char>(delimiter)] = true;
+  special_[static_cast<unsigned char>('"')] = true;
+  special_[static_cast<unsigned char>('\r')] = true;
+  special_[static_cast<unsigned char>('\n')] = true;
+}
+
+void CsvReader::StartField(bool quoted) {
+  field_begin_ = text_.size();
+  field_position_ = position_;
+  field_quoted_ = quoted;
+}
+
+void CsvReader::EndField() { pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_}); }
+
+void CsvReader::AdvanceLine() {
+  ++position_.line;
+  position_.column = 1;
+}
+
+bool CsvReader::EndRecord(char line_break) {
+  EndField();
+  after_cr_ = line_break == '\r';
+  AdvanceLine();
+  ++at_;
+  state_ = State::kFieldStart;
+  in_record_ = false;
+  fields_.clear();
+  for (const PendingField& f : pending_) {
+    fields_.push_back({std::string_view(text_).substr(f.begin, f.end - f.begin), f.position, f.quoted});
+  }
+  return true;
+}
+
+bool CsvReader::Scan() {
+  const char* s = piece_.data();
+  const std::size_t n = piece_.size();
+  while (at_ < n) {
+    const char c = s[at_];
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n') {  // the LF of a CRLF: the line was already counted at the CR
+        ++at_;
+        continue;
+      }
+    }
+    switch (state_) {
+      case State::kFieldStart:
+        if (!in_record_) {
+          in_record_ = true;
+          record_position_ = position_;
+          text_.clear();
+          pending_.clear();
+        }
+        if (c == '"') {
+          StartField(true);
+          state_ = State::kQuoted;
+          ++position_.column;
+          ++at_;
+        } else if (c == delimiter_) {
+          StartField(false);
+          EndField();
+          ++position_.column;
+          ++at_;
+        } else if (c == '\r' || c == '\n') {
+          StartField(false);
+          return EndRecord(c);
+        } else {
+          StartField(false);
+          state_ = State::kUnquoted;
+        }
+        break;
+
+      case State::kUnquoted:
+      case State::kQuoted: {
+        std::size_t end = at_;
+        while (end < n && !special_[static_cast<unsigned char>(s[end])]) ++end;
+        const std::string_view run(s + at_, end - at_);
+        text_.append(run);
+        position_.column += CharacterCount(run);
+        at_ = end;
+        if (at_ == n) break;
+        const char stop = s[at_];
+        if (state_ == State::kUnquoted) {
+          if (stop == delimiter_) {
+            EndField();
+            state_ = State::kFieldStart;
+            ++position_.column;
+            ++at_;
+          } else if (stop == '\r' || stop == '\n') {
+            return EndRecord(stop);
+          } else {  // a quote inside an unquoted field is an ordinary character
+            text_.push_back(stop);
+            ++position_.column;
+            ++at_;
+          }
+        } else if (stop == '"') {
+          state_ = State::kQuoteInQuoted;
+          ++position_.column;
+          ++at_;
+        } else if (stop == '\r' || stop == '\n') {
+          // Any line break inside quotes becomes the LF a cell breaks its lines with.
+          text_.push_back('\n');
+          after_cr_ = stop == '\r';
+          AdvanceLine();
+          ++at_;
+        } else {  // the delimiter, inside quotes
+          text_.push_back(stop);
+          ++position_.column;
+          ++at_;
+        }
+        break;
+      }
+
+      case State::kQuoteInQuoted:
+        if (c == '"') {  // a doubled quote
+          text_.push_back('"');
+          state_ = State::kQuoted;
+          ++position_.column;
+          ++at_;
+        } else if (c == delimiter_) {
+          EndField();
+          state_ = State::kFieldStart;
+          ++position_.column;
+          ++at_;
+        } else if (c == '\r' || c == '\n') {
+          return EndRecord(c);
+        } else {  // text after the closing quote continues the field, as most readers take it
+          state_ = State::kUnquoted;
+        }
+        break;
+    }
+  }
+  return false;
+}
+
+bool CsvReader::Finish() {
+  done_ = true;
+  if (const std::optional<DecodeError>& failure = input_.error()) {
+    switch (failure->kind) {
+      case DecodeError::Kind::kInvalidUtf8:
+        error_ = CsvError{position_, "invalid UTF-8 (" + failure->detail +
+                                         "); name the input's encoding with --encoding, e.g. --encoding=cp1252"};
+        break;
+      case DecodeError::Kind::kInvalidUtf16:
+        error_ = CsvError{position_, "invalid UTF-16: " + failure->detail};
+        break;
+      case DecodeError::Kind::kReadFailed:
+        error_ = CsvError{position_, "the input could not be read"};
+        break;
+    }
+    return false;
+  }
+  if (state_ == State::kQuoted) {
+    error_ = CsvError{field_position_, "a quoted field is not closed: its closing quote is missing"};
+    return false;
+  }
+  if (!in_record_) return false;
+  // The last record, without a line break after it; after a delimiter, an empty last field.
+  if (state_ == State::kFieldStart) StartField(false);
+  EndRecord('\n');
+  return true;
+}
+
+bool CsvReader::Next() {
+  if (done_) return false;
+  while (true) {
+    if (at_ >= piece_.size()) {
+      piece_ = input_.Next();
+      at_ = 0;
+      if (piece_.empty()) return Finish();
+    }
+    if (Scan()) return true;
+  }
+}
+
+}  // namespace folharo::convert
+
+namespace folharo::convert {
+
+TextPosition PositionInField(const CsvField& field, std::size_t offset) {
+  TextPosition position = field.position;
+  if (field.quoted) ++position.column;
+  for (std::size_t at = 0; at < offset && at < field.text.size(); ++at) {
+    const char c = field.text[at];
+    if (c == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      position.column += field.quoted && c == '"' ? 2 : 1;  // a quote inside quotes was written twice
+    }
+  }
+  return position;
+}
+
+}  // namespace folharo::convert

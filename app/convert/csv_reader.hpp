@@ -1,0 +1,86 @@
+#pragma once
+// Reads delimited text (RFC 4180 CSV, and TSV) one record at a time: fields
+// optionally in double quotes, a doubled quote standing for one, delimiters
+// and line breaks inside quotes kept, CRLF, LF or CR ending a record, and a
+// last record with or without its line break. Memory holds one record only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input_decoder.hpp"
+#include "text_position.hpp"
+
+namespace folharo::convert {
+
+struct CsvField {
+  std::string_view text;  // unquoted: doubled quotes made single, CRLF inside quotes made LF
+  TextPosition position;  // of its first character (the opening quote when quoted)
+  bool quoted = false;
+};
+
+struct CsvError {
+  TextPosition position;
+  std::string message;
+};
+
+class CsvReader {
+ public:
+  CsvReader(InputDecoder& input, char delimiter);
+
+  // Reads the next record; false at the end of the input or on an error.
+  bool Next();
+  const std::vector<CsvField>& fields() const { return fields_; }
+  TextPosition record_position() const { return record_position_; }
+  // Set when Next() returned false because the input is malformed or unreadable.
+  const std::optional<CsvError>& error() const { return error_; }
+
+ private:
+  enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
+
+  void StartField(bool quoted);
+  void EndField();
+  // True when a record ended within the current piece.
+  bool Scan();
+
+  InputDecoder& input_;
+  char delimiter_;
+  std::string_view piece_;
+  std::size_t at_ = 0;
+  State state_ = State::kFieldStart;
+  bool in_record_ = false;
+  bool after_cr_ = false;  // the last character was a CR: an LF after it is part of the same line break
+  TextPosition position_;
+  TextPosition record_position_;
+  TextPosition field_position_;
+  bool field_quoted_ = false;
+  std::size_t field_begin_ = 0;
+  bool special_[256] = {};  // the bytes that end a run of ordinary characters
+  struct PendingField {
+    std::size_t begin, end;  // in text_, which may still move while the record grows
+    TextPosition position;
+    bool quoted;
+  };
+
+  bool Finish();
+  bool EndRecord(char line_break);
+  void AdvanceLine();
+
+  std::string text_;  // the record's field texts, back to back
+  std::vector<PendingField> pending_;
+  std::vector<CsvField> fields_;
+  bool done_ = false;
+  std::optional<CsvError> error_;
+};
+
+}  // namespace folharo::convert
+
+namespace folharo::convert {
+
+// Where the character at `offset` in a field's text stood in the input,
+// counting the opening quote and doubled quotes of a quoted field.
+TextPosition PositionInField(const CsvField& field, std::size_t offset);
+
+}  // namespace folharo::convert

@@ -1,0 +1,277 @@
+#include "options.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace folharo::convert {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower;
+}
+
+std::optional<char> DelimiterOf(std::string_view value) {
+  const std::string lower = Lower(value);
+  if (lower == "tab" || lower == "\\t" || value == "\t") return '\t';
+  if (value.size() != 1) return std::nullopt;
+  const char c = value[0];
+  if (c == '"' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  return c;
+}
+
+std::optional<Encoding> EncodingOf(std::string_view value) {
+  const std::string lower = Lower(value);
+  if (lower == "utf-8" || lower == "utf8") return Encoding::kUtf8;
+  if (lower == "cp1252" || lower == "windows-1252") return Encoding::kWindows1252;
+  if (lower == "latin1" || lower == "iso-8859-1") return Encoding::kLatin1;
+  return std::nullopt;
+}
+
+std::optional<FileFormat> FormatOf(std::string_view value) {
+  const std::string lower = Lower(value);
+  if (lower == "biff8") return FileFormat::kBiff8;
+  if (lower == "biff2") return FileFormat::kBiff2;
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> ColumnNumber(std::string_view text) {
+  std::int32_t number = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (failure != std::errc() || end != text.data() + text.size() || number < 1 || number > 256) return std::nullopt;
+  return number;
+}
+
+// "1,3,5-7"
+std::optional<std::set<std::int32_t>> ColumnList(std::string_view value) {
+  std::set<std::int32_t> columns;
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    const std::string_view item = value.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    const std::optional<std::int32_t> first = ColumnNumber(item.substr(0, dash));
+    const std::optional<std::int32_t> last = dash == std::string_view::npos ? first : ColumnNumber(item.substr(dash + 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    for (std::int32_t c = *first; c <= *last; ++c) columns.insert(c);
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    if (comma != std::string_view::npos && value.empty()) return std::nullopt;
+  }
+  if (columns.empty()) return std::nullopt;
+  return columns;
+}
+
+struct KnownOption {
+  std::string_view name;
+  char short_name;
+  bool takes_value;
+};
+
+constexpr KnownOption kKnownOptions[] = {
+    {"help", 'h', false},       {"version", 'V', false},     {"format", 'f', true},      {"delimiter", 'd', true},
+    {"encoding", 'e', true},    {"no-header", 0, false},     {"dayfirst", 0, false},     {"monthfirst", 0, false},
+    {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
+    {"footer", 0, true},        {"protect", 0, false},       {"password", 0, true},      {"split", 0, false},
+    {"truncate", 0, false},     {"quiet", 'q', false},
+};
+
+const KnownOption* FindLong(std::string_view name) {
+  for (const KnownOption& known : kKnownOptions) {
+    if (known.name == name) return &known;
+  }
+  return nullptr;
+}
+
+const KnownOption* FindShort(char name) {
+  for (const KnownOption& known : kKnownOptions) {
+    if (known.short_name != 0 && known.short_name == name) return &known;
+  }
+  return nullptr;
+}
+
+ParsedCommandLine UsageError(std::string message) {
+  ParsedCommandLine parsed;
+  parsed.action = ParsedCommandLine::Action::kUsageError;
+  parsed.error = std::move(message);
+  return parsed;
+}
+
+// Applies one option; an error message when its value is wrong.
+std::optional<std::string> Apply(const KnownOption& known, const std::string& value, Options& options, bool& dayfirst,
+                                 bool& monthfirst) {
+  const std::string_view name = known.name;
+  if (name == "format") {
+    const std::optional<FileFormat> format = FormatOf(value);
+    if (!format) return "--format must be biff8 or biff2, not '" + value + "'";
+    options.format = *format;
+  } else if (name == "delimiter") {
+    const std::optional<char> delimiter = DelimiterOf(value);
+    if (!delimiter) return "--delimiter must be one ASCII character or 'tab', not '" + value + "'";
+    options.delimiter = *delimiter;
+  } else if (name == "encoding") {
+    const std::optional<Encoding> encoding = EncodingOf(value);
+    if (!encoding) return "--encoding must be utf-8, cp1252 or latin1, not '" + value + "'";
+    options.encoding = *encoding;
+  } else if (name == "no-header") {
+    options.header = false;
+  } else if (name == "dayfirst") {
+    dayfirst = true;
+    options.inference.slash_dates = SlashDates::kDayFirst;
+  } else if (name == "monthfirst") {
+    monthfirst = true;
+    options.inference.slash_dates = SlashDates::kMonthFirst;
+  } else if (name == "decimal-comma") {
+    options.inference.decimal_comma = true;
+  } else if (name == "text-columns") {
+    const std::optional<std::set<std::int32_t>> columns = ColumnList(value);
+    if (!columns) return "--text-columns takes column numbers 1 to 256 such as 1,3,5-7, not '" + value + "'";
+    options.text_columns.insert(columns->begin(), columns->end());
+  } else if (name == "no-infer") {
+    options.infer = false;
+  } else if (name == "title") {
+    options.title = value;
+  } else if (name == "footer") {
+    options.footer = value;
+  } else if (name == "protect") {
+    options.protect = true;
+  } else if (name == "password") {
+    if (value.empty()) return "--password must not be empty";
+    options.password = value;
+  } else if (name == "split") {
+    options.split = true;
+  } else if (name == "truncate") {
+    options.truncate = true;
+  } else if (name == "quiet") {
+    options.quiet = true;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  std::vector<std::string> files;
+  bool dayfirst = false;
+  bool monthfirst = false;
+  bool options_ended = false;
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_ended || argument == kStandardStream || argument.empty() || argument[0] != '-') {
+      files.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    const KnownOption* known = nullptr;
+    std::optional<std::string> value;
+    std::string shown;  // the option as the user wrote it, for messages
+    if (argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      shown = "--" + name;
+      known = FindLong(name);
+      if (equals != std::string::npos) value = argument.substr(equals + 1);
+    } else {
+      shown = argument.substr(0, 2);
+      known = FindShort(argument[1]);
+      if (argument.size() > 2) value = argument.substr(2);  // -d; or -d ';'
+    }
+    if (!known) return UsageError("unknown option '" + shown + "'");
+    if (known->takes_value && !value) {
+      if (i + 1 == arguments.size()) return UsageError("option '" + shown + "' needs a value");
+      value = arguments[++i];
+    } else if (!known->takes_value && value) {
+      return UsageError("option '" + shown + "' takes no value");
+    }
+    if (known->name == "help") {
+      parsed.action = ParsedCommandLine::Action::kHelp;
+      return parsed;
+    }
+    if (known->name == "version") {
+      parsed.action = ParsedCommandLine::Action::kVersion;
+      return parsed;
+    }
+    if (std::optional<std::string> wrong = Apply(*known, value.value_or(""), options, dayfirst, monthfirst)) {
+      return UsageError(*wrong);
+    }
+  }
+
+  if (dayfirst && monthfirst) return UsageError("--dayfirst and --monthfirst exclude each other");
+  if (files.size() < 2) return UsageError(files.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT");
+  if (files.size() > 2) return UsageError("unexpected argument '" + files[2] + "'");
+  options.input = files[0];
+  options.output = files[1];
+  if (options.split && options.output == kStandardStream) {
+    return UsageError("--split writes several files and needs an OUTPUT file name, not '-'");
+  }
+  parsed.action = ParsedCommandLine::Action::kConvert;
+  return parsed;
+}
+
+std::string HelpText() {
+  return R"(Usage: folharo-convert [OPTIONS] INPUT OUTPUT.xls
+
+Converts a CSV or TSV file to a legacy Excel .xls file. INPUT or OUTPUT may be
+'-' for standard input or standard output. Each field becomes an integer, a
+number, a date/time or a text; empty fields write no cell. The first row is a
+bold header. The file is written under a temporary name beside OUTPUT and
+renamed over it only when complete: a failed conversion leaves OUTPUT as it was.
+
+Output:
+  -f, --format=FORMAT    biff8 (the default): Excel 97-2003 workbook, the .xls
+                         most programs accept; 65,536 rows x 256 columns,
+                         texts up to 32,767 characters, all of Unicode.
+                         biff2: Excel 2.x worksheet; 16,384 rows x 256 columns,
+                         texts up to 255 characters, Windows-1252 only (other
+                         characters become '?', with a warning).
+      --split            when the rows exceed one sheet, write OUTPUT-1.xls,
+                         OUTPUT-2.xls, ... each starting with the header row
+      --truncate         cut texts longer than a cell holds (a warning each)
+                         instead of stopping with an error
+      --title=TEXT       page header text
+      --footer=TEXT      page footer text
+      --protect          protect the sheet against changes
+      --password=TEXT    protect the file with a password (biff2: 1-15
+                         characters)
+
+Input:
+  -d, --delimiter=CHAR   field delimiter: , ; | tab or any ASCII character
+                         (default: detected among , TAB ; | from the first lines)
+  -e, --encoding=NAME    utf-8 (the default; a byte-order mark is skipped),
+                         cp1252 or latin1; a UTF-16 byte-order mark is obeyed
+      --no-header        the first row is data, not a bold header
+
+Types:
+      --decimal-comma    numbers are written 1234,5 or 1.234,5
+      --dayfirst         read dates such as 01/04/2002 as 1 April 2002
+      --monthfirst       read dates such as 01/04/2002 as 4 January 2002
+                         (without either, such dates stay texts)
+  -t, --text-columns=LIST  keep these columns as texts, e.g. 1,3,5-7
+      --no-infer         keep every field as a text
+
+  Integers with leading zeros (007), a plus sign or more than 15 digits stay
+  texts, as does any number of more significant digits than a double keeps
+  (15), so that no value changes on its way into the sheet. ISO 8601 dates
+  (2024-03-01, 2024-03-01T14:30, 2024-03-01 14:30:00) and times (14:30)
+  become date cells.
+
+Other:
+  -q, --quiet            no progress line (shown only on a terminal, for
+                         conversions longer than about a second)
+  -h, --help             show this help and exit
+  -V, --version          show the version and exit
+
+Exit status: 0 success, 1 bad input or failed write, 2 bad usage.
+Messages: folharo-convert: FILE:LINE:COLUMN: message
+)";
+}
+
+}  // namespace folharo::convert

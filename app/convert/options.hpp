@@ -1,0 +1,51 @@
+#pragma once
+// The command line of folharo-convert: what it asks for, and the parser that
+// turns the arguments into it.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "folharo/FileFormat.hpp"
+#include "input_decoder.hpp"
+#include "type_inference.hpp"
+
+namespace folharo::convert {
+
+inline constexpr std::string_view kStandardStream = "-";
+
+struct Options {
+  std::string input;   // a path, or "-" for standard input
+  std::string output;  // a path, or "-" for standard output
+  FileFormat format = FileFormat::kBiff8;
+  std::optional<char> delimiter;  // detected when not given
+  Encoding encoding = Encoding::kUtf8;
+  bool header = true;
+  InferenceRules inference;
+  bool infer = true;
+  std::set<std::int32_t> text_columns;  // 1-based
+  std::optional<std::string> title;
+  std::optional<std::string> footer;
+  bool protect = false;
+  std::optional<std::string> password;
+  bool split = false;
+  bool truncate = false;
+  bool quiet = false;
+};
+
+struct ParsedCommandLine {
+  enum class Action { kConvert, kHelp, kVersion, kUsageError };
+  Action action = Action::kUsageError;
+  Options options;
+  std::string error;  // for kUsageError: what is wrong, without the program name
+};
+
+// Parses the arguments after the program name. Options come as --name=value or
+// --name value, in any order around the two file names; "--" ends the options.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+
+}  // namespace folharo::convert

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Times folharo-convert against the other CSV-to-.xls converters of this
+# machine on the same CSV (a header and ROWS x COLUMNS cells of mixed
+# integers, decimals, ISO dates and texts), prints each one's time and how
+# many times slower than folharo-convert it is, then folharo-convert's peak
+# memory at two input sizes.
+#
+# Usage: bench/convert-compare.sh BUILD_DIR [ROWS [COLUMNS]]
+#   ROWS x COLUMNS defaults to 10000 x 100 (1,000,000 cells); the memory check
+#   also converts ten times as many rows (with --split when they exceed a sheet).
+# Environment: FORMAT=biff8|biff2 (default: biff8 when this build's writer
+#   writes it, else biff2), RUNS (timed runs per converter, default 5; the
+#   slow peers get 3).
+#
+# Peers: Gnumeric's ssconvert, LibreOffice (soffice --headless --convert-to
+# xls, with a warmed-up private profile) and the SheetJS command line
+# (node_modules/.bin/xlsx-cli after `npm ci`). A missing peer is reported and
+# skipped. Needs hyperfine and GNU time (/usr/bin/time).
+set -euo pipefail
+
+if [[ $# -lt 1 || $# -gt 3 ]]; then
+  sed -n '2,20p' "$0" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+rows=${2:-10000}
+columns=${3:-100}
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+convert=$build_dir/bin/folharo-convert
+runs=${RUNS:-5}
+peer_runs=3
+
+command -v hyperfine >/dev/null || { echo "hyperfine is needed (Debian package hyperfine)" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
+[[ -x $convert ]] || { echo "$convert not found: build it first" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-convert-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+csv=$work/mixed.csv
+big_csv=$work/mixed-big.csv
+/usr/bin/python3 "$repo/bench/make-mixed-csv.py" "$rows" "$columns" >"$csv"
+/usr/bin/python3 "$repo/bench/make-mixed-csv.py" $((rows * 10)) "$columns" >"$big_csv"
+
+format=${FORMAT:-}
+if [[ -z $format ]]; then
+  printf 'a\n1\n' >"$work/probe.csv"  # the default format, biff8, unless this writer refuses it
+  if "$convert" -q "$work/probe.csv" "$work/probe.xls" 2>/dev/null; then format=biff8; else format=biff2; fi
+fi
+
+cells=$((rows * columns))
+echo "input: $rows rows x $columns columns = $cells cells (+ header), $(stat -c %s "$csv") bytes"
+echo "folharo-convert --format=$format; peers write Excel 97-2003 (BIFF8)"
+echo
+
+# time_mean NAME RUNS PREPARE COMMAND: the mean of hyperfine's runs, in seconds.
+results=$work/results
+: >"$results"
+time_mean() {
+  local name=$1 count=$2 prepare=$3 command=$4
+  local json=$work/$name.json
+  if ! hyperfine --style none --runs "$count" --warmup 1 --prepare "$prepare" --export-json "$json" "$command" \
+    >/dev/null 2>"$work/$name.err"; then
+    echo "$name: failed ($(tail -n 3 "$work/$name.err" | tr '\n' ' '))"
+    return
+  fi
+  local mean
+  mean=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$json")
+  echo "$name $mean" >>"$results"
+}
+
+time_mean folharo-convert "$runs" "rm -f $work/folharo.xls" "$convert -q --format=$format $csv $work/folharo.xls"
+
+if command -v ssconvert >/dev/null; then
+  time_mean ssconvert "$peer_runs" "rm -f $work/gnumeric.xls" \
+    "ssconvert --export-type=Gnumeric_Excel:excel_biff8 $csv $work/gnumeric.xls"
+else
+  echo "ssconvert: not installed (Debian package gnumeric), skipped"
+fi
+
+if command -v soffice >/dev/null; then
+  profile=file://$work/lo-profile
+  mkdir -p "$work/lo"
+  # The first start creates the profile; that is not part of a conversion.
+  printf 'a\n1\n' >"$work/warm-up.csv"
+  soffice --headless "-env:UserInstallation=$profile" --convert-to xls --outdir "$work/lo" "$work/warm-up.csv" \
+    >/dev/null 2>&1 || true
+  time_mean soffice "$peer_runs" "rm -f $work/lo/mixed.xls" \
+    "soffice --headless -env:UserInstallation=$profile --convert-to xls --outdir $work/lo $csv"
+else
+  echo "soffice: not installed (Debian package libreoffice-calc), skipped"
+fi
+
+sheetjs=$repo/node_modules/.bin/xlsx-cli
+if [[ -x $sheetjs ]]; then
+  time_mean xlsx-cli "$peer_runs" "rm -f $work/sheetjs.xls" "$sheetjs -8 -o $work/sheetjs.xls $csv"
+else
+  echo "xlsx-cli: not installed (run \`npm ci\` in $repo), skipped"
+fi
+
+/usr/bin/python3 - "$results" <<'PY'
+import sys
+times = dict(line.split() for line in open(sys.argv[1]))
+times = {name: float(t) for name, t in times.items()}
+ours = times.pop("folharo-convert", None)
+if ours is None:
+    sys.exit("folharo-convert did not run")
+print(f"{'converter':<18}{'mean time':>12}{'x folharo-convert':>20}")
+print(f"{'folharo-convert':<18}{ours:>11.3f}s{1:>19.1f}x")
+for name, t in sorted(times.items(), key=lambda item: item[1]):
+    print(f"{name:<18}{t:>11.3f}s{t / ours:>19.1f}x")
+if times:
+    fastest = min(times, key=times.get)
+    ratio = times[fastest] / ours
+    verdict = "meets" if ratio >= 20 else "MISSES"
+    print(f"\nfolharo-convert is {ratio:.1f}x faster than the fastest peer ({fastest}): {verdict} the 20x target")
+PY
+
+echo
+echo "folharo-convert peak memory (GNU time, maximum resident set size):"
+for input in "$csv" "$big_csv"; do
+  lines=$(($(wc -l <"$input") - 1))
+  rss=$( { /usr/bin/time -f '%M' "$convert" -q --split --format="$format" "$input" "$work/memory.xls" >/dev/null; } 2>&1 | tail -n 1)
+  printf '  %9d rows (%d cells, %d bytes): %6d KB\n' "$lines" $((lines * columns)) "$(stat -c %s "$input")" "$rss"
+  rm -f "$work"/memory*.xls
+done

@@ -1,0 +1,132 @@
+#include "csv_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "string_source.hpp"
+
+namespace folharo::convert {
+namespace {
+
+using testing::StringSource;
+using Records = std::vector<std::vector<std::string>>;
+
+struct ReadResult {
+  Records records;
+  std::optional<CsvError> error;
+};
+
+ReadResult ReadAll(const std::string& input, char delimiter, std::size_t piece = std::string::npos) {
+  StringSource source(input, piece);
+  InputDecoder decoder(source, Encoding::kUtf8);
+  CsvReader reader(decoder, delimiter);
+  ReadResult result;
+  while (reader.Next()) {
+    std::vector<std::string> record;
+    for (const CsvField& field : reader.fields()) record.emplace_back(field.text);
+    result.records.push_back(record);
+  }
+  result.error = reader.error();
+  return result;
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  char delimiter;
+  Records records;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"plain", "a,b,c\n1,2,3\n", ',', {{"a", "b", "c"}, {"1", "2", "3"}}},
+      {"no final line break", "a,b\n1,2", ',', {{"a", "b"}, {"1", "2"}}},
+      {"CRLF", "a,b\r\n1,2\r\n", ',', {{"a", "b"}, {"1", "2"}}},
+      {"CR alone", "a,b\r1,2\r", ',', {{"a", "b"}, {"1", "2"}}},
+      {"quoted delimiter", "\"a,b\",c\n", ',', {{"a,b", "c"}}},
+      {"doubled quotes", "\"say \"\"hi\"\"\",x\n", ',', {{"say \"hi\"", "x"}}},
+      {"only a doubled quote", "\"\"\"\"\n", ',', {{"\""}}},
+      {"LF inside quotes", "\"one\ntwo\",x\n", ',', {{"one\ntwo", "x"}}},
+      {"CRLF inside quotes becomes LF", "\"one\r\ntwo\",x\r\n", ',', {{"one\ntwo", "x"}}},
+      {"empty fields", ",a,,\n", ',', {{"", "a", "", ""}}},
+      {"empty quoted field", "\"\",b\n", ',', {{"", "b"}}},
+      {"empty line is a record of one empty field", "a\n\nb\n", ',', {{"a"}, {""}, {"b"}}},
+      {"trailing delimiter without line break", "a,", ',', {{"a", ""}}},
+      {"empty input", "", ',', {}},
+      {"UTF-8 BOM skipped", "\xEF\xBB\xBFh1,h2\n", ',', {{"h1", "h2"}}},
+      {"semicolon", "a;b,c\n", ';', {{"a", "b,c"}}},
+      {"tab", "a\tb c\t\"d\te\"\n", '\t', {{"a", "b c", "d\te"}}},
+      {"pipe", "a|b|c\n", '|', {{"a", "b", "c"}}},
+      {"quote inside an unquoted field is literal", "5\"3,x\n", ',', {{"5\"3", "x"}}},
+      {"text after a closing quote continues the field", "\"ab\"cd,x\n", ',', {{"abcd", "x"}}},
+      {"UTF-8 text", "ação,€\n", ',', {{"ação", "€"}}},
+  };
+  return cases;
+}
+
+TEST(CsvReader, ReadsEveryCornerCaseOfTheTable) {
+  for (const Case& c : Cases()) {
+    const ReadResult result = ReadAll(c.input, c.delimiter);
+    EXPECT_FALSE(result.error) << c.name << ": " << result.error->message;
+    EXPECT_EQ(result.records, c.records) << c.name;
+  }
+}
+
+// The same table handed over one byte per read: state carries across pieces
+// (a CRLF, a doubled quote and a UTF-8 sequence split between reads).
+TEST(CsvReader, ReadsTheSameWhenTheInputComesByteByByte) {
+  for (const Case& c : Cases()) {
+    const ReadResult result = ReadAll(c.input, c.delimiter, 1);
+    EXPECT_FALSE(result.error) << c.name;
+    EXPECT_EQ(result.records, c.records) << c.name;
+  }
+}
+
+TEST(CsvReader, GivesEachFieldItsLineAndColumn) {
+  StringSource source("ab,\"c\nd\",é,x\r\nlast,\"q\"\n");
+  InputDecoder decoder(source, Encoding::kUtf8);
+  CsvReader reader(decoder, ',');
+  ASSERT_TRUE(reader.Next());
+  const std::vector<CsvField>& first = reader.fields();
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(reader.record_position(), (TextPosition{1, 1}));
+  EXPECT_EQ(first[1].position, (TextPosition{1, 4}));
+  EXPECT_TRUE(first[1].quoted);
+  EXPECT_EQ(first[2].position, (TextPosition{2, 4}));  // after the line break inside quotes
+  EXPECT_EQ(first[3].position, (TextPosition{2, 6}));  // é is one column
+  ASSERT_TRUE(reader.Next());
+  EXPECT_EQ(reader.record_position(), (TextPosition{3, 1}));  // CRLF is one line break
+  EXPECT_EQ(reader.fields()[1].position, (TextPosition{3, 6}));
+  EXPECT_FALSE(reader.Next());
+  EXPECT_FALSE(reader.error());
+}
+
+TEST(CsvReader, UnterminatedQuoteIsAnErrorAtTheOpeningQuote) {
+  const ReadResult result = ReadAll("a,b\nc,\"open\nmore,text\n", ',');
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->position, (TextPosition{2, 3}));
+  EXPECT_NE(result.error->message.find("closing quote"), std::string::npos);
+  EXPECT_EQ(result.records, (Records{{"a", "b"}}));
+}
+
+TEST(CsvReader, InvalidUtf8IsAnErrorAtItsPosition) {
+  const ReadResult result = ReadAll("ok,x\nab,c\xE9t\n", ',');  // Windows-1252 é in UTF-8 input
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->position, (TextPosition{2, 5}));
+  EXPECT_NE(result.error->message.find("0xE9"), std::string::npos);
+  EXPECT_NE(result.error->message.find("--encoding"), std::string::npos);
+}
+
+TEST(CsvReader, PositionInFieldCountsQuotesAndLineBreaks) {
+  const CsvField plain{"abc", {4, 7}, false};
+  EXPECT_EQ(PositionInField(plain, 2), (TextPosition{4, 9}));
+  const CsvField quoted{"a\"b\nxy", {1, 3}, true};  // written "a""b<LF>xy"
+  EXPECT_EQ(PositionInField(quoted, 0), (TextPosition{1, 4}));
+  EXPECT_EQ(PositionInField(quoted, 2), (TextPosition{1, 7}));
+  EXPECT_EQ(PositionInField(quoted, 5), (TextPosition{2, 2}));
+}
+
+}  // namespace
+}  // namespace folharo::convert

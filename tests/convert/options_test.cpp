@@ -1,0 +1,110 @@
+#include "options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace folharo::convert {
+namespace {
+
+using Action = ParsedCommandLine::Action;
+
+TEST(Options, DefaultsAreBiff8WithAHeaderAndDetection) {
+  const ParsedCommandLine parsed = ParseCommandLine({"in.csv", "out.xls"});
+  ASSERT_EQ(parsed.action, Action::kConvert);
+  EXPECT_EQ(parsed.options.input, "in.csv");
+  EXPECT_EQ(parsed.options.output, "out.xls");
+  EXPECT_EQ(parsed.options.format, FileFormat::kBiff8);
+  EXPECT_FALSE(parsed.options.delimiter);
+  EXPECT_EQ(parsed.options.encoding, Encoding::kUtf8);
+  EXPECT_TRUE(parsed.options.header);
+  EXPECT_TRUE(parsed.options.infer);
+  EXPECT_EQ(parsed.options.inference.slash_dates, SlashDates::kText);
+  EXPECT_FALSE(parsed.options.split);
+}
+
+TEST(Options, ReadsEveryOptionInEitherSpelling) {
+  const ParsedCommandLine parsed = ParseCommandLine(
+      {"--format=biff2", "-d", "tab", "--encoding", "CP1252", "--no-header", "--dayfirst", "--decimal-comma",
+       "--text-columns=1,3,5-7", "--title", "Sales", "--footer=Page", "--protect", "--password=s3cret", "--split",
+       "--truncate", "-q", "-", "out.xls"});
+  ASSERT_EQ(parsed.action, Action::kConvert) << parsed.error;
+  const Options& o = parsed.options;
+  EXPECT_EQ(o.format, FileFormat::kBiff2);
+  EXPECT_EQ(o.delimiter, '\t');
+  EXPECT_EQ(o.encoding, Encoding::kWindows1252);
+  EXPECT_FALSE(o.header);
+  EXPECT_EQ(o.inference.slash_dates, SlashDates::kDayFirst);
+  EXPECT_TRUE(o.inference.decimal_comma);
+  EXPECT_EQ(o.text_columns, (std::set<std::int32_t>{1, 3, 5, 6, 7}));
+  EXPECT_EQ(o.title, "Sales");
+  EXPECT_EQ(o.footer, "Page");
+  EXPECT_TRUE(o.protect);
+  EXPECT_EQ(o.password, "s3cret");
+  EXPECT_TRUE(o.split);
+  EXPECT_TRUE(o.truncate);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.input, "-");
+}
+
+TEST(Options, DelimiterSpellings) {
+  const std::vector<std::pair<std::string, char>> cases = {{";", ';'}, {",", ','}, {"|", '|'}, {"tab", '\t'},
+                                                            {"TAB", '\t'}, {"\\t", '\t'}, {"\t", '\t'}, {":", ':'}};
+  for (const auto& [spelling, delimiter] : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine({"--delimiter=" + spelling, "a", "b"});
+    EXPECT_EQ(parsed.options.delimiter, delimiter) << spelling;
+  }
+  const ParsedCommandLine dash = ParseCommandLine({"-d;", "a", "b"});
+  EXPECT_EQ(dash.options.delimiter, ';');
+}
+
+TEST(Options, FileNamesAfterDoubleDashMayStartWithADash) {
+  const ParsedCommandLine parsed = ParseCommandLine({"--", "-in.csv", "--out.xls"});
+  ASSERT_EQ(parsed.action, Action::kConvert);
+  EXPECT_EQ(parsed.options.input, "-in.csv");
+  EXPECT_EQ(parsed.options.output, "--out.xls");
+}
+
+TEST(Options, HelpAndVersionWinOverTheRest) {
+  EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::kHelp);
+  EXPECT_EQ(ParseCommandLine({"a", "-h"}).action, Action::kHelp);
+  EXPECT_EQ(ParseCommandLine({"--version"}).action, Action::kVersion);
+}
+
+TEST(Options, HelpNamesTheDefaultFormat) {
+  const std::string help = HelpText();
+  EXPECT_NE(help.find("biff8 (the default)"), std::string::npos);
+  EXPECT_NE(help.find("Usage: folharo-convert [OPTIONS] INPUT OUTPUT.xls"), std::string::npos);
+}
+
+TEST(Options, UsageErrorsSayWhatIsWrong) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "missing INPUT and OUTPUT"},
+      {{"in.csv"}, "missing OUTPUT"},
+      {{"a", "b", "c"}, "unexpected argument 'c'"},
+      {{"--bogus", "a", "b"}, "unknown option '--bogus'"},
+      {{"-x", "a", "b"}, "unknown option '-x'"},
+      {{"a", "b", "--format"}, "option '--format' needs a value"},
+      {{"--format=xlsx", "a", "b"}, "--format must be biff8 or biff2"},
+      {{"--delimiter=ab", "a", "b"}, "--delimiter must be one ASCII character"},
+      {{"--delimiter=\"", "a", "b"}, "--delimiter must be one ASCII character"},
+      {{"--encoding=ebcdic", "a", "b"}, "--encoding must be utf-8, cp1252 or latin1"},
+      {{"--text-columns=0", "a", "b"}, "--text-columns takes column numbers"},
+      {{"--text-columns=3-1", "a", "b"}, "--text-columns takes column numbers"},
+      {{"--text-columns=1,", "a", "b"}, "--text-columns takes column numbers"},
+      {{"--text-columns=257", "a", "b"}, "--text-columns takes column numbers"},
+      {{"--dayfirst", "--monthfirst", "a", "b"}, "--dayfirst and --monthfirst exclude each other"},
+      {{"--split", "a", "-"}, "--split writes several files"},
+      {{"--protect=yes", "a", "b"}, "option '--protect' takes no value"},
+      {{"--password=", "a", "b"}, "--password must not be empty"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    EXPECT_EQ(parsed.action, Action::kUsageError) << message;
+    EXPECT_NE(parsed.error.find(message), std::string::npos) << "got: " << parsed.error;
+  }
+}
+
+}  // namespace
+}  // namespace folharo::convert

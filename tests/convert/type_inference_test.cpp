@@ -1,0 +1,157 @@
+#include "type_inference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace folharo::convert {
+namespace {
+
+using Kind = InferredValue::Kind;
+
+struct Case {
+  std::string field;
+  Kind kind;
+  double value = 0;
+};
+
+void ExpectAll(const std::vector<Case>& cases, const InferenceRules& rules, const char* rules_name) {
+  for (const Case& c : cases) {
+    const InferredValue got = InferValue(c.field, rules);
+    EXPECT_EQ(got.kind, c.kind) << "'" << c.field << "' under " << rules_name;
+    if (got.kind == c.kind && c.kind != Kind::kText && c.kind != Kind::kEmpty) {
+      EXPECT_DOUBLE_EQ(got.value, c.value) << "'" << c.field << "' under " << rules_name;
+    }
+  }
+}
+
+constexpr double kMarch1st2024 = 45352;  // 2024-03-01
+constexpr double kHalfPast2 = (14 * 60 + 30) / 1440.0;
+
+TEST(TypeInference, NumbersInTheCForm) {
+  ExpectAll(
+      {
+          {"", Kind::kEmpty},
+          {"0", Kind::kInteger, 0},
+          {"42", Kind::kInteger, 42},
+          {"-17", Kind::kInteger, -17},
+          {"32768", Kind::kInteger, 32768},
+          {"123456789012345", Kind::kInteger, 123456789012345.0},  // 15 digits survive a double
+          {"1234567890123456", Kind::kText},                      // 16 do not: an id
+          {"4111111111111111", Kind::kText},
+          {"007", Kind::kText},
+          {"01234", Kind::kText},
+          {"-007", Kind::kText},
+          {"+5", Kind::kText},
+          {" 5", Kind::kText},
+          {"5 ", Kind::kText},
+          {"3.25", Kind::kNumber, 3.25},
+          {"-0.5", Kind::kNumber, -0.5},
+          {"0.000123", Kind::kNumber, 0.000123},
+          {"1.50", Kind::kNumber, 1.5},
+          {"1e3", Kind::kNumber, 1000},
+          {"-2.5E-3", Kind::kNumber, -0.0025},
+          {"6.02e+23", Kind::kNumber, 6.02e23},
+          {"1e999", Kind::kText},
+          {"1e", Kind::kText},
+          {".5", Kind::kText},
+          {"5.", Kind::kText},
+          {"1,234", Kind::kText},
+          {"1,5", Kind::kText},
+          {"3.14159265358979", Kind::kNumber, 3.14159265358979},
+          {"3.141592653589793238", Kind::kText},   // more digits than a double keeps
+          {"1.100000000000000000", Kind::kNumber, 1.1},  // trailing zeros are not digits lost
+          {"12abc", Kind::kText},
+          {"-", Kind::kText},
+          {"inf", Kind::kText},
+          {"NaN", Kind::kText},
+          {"0x1F", Kind::kText},
+      },
+      {}, "the C form");
+}
+
+TEST(TypeInference, NumbersWithADecimalComma) {
+  InferenceRules rules;
+  rules.decimal_comma = true;
+  ExpectAll(
+      {
+          {"1234,5", Kind::kNumber, 1234.5},
+          {"1.234,5", Kind::kNumber, 1234.5},
+          {"-1.234.567,25", Kind::kNumber, -1234567.25},
+          {"1.234", Kind::kInteger, 1234},
+          {"42", Kind::kInteger, 42},
+          {"1,5e3", Kind::kNumber, 1500},
+          {"1.5", Kind::kText},   // a dot groups thousands: three digits after it
+          {"12.34.567", Kind::kText},
+          {"1234.567,5", Kind::kText},
+          {"1.234.56", Kind::kText},
+          {"007,5", Kind::kText},
+          {"3.25", Kind::kText},
+      },
+      rules, "--decimal-comma");
+}
+
+TEST(TypeInference, IsoDatesAndTimes) {
+  ExpectAll(
+      {
+          {"2024-03-01", Kind::kDate, kMarch1st2024},
+          {"2001-01-15", Kind::kDate, 36906},
+          {"1900-03-01", Kind::kDate, 61},
+          {"1900-02-28", Kind::kText},  // before the spreadsheets' false 29 February 1900
+          {"2024-02-29", Kind::kDate, kMarch1st2024 - 1},
+          {"2023-02-29", Kind::kText},
+          {"2024-13-01", Kind::kText},
+          {"2024-3-1", Kind::kText},
+          {"2024-03-01T14:30", Kind::kDateTime, kMarch1st2024 + kHalfPast2},
+          {"2024-03-01 14:30", Kind::kDateTime, kMarch1st2024 + kHalfPast2},
+          {"2024-03-01 14:30:00", Kind::kDateTimeSeconds, kMarch1st2024 + kHalfPast2},
+          {"2024-03-01T14:30:00.5", Kind::kDateTimeSeconds, kMarch1st2024 + kHalfPast2 + 0.5 / 86400},
+          {"2024-03-01T14:30Z", Kind::kText},        // a time zone has no place in a cell
+          {"2024-03-01T14:30+01:00", Kind::kText},
+          {"2024-03-01T24:00", Kind::kText},
+          {"2024-03-01x", Kind::kText},
+          {"14:30", Kind::kTime, kHalfPast2},
+          {"9:05", Kind::kTime, (9 * 60 + 5) / 1440.0},
+          {"14:30:15", Kind::kTimeSeconds, kHalfPast2 + 15 / 86400.0},
+          {"14:3", Kind::kText},
+          {"25:00", Kind::kText},
+          {"14:60", Kind::kText},
+      },
+      {}, "the defaults");
+}
+
+TEST(TypeInference, SlashDatesNeedTheirOrder) {
+  const std::vector<std::string> ambiguous = {"01/04/2002", "1/4/2002", "01.04.2002", "01-04-2002"};
+  const double april_1st = 37347;    // 2002-04-01
+  const double january_4th = 37260;  // 2002-01-04
+
+  InferenceRules day_first;
+  day_first.slash_dates = SlashDates::kDayFirst;
+  InferenceRules month_first;
+  month_first.slash_dates = SlashDates::kMonthFirst;
+  for (const std::string& text : ambiguous) {
+    EXPECT_EQ(InferValue(text, {}).kind, Kind::kText) << text << " without an order";
+    const InferredValue day = InferValue(text, day_first);
+    EXPECT_EQ(day.kind, Kind::kDate) << text;
+    EXPECT_DOUBLE_EQ(day.value, april_1st) << text;
+    const InferredValue month = InferValue(text, month_first);
+    EXPECT_EQ(month.kind, Kind::kDate) << text;
+    EXPECT_DOUBLE_EQ(month.value, january_4th) << text;
+  }
+  ExpectAll(
+      {
+          {"31/12/2023", Kind::kDate, DateSerial(2023, 12, 31)},
+          {"31/12/2023 23:59", Kind::kDateTime, DateSerial(2023, 12, 31) + (23 * 60 + 59) / 1440.0},
+          {"12/31/2023", Kind::kText},  // no 31st month
+          {"01/04/02", Kind::kText},    // a two-digit year leaves the century open
+          {"01/04-2002", Kind::kText},
+          {"29/02/2023", Kind::kText},
+      },
+      day_first, "--dayfirst");
+  ExpectAll({{"12/31/2023", Kind::kDate, DateSerial(2023, 12, 31)}, {"31/12/2023", Kind::kText}}, month_first,
+            "--monthfirst");
+}
+
+}  // namespace
+}  // namespace folharo::convert
