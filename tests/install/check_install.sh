@@ -80,9 +80,9 @@ run_example pkg-config "$work/pkg-config"
 run_example cmake "$work/cmake"
 
 # BOF 8, CODEPAGE 6, format table 363, FONT 14, COLWIDTH 8, LABEL 17, two
-# NUMBERs 19 each, an XF 8 before each of the three cells (three attribute
-# sets), HORIZONTALPAGEBREAKS 8, EOF 4.
-expected_size=490
+# NUMBERs 19 each, INTEGER 13, an XF 8 before each of the four cells (four
+# attribute sets), HORIZONTALPAGEBREAKS 8, EOF 4.
+expected_size=511
 for route in pkg-config cmake; do
   report=$work/$route/report.xls
   [[ -f $report ]] || fail "the $route build wrote no report.xls"
