@@ -122,14 +122,15 @@ biff8=$scratch/biff8
 mkdir -p "$biff8/export"
 
 # Apache POI: PoiCheck.java compiled here against Debian's poi.jar and the
-# dependencies its Maven POM names (commons-codec, commons-collections4, commons-math3).
+# dependencies its Maven POM names (commons-codec, commons-collections4,
+# commons-math3). -XX:-UsePerfData: the JVM would leave /tmp/hsperfdata_USER.
 poi_classpath=/usr/share/java/poi.jar:/usr/share/java/commons-codec.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar
 poi_missing=
 if ! command -v javac >/dev/null; then
   poi_missing="reader missing: no javac (Debian package default-jdk-headless)"
 elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
   poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
-elif ! javac_output=$(javac -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" 2>&1); then
+elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" 2>&1); then
   poi_missing="PoiCheck.java does not compile: $javac_output"
 fi
 
@@ -143,7 +144,7 @@ poi() {
   elif ! derive_output=$("$python" "$readers/expected_sheet.py" "$manifest" biff8 2>&1 >"$expected"); then
     fail "POI $label" "cannot derive the expectations from $manifest" "$derive_output"
   else
-    run_reader "POI $label" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$file" "$expected" "$@"
+    run_reader "POI $label" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck "$file" "$expected" "$@"
   fi
 }
 
@@ -195,7 +196,7 @@ else
   if [[ -n $poi_missing ]]; then
     fail "POI biff8-rows" "$poi_missing"
   elif "$python" "$readers/expected_cells.py" "$rows_manifest" "$biff8/rows.expected.json"; then
-    run_reader "POI biff8-rows" java -cp "$poi_classpath:$biff8/poi" PoiCheck "$rows8" "$biff8/rows.expected.json"
+    run_reader "POI biff8-rows" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck "$rows8" "$biff8/rows.expected.json"
   else
     fail "POI biff8-rows" "cannot derive the expectations from $rows_manifest"
   fi
@@ -240,7 +241,7 @@ fault_check() {
 if [[ -f $sample8 && -z $poi_missing && -f $biff8/biff8-sample.expected.json ]]; then
   for fault in xf-font-swap xf-protection-swap font-height-swap row-flag page-break-row header-char gridlines-on \
                number-byte sst-char fat-entry; do
-    fault_check POI "$fault" "$sample8" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/biff8-sample.expected.json"
+    fault_check POI "$fault" "$sample8" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/biff8-sample.expected.json"
   done
 fi
 if [[ -f $sample8 ]]; then
@@ -254,7 +255,7 @@ fi
 if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found through the DIFAT
   fault_check olefile difat-entry "$rows8" "$python" "$readers/workbook_container_check.py" @BROKEN@
   if [[ -z $poi_missing && -f $biff8/rows.expected.json ]]; then
-    fault_check POI difat-entry "$rows8" java -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/rows.expected.json"
+    fault_check POI difat-entry "$rows8" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/rows.expected.json"
   fi
 fi
 
