@@ -27,7 +27,7 @@ CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budg
       rows_(kRows),
       blocks_(kBlocks) {}
 
-void CellTable::Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
+void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
   RowInfo& r = rows_[row];
   r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
   const auto col = static_cast<std::uint8_t>(column);

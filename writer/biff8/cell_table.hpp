@@ -15,6 +15,7 @@
 // in one read of the scratch file (64 groups a round), so a sheet written in
 // no order at all is read about twice, not once per group.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,23 @@ class CellTable {
     Note(cell.cell.row, cell.cell.column, at, size, cell.number == number::kLabelSst);
     return scratch_.failure();
   }
+
+  // Appends one cell record as Add does, when that needs no flush of the
+  // scratch buffer (so it cannot fail); false, with nothing done, otherwise.
+  template <typename Cell>
+  bool TryAdd(const Cell& cell) {
+    const std::size_t size = FramedSize(cell);
+    std::uint8_t* const out = scratch_.Room(size);
+    if (out == nullptr) return false;
+    const std::uint64_t at = scratch_.size();
+    Frame(cell, out);
+    scratch_.Commit(size);
+    Note(cell.cell.row, cell.cell.column, at, size, cell.number == number::kLabelSst);
+    return true;
+  }
+
+  // Whether TryAdd of a record of `size` bytes would succeed.
+  bool HasRoom(std::size_t size) { return scratch_.Room(size) != nullptr; }
 
   // A height in twips set by hand, or none (the default height).
   void SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
@@ -105,7 +123,27 @@ class CellTable {
     std::uint8_t bytes[kLargestCellRecord];
   };
 
-  void Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
+  [[gnu::always_inline]] void Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size,
+                                   bool label) {
+    const std::uint32_t key = std::uint32_t{row} << 8 | column;
+    if ((key >> 8 == last_key_ >> 8) & (key > last_key_) & (at == last_end_)) {
+      // The next cell of the row the last one was in, right after it: its block stays as ordered as it was.
+      RowInfo& r = rows_[row];
+      r.bytes = static_cast<std::uint16_t>(r.bytes + size);
+      r.last_column = std::max(r.last_column, static_cast<std::uint8_t>(column));
+      Block& b = blocks_[row / kRowsPerBlock];
+      b.last_key = key;
+      b.end = at + size;
+      b.bytes += size;
+      ++b.cells;
+      labels_ += label;
+    } else {
+      NoteAny(row, column, at, size, label);
+    }
+    last_key_ = key;
+    last_end_ = at + size;
+  }
+  void NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
   void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
   std::int16_t EmitHeld(const Group& g);
@@ -121,6 +159,9 @@ class CellTable {
   std::vector<Block> blocks_;
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
+  // The cell noted last (none yet: a key no cell has) and where its record ends.
+  std::uint32_t last_key_ = ~std::uint32_t{0};
+  std::uint64_t last_end_ = ~std::uint64_t{0};
 };
 
 }  // namespace folharo::biff8
