@@ -87,10 +87,13 @@ std::int16_t CellTable::Prepare() {
       }
       held_.clear();
       std::uint32_t sequence = 0;
-      const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
-        for (std::size_t at = 0; at < run.size(); at += kHeadSize + ReadU16(run.data() + at + 2)) {
-          const std::uint32_t b = ReadU16(run.data() + at + 4) / kRowsPerBlock;
-          if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(run.data() + at, sequence++);
+      cell_scratch::CellExpander expander;
+      const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
+        for (std::size_t at = 0; at < run.size(); at += cell_scratch::EntrySize(run.data() + at, run.size() - at)) {
+          std::uint8_t record[kLargestCellRecord];
+          expander.Expand(run.data() + at, record);
+          const std::uint32_t b = ReadU16(record + 4) / kRowsPerBlock;
+          if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(record, sequence++);
         }
       });
       if (read != 0) return read;
@@ -177,11 +180,12 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
     }
   }
   std::int16_t failure = 0;
-  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
+  cell_scratch::CellExpander expander;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
     for (std::size_t at = 0; at < run.size();) {
-      const std::uint8_t* record = run.data() + at;
-      const std::size_t size = kHeadSize + ReadU16(record + 2);
-      at += size;
+      std::uint8_t record[kLargestCellRecord];
+      const std::size_t size = static_cast<std::size_t>(expander.Expand(run.data() + at, record) - record);
+      at += cell_scratch::EntrySize(run.data() + at, run.size() - at);
       const std::int16_t i = group_of[ReadU16(record + 4) / kRowsPerBlock];
       if (i < 0) continue;
       Group& g = round[static_cast<std::size_t>(i)];
@@ -228,7 +232,8 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
     const std::uint64_t previous = ReadU32(head.data()) | std::uint64_t{ReadU32(head.data() + 4)} << 32;
     const std::uint32_t size = ReadU32(head.data() + 8);
     --ordinal;
-    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk,
+    // Chunks hold framed records only.
+    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk, cell_scratch::EntrySize,
                                                   [&](std::span<const std::uint8_t> run) { hold_run(run, ordinal); });
     if (read != 0) return read;
     at = previous;
@@ -299,6 +304,7 @@ std::uint64_t CellTable::size() const {
 
 std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
   if (const std::int16_t e = scratch_.Flush()) return e;
+  std::vector<std::uint8_t> chunk(kChunkSize);
   for (std::uint32_t b = 0; b < kBlocks; ++b) {
     const std::uint32_t first_row = b * kRowsPerBlock;
     std::array<std::uint16_t, kRowsPerBlock> listed{};  // rows with a ROW record, in order
@@ -319,16 +325,24 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
     }
     if (n == 0) continue;
 
-    // The cells go from the scratch file straight into the output's buffer.
+    // The cells go from the scratch file into the output's buffer as framed records.
     const std::uint64_t cells_start = out.offset();
-    for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
-      const std::span<std::uint8_t> space = out.Space();
-      if (space.empty()) return out.Flush();
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
-      if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
-      out.Commit(n);
-      at += n;
-    }
+    cell_scratch::CellExpander expander;
+    std::int16_t failure = 0;
+    const std::int16_t read = scratch_.ForEachRun(
+        blocks_[b].first, blocks_[b].end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
+          for (std::size_t at = 0; at < run.size() && failure == 0;
+               at += cell_scratch::EntrySize(run.data() + at, run.size() - at)) {
+            std::uint8_t* const room = out.Room(kLargestCellRecord);
+            if (room == nullptr) {
+              failure = out.Flush();
+              break;
+            }
+            out.Commit(static_cast<std::size_t>(expander.Expand(run.data() + at, room) - room));
+          }
+        });
+    if (read != 0) return read;
+    if (failure != 0) return failure;
     // A row starts after the cells of the rows before it; one without cells
     // starts where its cells would be.
     std::array<std::uint64_t, kRowsPerBlock> row_start;
