@@ -221,13 +221,15 @@ std::uint64_t SharedStrings::size() const { return first_size_ + scratch_.size()
 std::int16_t SharedStrings::Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total) {
   Body(first_.get() + kHeadSize).U32(total).U32(unique_);
   if (const std::int16_t e = out.Put({first_.get(), first_size_})) return e;
+  // The CONTINUE records go from the scratch file straight into the output's buffer.
   const std::uint64_t rest = scratch_.size();
-  constexpr std::size_t kChunk = 8 * 1024;
-  std::uint8_t* chunk = current_.get();  // free once the table is finished
-  for (std::uint64_t at = 0; at < rest; at += kChunk) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, rest - at));
-    if (const std::int16_t e = scratch_.Read(at, {chunk, n})) return e;
-    if (const std::int16_t e = out.Put({chunk, n})) return e;
+  for (std::uint64_t at = 0; at < rest;) {
+    const std::span<std::uint8_t> space = out.Space();
+    if (space.empty()) return out.Flush();
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), rest - at));
+    if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+    out.Commit(n);
+    at += n;
   }
   std::vector<ExtSstEntry> entries;
   entries.reserve(buckets_.size());
