@@ -62,22 +62,23 @@ inline constexpr std::size_t NextSize(const LabelSst&) { return kNextLabelSize; 
 class CellExpander {
  public:
   // Writes the framed record of the entry at `entry` to `out` (room for
-  // kLargestCellRecord bytes); returns the end.
-  std::uint8_t* Expand(const std::uint8_t* entry, std::uint8_t* out) {
+  // kLargestCellRecord bytes); returns the end. `entry_size` gets the entry's size.
+  std::uint8_t* Expand(const std::uint8_t* entry, std::uint8_t* out, std::size_t& entry_size) {
     switch (entry[0]) {
-      case kNextRk: {
-        const auto value = static_cast<std::int16_t>(ReadU16(entry + 1));
-        return Frame(Rk{{row_, ++column_, xf_}, value}, out);
-      }
+      case kNextRk:
+        entry_size = kNextRkSize;
+        return Frame(Rk{{row_, ++column_, xf_}, static_cast<std::int16_t>(ReadU16(entry + 1))}, out);
       case kNextNumber: {
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = bits << 8 | entry[1 + i];
+        entry_size = kNextNumberSize;
+        const std::uint64_t bits = ReadU32(entry + 1) | std::uint64_t{ReadU32(entry + 5)} << 32;
         return Frame(Number{{row_, ++column_, xf_}, std::bit_cast<double>(bits)}, out);
       }
       case kNextLabel:
+        entry_size = kNextLabelSize;
         return Frame(LabelSst{{row_, ++column_, xf_}, ReadU32(entry + 1)}, out);
       default: {
         const std::size_t size = kHeadSize + ReadU16(entry + 2);
+        entry_size = size;
         row_ = ReadU16(entry + 4);
         column_ = ReadU16(entry + 6);
         xf_ = ReadU16(entry + 8);

@@ -89,9 +89,9 @@ std::int16_t CellTable::Prepare() {
       std::uint32_t sequence = 0;
       cell_scratch::CellExpander expander;
       const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
-        for (std::size_t at = 0; at < run.size(); at += cell_scratch::EntrySize(run.data() + at, run.size() - at)) {
+        for (std::size_t at = 0, size = 0; at < run.size(); at += size) {
           std::uint8_t record[kLargestCellRecord];
-          expander.Expand(run.data() + at, record);
+          expander.Expand(run.data() + at, record, size);
           const std::uint32_t b = ReadU16(record + 4) / kRowsPerBlock;
           if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(record, sequence++);
         }
@@ -184,8 +184,9 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
   const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
     for (std::size_t at = 0; at < run.size();) {
       std::uint8_t record[kLargestCellRecord];
-      const std::size_t size = static_cast<std::size_t>(expander.Expand(run.data() + at, record) - record);
-      at += cell_scratch::EntrySize(run.data() + at, run.size() - at);
+      std::size_t entry_size;
+      const std::size_t size = static_cast<std::size_t>(expander.Expand(run.data() + at, record, entry_size) - record);
+      at += entry_size;
       const std::int16_t i = group_of[ReadU16(record + 4) / kRowsPerBlock];
       if (i < 0) continue;
       Group& g = round[static_cast<std::size_t>(i)];
@@ -331,14 +332,13 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
     std::int16_t failure = 0;
     const std::int16_t read = scratch_.ForEachRun(
         blocks_[b].first, blocks_[b].end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
-          for (std::size_t at = 0; at < run.size() && failure == 0;
-               at += cell_scratch::EntrySize(run.data() + at, run.size() - at)) {
+          for (std::size_t at = 0, size = 0; at < run.size() && failure == 0; at += size) {
             std::uint8_t* const room = out.Room(kLargestCellRecord);
             if (room == nullptr) {
               failure = out.Flush();
               break;
             }
-            out.Commit(static_cast<std::size_t>(expander.Expand(run.data() + at, room) - room));
+            out.Commit(static_cast<std::size_t>(expander.Expand(run.data() + at, room, size) - room));
           }
         });
     if (read != 0) return read;
