@@ -224,11 +224,12 @@ TEST(Biff8Workbook, ColumnByColumnSharedOutToGroups) {
 // after the cell before it; a few cells written again out of order make every
 // block sorted, which reads those cells back in order from the first of each
 // block: one or two groups gathered where they lie, or four shared out first.
+// With 256 columns a sorted block's records span several read chunks.
 TEST(Biff8Workbook, RowsInOrderThenSortedKeepEveryCell) {
   struct Case {
     std::int32_t rows, cols;
   };
-  for (const Case size : {Case{300, 50}, Case{2100, 100}}) {
+  for (const Case size : {Case{300, 50}, Case{2100, 100}, Case{96, 256}}) {
     SCOPED_TRACE(size.rows);
     // Integer, number, text by column; every seventh column in another format
     // (another XF), which breaks the run of a row.

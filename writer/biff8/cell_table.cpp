@@ -303,6 +303,40 @@ std::uint64_t CellTable::size() const {
   return total;
 }
 
+// Entries are read a chunk at a time and expanded straight into the output's
+// buffer. One that starts within the largest record's size of a chunk's end
+// may be cut, and waits for the next chunk, unless the range ends there.
+std::int16_t CellTable::ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end,
+                                   std::span<std::uint8_t> chunk) {
+  cell_scratch::CellExpander expander;
+  std::size_t carried = 0;
+  for (std::uint64_t at = begin; at < end || carried != 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - carried, end - at));
+    if (const std::int16_t e = scratch_.Read(at, chunk.subspan(carried, n))) return e;
+    at += n;
+    const std::size_t filled = carried + n;
+    const std::size_t limit =
+        at == end ? filled : filled >= kLargestCellRecord ? filled - kLargestCellRecord + 1 : 0;
+    std::size_t pos = 0;
+    while (pos < limit) {
+      const std::span<std::uint8_t> space = out.Space();
+      if (space.size() < kLargestCellRecord) {
+        if (const std::int16_t e = out.Flush()) return e;
+        continue;
+      }
+      std::uint8_t* put = space.data();
+      std::uint8_t* const last = space.data() + space.size() - kLargestCellRecord;
+      for (std::size_t size = 0; pos < limit && put <= last; pos += size) {
+        put = expander.Expand(chunk.data() + pos, put, size);
+      }
+      out.Commit(static_cast<std::size_t>(put - space.data()));
+    }
+    carried = filled - pos;
+    std::memmove(chunk.data(), chunk.data() + pos, carried);
+  }
+  return 0;
+}
+
 std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
   if (const std::int16_t e = scratch_.Flush()) return e;
   std::vector<std::uint8_t> chunk(kChunkSize);
@@ -328,21 +362,7 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
 
     // The cells go from the scratch file into the output's buffer as framed records.
     const std::uint64_t cells_start = out.offset();
-    cell_scratch::CellExpander expander;
-    std::int16_t failure = 0;
-    const std::int16_t read = scratch_.ForEachRun(
-        blocks_[b].first, blocks_[b].end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
-          for (std::size_t at = 0, size = 0; at < run.size() && failure == 0; at += size) {
-            std::uint8_t* const room = out.Room(kLargestCellRecord);
-            if (room == nullptr) {
-              failure = out.Flush();
-              break;
-            }
-            out.Commit(static_cast<std::size_t>(expander.Expand(run.data() + at, room, size) - room));
-          }
-        });
-    if (read != 0) return read;
-    if (failure != 0) return failure;
+    if (const std::int16_t e = ExpandInto(out, blocks_[b].first, blocks_[b].end, chunk)) return e;
     // A row starts after the cells of the rows before it; one without cells
     // starts where its cells would be.
     std::array<std::uint64_t, kRowsPerBlock> row_start;

@@ -176,6 +176,7 @@ class CellTable {
   std::int16_t Distribute(std::span<Group> round, std::span<std::uint8_t> chunk);
   std::int16_t WriteChunk(Group& g);
   std::int16_t SortDistributed(Group& g, std::span<std::uint8_t> chunk);
+  std::int16_t ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk);
   std::size_t RowRecordsIn(std::uint32_t block) const;
   std::uint64_t BlockSize(std::uint32_t block) const;
 

@@ -40,12 +40,6 @@ class StreamOutput {
   // empty after a failure.
   std::span<std::uint8_t> Space();
   void Commit(std::size_t n) { buffered_ += n; }
-  // Room for `n` bytes (at most the buffer's size) to fill in place, flushing
-  // first when the buffer lacks it; null after a failure.
-  std::uint8_t* Room(std::size_t n) {
-    if (n > kBufferSize - buffered_ && Flush() != 0) return nullptr;
-    return failure_ == 0 ? buffer_.get() + buffered_ : nullptr;
-  }
 
   // Zero bytes, outside any record (the padding after the sheet's EOF).
   std::int16_t Pad(std::uint64_t count);
