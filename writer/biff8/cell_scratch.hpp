@@ -63,6 +63,20 @@ class CellExpander {
  public:
   // Writes the framed record of the entry at `entry` to `out` (room for
   // kLargestCellRecord bytes); returns the end. `entry_size` gets the entry's size.
+  // The framed record of the entry at `entry`: the entry itself when it is
+  // one, else expanded into `room` (kLargestCellRecord bytes).
+  const std::uint8_t* Record(const std::uint8_t* entry, std::uint8_t* room, std::size_t& entry_size) {
+    if (entry[0] == kNextRk || entry[0] == kNextNumber || entry[0] == kNextLabel) {
+      Expand(entry, room, entry_size);
+      return room;
+    }
+    entry_size = kHeadSize + ReadU16(entry + 2);
+    row_ = ReadU16(entry + 4);
+    column_ = ReadU16(entry + 6);
+    xf_ = ReadU16(entry + 8);
+    return entry;
+  }
+
   std::uint8_t* Expand(const std::uint8_t* entry, std::uint8_t* out, std::size_t& entry_size) {
     switch (entry[0]) {
       case kNextRk:
@@ -82,7 +96,14 @@ class CellExpander {
         row_ = ReadU16(entry + 4);
         column_ = ReadU16(entry + 6);
         xf_ = ReadU16(entry + 8);
-        std::memcpy(out, entry, size);
+        // Cell records are 14 or 18 bytes: copies of a known size need no call.
+        if (size == kHeadSize + 10) {
+          std::memcpy(out, entry, kHeadSize + 10);
+        } else if (size == kHeadSize + 14) {
+          std::memcpy(out, entry, kHeadSize + 14);
+        } else {
+          std::memcpy(out, entry, size);
+        }
         return out + size;
       }
     }

@@ -90,8 +90,8 @@ std::int16_t CellTable::Prepare() {
       cell_scratch::CellExpander expander;
       const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
         for (std::size_t at = 0, size = 0; at < run.size(); at += size) {
-          std::uint8_t record[kLargestCellRecord];
-          expander.Expand(run.data() + at, record, size);
+          std::uint8_t room[kLargestCellRecord];
+          const std::uint8_t* const record = expander.Record(run.data() + at, room, size);
           const std::uint32_t b = ReadU16(record + 4) / kRowsPerBlock;
           if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(record, sequence++);
         }
@@ -183,9 +183,10 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
   cell_scratch::CellExpander expander;
   const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
     for (std::size_t at = 0; at < run.size();) {
-      std::uint8_t record[kLargestCellRecord];
+      std::uint8_t room[kLargestCellRecord];
       std::size_t entry_size;
-      const std::size_t size = static_cast<std::size_t>(expander.Expand(run.data() + at, record, entry_size) - record);
+      const std::uint8_t* const record = expander.Record(run.data() + at, room, entry_size);
+      const std::size_t size = kHeadSize + ReadU16(record + 2);
       at += entry_size;
       const std::int16_t i = group_of[ReadU16(record + 4) / kRowsPerBlock];
       if (i < 0) continue;
@@ -362,7 +363,19 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
 
     // The cells go from the scratch file into the output's buffer as framed records.
     const std::uint64_t cells_start = out.offset();
-    if (const std::int16_t e = ExpandInto(out, blocks_[b].first, blocks_[b].end, chunk)) return e;
+    if (blocks_[b].compact) {
+      if (const std::int16_t e = ExpandInto(out, blocks_[b].first, blocks_[b].end, chunk)) return e;
+    } else {
+      // Framed records only: straight from the scratch file into the output's buffer.
+      for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
+        const std::span<std::uint8_t> space = out.Space();
+        if (space.empty()) return out.Flush();
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
+        if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+        out.Commit(n);
+        at += n;
+      }
+    }
     // A row starts after the cells of the rows before it; one without cells
     // starts where its cells would be.
     std::array<std::uint64_t, kRowsPerBlock> row_start;

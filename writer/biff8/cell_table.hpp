@@ -107,6 +107,7 @@ class CellTable {
     std::uint32_t cells = 0;
     std::uint32_t last_key = 0;
     bool ordered = true;  // [first, end) holds this block's cells alone, in order, once each
+    bool compact = false;  // some of them are entries without a head (cell_scratch)
   };
 
   // Neighbouring blocks sorted together, and where their cells were gathered.
@@ -159,6 +160,7 @@ class CellTable {
       b.last_key = key;
       b.end = at + stored;
       b.bytes += framed;
+      b.compact |= stored != framed;
       ++b.cells;
       labels_ += label;
     } else {
