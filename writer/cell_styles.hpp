@@ -48,6 +48,11 @@ class CellStyles {
 
   std::uint16_t size() const { return count_; }
 
+  // The set as one number: equal numbers, equal sets.
+  static std::uint32_t KeyOf(CellAttributes a) {
+    return std::uint32_t{a.hidden_locked & 0xC0u} << 16 | std::uint32_t{a.format_and_font} << 8 | a.alignment;
+  }
+
   // The attributes of set `index` (0 <= index < size()); the first byte holds
   // only the locked and hidden bits.
   CellAttributes At(std::uint16_t index) const { return attributes_[index]; }
@@ -62,9 +67,6 @@ class CellStyles {
   static constexpr std::uint32_t kSlots = 8192;  // a power of two, over twice kMaxStyles
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
-  static std::uint32_t KeyOf(CellAttributes a) {
-    return std::uint32_t{a.hidden_locked & 0xC0u} << 16 | std::uint32_t{a.format_and_font} << 8 | a.alignment;
-  }
   static std::uint32_t Hash(std::uint32_t key) { return (key * 2654435761u) >> (32 - 13); }
 
   std::optional<Style> Remember(std::uint32_t key, std::uint16_t index, bool is_new) {

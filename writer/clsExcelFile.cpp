@@ -285,6 +285,42 @@ std::optional<std::int16_t> WorkbookDirect(biff8::Workbook& workbook, std::int32
   return std::nullopt;
 }
 
+// The common cells in the form the workbook takes without a check of its own
+// or a trap: ValueType 0 with a 16-bit integer, 1 with a double, 2 with a text.
+bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
+                       std::uint32_t key, const DynamicValue& value) {
+  const DynamicValue::Storage& held = value.storage();
+  switch (value_type) {
+    case 0:
+      if (const auto* n = std::get_if<std::int16_t>(&held)) return workbook.TryInteger(row, column, key, *n);
+      return false;
+    case 1:
+      if (const auto* x = std::get_if<double>(&held)) return workbook.TryNumber(row, column, key, *x);
+      return false;
+    case 2:
+      if (const auto* text = std::get_if<std::string>(&held)) return workbook.TryText(row, column, key, *text);
+      return false;
+    default:
+      return false;
+  }
+}
+bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
+                       std::uint32_t key, std::int16_t value) {
+  return value_type == 0 && workbook.TryInteger(row, column, key, value);
+}
+bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
+                       std::uint32_t key, double value) {
+  return value_type == 1 && workbook.TryNumber(row, column, key, value);
+}
+bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
+                       std::uint32_t key, std::string_view text) {
+  return value_type == 2 && workbook.TryText(row, column, key, text);
+}
+// A 32-bit integer has its range to check.
+bool TryWorkbookDirect(biff8::Workbook&, std::int32_t, std::uint16_t, std::uint16_t, std::uint32_t, std::int32_t) {
+  return false;
+}
+
 // The common cells, which Biff2Worksheet writes straight away: ValueType 0
 // with a 16-bit integer, 1 with a double, 2 with a text.
 bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
@@ -341,6 +377,10 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
     if (workbook_) {
       const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked), static_cast<std::uint8_t>(format_and_font),
                                       static_cast<std::uint8_t>(Alignment)};
+      if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
+                            CellStyles::KeyOf(attributes), value)) {
+        return 0;
+      }
       std::optional<std::int16_t> done;
       const std::int16_t code = Trapped([&]() -> std::int16_t {
         done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),

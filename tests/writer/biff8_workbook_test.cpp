@@ -220,6 +220,64 @@ TEST(Biff8Workbook, ColumnByColumnSharedOutToGroups) {
   EXPECT_EQ(book.sst.total, (kRows + 6) / 7 - 1u);  // the text cells that stayed
 }
 
+// Rows written in order keep most cells short in the scratch file, each
+// after the cell before it; a few cells written again out of order make every
+// block sorted, which reads those cells back in order from the first of each
+// block: one or two groups gathered where they lie, or four shared out first.
+// With 256 columns a sorted block's records span several read chunks.
+TEST(Biff8Workbook, RowsInOrderThenSortedKeepEveryCell) {
+  struct Case {
+    std::int32_t rows, cols;
+  };
+  for (const Case size : {Case{300, 50}, Case{2100, 100}, Case{96, 256}}) {
+    SCOPED_TRACE(size.rows);
+    // Integer, number, text by column; every seventh column in another format
+    // (another XF), which breaks the run of a row.
+    auto value_of = [&](std::int32_t r, std::int32_t c) { return r * 1000.0 + c + (c % 3 == 1 ? 0.5 : 0); };
+    const Book book = Write([&](clsExcelFile& writer) {
+      for (std::int32_t r = 1; r <= size.rows; ++r) {
+        for (std::int32_t c = 1; c <= size.cols; ++c) {
+          const std::int32_t format = c % 7 == 0 ? 2 : 0;
+          const std::int32_t kind = c % 3;
+          if (kind == 0) {
+            ASSERT_EQ(writer.WriteValue(0, 0, 0, 0, r, c, std::int16_t(r % 1000 + c), format), 0);
+          } else if (kind == 1) {
+            ASSERT_EQ(writer.WriteValue(1, 0, 0, 0, r, c, value_of(r, c), format), 0);
+          } else {
+            ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, r, c, "t" + std::to_string(r) + "." + std::to_string(c), format), 0);
+          }
+        }
+      }
+      for (std::int32_t r = size.rows; r >= 1; r -= 16) ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, r, 2, "again"), 0);
+    });
+    EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+    ASSERT_EQ(book.cells.size(), std::size_t(size.rows) * size.cols);
+    std::size_t xf_changes = 0;
+    for (std::int32_t r = 1; r <= size.rows; ++r) {
+      for (std::int32_t c = 1; c <= size.cols; ++c) {
+        const biff8::Cell& cell = book.cells.at({static_cast<std::uint16_t>(r - 1), static_cast<std::uint16_t>(c - 1)});
+        const bool again = c == 2 && (size.rows - r) % 16 == 0;
+        if (c % 3 == 0) {
+          ASSERT_EQ(cell.value, r % 1000 + c) << r << "," << c;
+        } else if (c % 3 == 1) {
+          ASSERT_EQ(cell.value, value_of(r, c)) << r << "," << c;
+        } else {
+          ASSERT_EQ(cell.text, again ? "again" : "t" + std::to_string(r) + "." + std::to_string(c)) << r << "," << c;
+        }
+        if (c > 1) {
+          const biff8::Cell& before =
+              book.cells.at({static_cast<std::uint16_t>(r - 1), static_cast<std::uint16_t>(c - 2)});
+          xf_changes += cell.xf != before.xf;
+        }
+      }
+    }
+    // The XF changes into and out of every seventh column, and only there.
+    std::size_t expected_changes = 0;
+    for (std::int32_t c = 2; c <= size.cols; ++c) expected_changes += (c % 7 == 0) != ((c - 1) % 7 == 0);
+    EXPECT_EQ(xf_changes, expected_changes * size.rows);
+  }
+}
+
 // One block whose cells were written over and over: more records than a pass
 // holds, fewer distinct cells.
 TEST(Biff8Workbook, ManyRepeatsOfFewCells) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <span>
 
+#include "little_endian.hpp"
+
 namespace folharo::biff8 {
 
 class Body {
@@ -17,19 +19,17 @@ class Body {
     return *this;
   }
   Body& U16(std::uint16_t v) {
-    end_[0] = static_cast<std::uint8_t>(v);
-    end_[1] = static_cast<std::uint8_t>(v >> 8);
+    little_endian::Store16(end_, v);
     end_ += 2;
     return *this;
   }
   Body& U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) end_[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    little_endian::Store32(end_, v);
     end_ += 4;
     return *this;
   }
   Body& F64(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) end_[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    little_endian::Store64(end_, std::bit_cast<std::uint64_t>(v));
     end_ += 8;
     return *this;
   }

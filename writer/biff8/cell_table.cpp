@@ -27,7 +27,7 @@ CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budg
       rows_(kRows),
       blocks_(kBlocks) {}
 
-void CellTable::Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
+void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
   RowInfo& r = rows_[row];
   r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
   const auto col = static_cast<std::uint8_t>(column);
@@ -87,10 +87,13 @@ std::int16_t CellTable::Prepare() {
       }
       held_.clear();
       std::uint32_t sequence = 0;
-      const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
-        for (std::size_t at = 0; at < run.size(); at += kHeadSize + ReadU16(run.data() + at + 2)) {
-          const std::uint32_t b = ReadU16(run.data() + at + 4) / kRowsPerBlock;
-          if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(run.data() + at, sequence++);
+      cell_scratch::CellExpander expander;
+      const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
+        for (std::size_t at = 0, size = 0; at < run.size(); at += size) {
+          std::uint8_t room[kLargestCellRecord];
+          const std::uint8_t* const record = expander.Record(run.data() + at, room, size);
+          const std::uint32_t b = ReadU16(record + 4) / kRowsPerBlock;
+          if (b >= g.first_block && b < g.end_block && !blocks_[b].ordered) Hold(record, sequence++);
         }
       });
       if (read != 0) return read;
@@ -177,11 +180,14 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
     }
   }
   std::int16_t failure = 0;
-  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<const std::uint8_t> run) {
+  cell_scratch::CellExpander expander;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
     for (std::size_t at = 0; at < run.size();) {
-      const std::uint8_t* record = run.data() + at;
+      std::uint8_t room[kLargestCellRecord];
+      std::size_t entry_size;
+      const std::uint8_t* const record = expander.Record(run.data() + at, room, entry_size);
       const std::size_t size = kHeadSize + ReadU16(record + 2);
-      at += size;
+      at += entry_size;
       const std::int16_t i = group_of[ReadU16(record + 4) / kRowsPerBlock];
       if (i < 0) continue;
       Group& g = round[static_cast<std::size_t>(i)];
@@ -228,7 +234,8 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
     const std::uint64_t previous = ReadU32(head.data()) | std::uint64_t{ReadU32(head.data() + 4)} << 32;
     const std::uint32_t size = ReadU32(head.data() + 8);
     --ordinal;
-    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk,
+    // Chunks hold framed records only.
+    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk, cell_scratch::EntrySize,
                                                   [&](std::span<const std::uint8_t> run) { hold_run(run, ordinal); });
     if (read != 0) return read;
     at = previous;
@@ -297,8 +304,43 @@ std::uint64_t CellTable::size() const {
   return total;
 }
 
+// Entries are read a chunk at a time and expanded straight into the output's
+// buffer. One that starts within the largest record's size of a chunk's end
+// may be cut, and waits for the next chunk, unless the range ends there.
+std::int16_t CellTable::ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end,
+                                   std::span<std::uint8_t> chunk) {
+  cell_scratch::CellExpander expander;
+  std::size_t carried = 0;
+  for (std::uint64_t at = begin; at < end || carried != 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - carried, end - at));
+    if (const std::int16_t e = scratch_.Read(at, chunk.subspan(carried, n))) return e;
+    at += n;
+    const std::size_t filled = carried + n;
+    const std::size_t limit =
+        at == end ? filled : filled >= kLargestCellRecord ? filled - kLargestCellRecord + 1 : 0;
+    std::size_t pos = 0;
+    while (pos < limit) {
+      const std::span<std::uint8_t> space = out.Space();
+      if (space.size() < kLargestCellRecord) {
+        if (const std::int16_t e = out.Flush()) return e;
+        continue;
+      }
+      std::uint8_t* put = space.data();
+      std::uint8_t* const last = space.data() + space.size() - kLargestCellRecord;
+      for (std::size_t size = 0; pos < limit && put <= last; pos += size) {
+        put = expander.Expand(chunk.data() + pos, put, size);
+      }
+      out.Commit(static_cast<std::size_t>(put - space.data()));
+    }
+    carried = filled - pos;
+    std::memmove(chunk.data(), chunk.data() + pos, carried);
+  }
+  return 0;
+}
+
 std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
   if (const std::int16_t e = scratch_.Flush()) return e;
+  std::vector<std::uint8_t> chunk(kChunkSize);
   for (std::uint32_t b = 0; b < kBlocks; ++b) {
     const std::uint32_t first_row = b * kRowsPerBlock;
     std::array<std::uint16_t, kRowsPerBlock> listed{};  // rows with a ROW record, in order
@@ -319,15 +361,20 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
     }
     if (n == 0) continue;
 
-    // The cells go from the scratch file straight into the output's buffer.
+    // The cells go from the scratch file into the output's buffer as framed records.
     const std::uint64_t cells_start = out.offset();
-    for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
-      const std::span<std::uint8_t> space = out.Space();
-      if (space.empty()) return out.Flush();
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
-      if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
-      out.Commit(n);
-      at += n;
+    if (blocks_[b].compact) {
+      if (const std::int16_t e = ExpandInto(out, blocks_[b].first, blocks_[b].end, chunk)) return e;
+    } else {
+      // Framed records only: straight from the scratch file into the output's buffer.
+      for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
+        const std::span<std::uint8_t> space = out.Space();
+        if (space.empty()) return out.Flush();
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
+        if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+        out.Commit(n);
+        at += n;
+      }
     }
     // A row starts after the cells of the rows before it; one without cells
     // starts where its cells would be.

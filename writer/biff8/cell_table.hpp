@@ -6,7 +6,8 @@
 // Memory stays flat whatever the number and order of cells: per row its column
 // range, height and bytes of cells (65,536 x 8 bytes), per block of rows where its cells lie in
 // the scratch file. A block whose cells came in row and column order, one after
-// another, is copied from the scratch file as it is. Any other block (cells out
+// another, is read back from the scratch file as it stands (cell_scratch
+// keeps the cells that continue a row short there). Any other block (cells out
 // of order, interleaved with other blocks, or written twice) is sorted at close,
 // in groups of neighbouring blocks that fit a fixed budget of cells: each
 // group's cells are gathered, sorted, the last of each cell kept, and the
@@ -15,12 +16,14 @@
 // in one read of the scratch file (64 groups a round), so a sheet written in
 // no order at all is read about twice, not once per group.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "biff8/cell_scratch.hpp"
 #include "biff8/records.hpp"
 #include "biff8/scratch_buffer.hpp"
 #include "biff8/stream_output.hpp"
@@ -39,13 +42,32 @@ class CellTable {
   // Appends one cell record (Rk, Number or LabelSst); 0 or the scratch file's failure.
   template <typename Cell>
   std::int16_t Add(const Cell& cell) {
-    const std::size_t size = FramedSize(cell);
     const std::uint64_t at = scratch_.size();
-    Frame(cell, scratch_.Reserve(size));
-    scratch_.Commit(size);
-    Note(cell.cell.row, cell.cell.column, at, size, cell.number == number::kLabelSst);
+    const bool next = Continues(cell.cell, at);
+    const std::size_t stored = next ? cell_scratch::NextSize(cell) : FramedSize(cell);
+    Put(cell, next, scratch_.Reserve(stored));
+    scratch_.Commit(stored);
+    Note(cell, at, stored);
     return scratch_.failure();
   }
+
+  // Appends one cell record as Add does, when that needs no flush of the
+  // scratch buffer (so it cannot fail); false, with nothing done, otherwise.
+  template <typename Cell>
+  bool TryAdd(const Cell& cell) {
+    const std::uint64_t at = scratch_.size();
+    const bool next = Continues(cell.cell, at);
+    const std::size_t stored = next ? cell_scratch::NextSize(cell) : FramedSize(cell);
+    std::uint8_t* const out = scratch_.Room(stored);
+    if (out == nullptr) return false;
+    Put(cell, next, out);
+    scratch_.Commit(stored);
+    Note(cell, at, stored);
+    return true;
+  }
+
+  // Whether TryAdd of a record of `size` bytes would succeed.
+  bool HasRoom(std::size_t size) { return scratch_.Room(size) != nullptr; }
 
   // A height in twips set by hand, or none (the default height).
   void SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
@@ -85,6 +107,7 @@ class CellTable {
     std::uint32_t cells = 0;
     std::uint32_t last_key = 0;
     bool ordered = true;  // [first, end) holds this block's cells alone, in order, once each
+    bool compact = false;  // some of them are entries without a head (cell_scratch)
   };
 
   // Neighbouring blocks sorted together, and where their cells were gathered.
@@ -105,13 +128,57 @@ class CellTable {
     std::uint8_t bytes[kLargestCellRecord];
   };
 
-  void Note(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
+  // Whether a cell whose entry would start at scratch offset `at` continues
+  // the cell before it (cell_scratch).
+  bool Continues(const CellHead& cell, std::uint64_t at) const {
+    return (std::uint32_t{cell.row} << 8 | cell.column) == last_key_ + 1 && (cell.column & 0xFF) != 0 &&
+           cell.xf == last_xf_ && at == last_end_;
+  }
+  template <typename Cell>
+  static void Put(const Cell& cell, bool next, std::uint8_t* out) {
+    if (next) {
+      cell_scratch::PutNext(cell, out);
+    } else {
+      Frame(cell, out);
+    }
+  }
+
+  // Counts a cell whose entry of `stored` bytes starts at scratch offset `at`.
+  template <typename Cell>
+  [[gnu::always_inline]] void Note(const Cell& cell, std::uint64_t at, std::size_t stored) {
+    const std::uint16_t row = cell.cell.row;
+    const std::uint16_t column = cell.cell.column;
+    const std::size_t framed = FramedSize(cell);
+    const bool label = cell.number == number::kLabelSst;
+    const std::uint32_t key = std::uint32_t{row} << 8 | column;
+    if ((key >> 8 == last_key_ >> 8) & (key > last_key_) & (at == last_end_)) {
+      // The next cell of the row the last one was in, right after it: its block stays as ordered as it was.
+      RowInfo& r = rows_[row];
+      r.bytes = static_cast<std::uint16_t>(r.bytes + framed);
+      r.last_column = std::max(r.last_column, static_cast<std::uint8_t>(column));
+      Block& b = blocks_[row / kRowsPerBlock];
+      b.last_key = key;
+      b.end = at + stored;
+      b.bytes += framed;
+      b.compact |= stored != framed;
+      ++b.cells;
+      labels_ += label;
+    } else {
+      // Never an entry without a head (Continues implies the case above).
+      NoteAny(row, column, at, framed, label);
+    }
+    last_key_ = key;
+    last_end_ = at + stored;
+    last_xf_ = cell.cell.xf;
+  }
+  void NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
   void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
   std::int16_t EmitHeld(const Group& g);
   std::int16_t Distribute(std::span<Group> round, std::span<std::uint8_t> chunk);
   std::int16_t WriteChunk(Group& g);
   std::int16_t SortDistributed(Group& g, std::span<std::uint8_t> chunk);
+  std::int16_t ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk);
   std::size_t RowRecordsIn(std::uint32_t block) const;
   std::uint64_t BlockSize(std::uint32_t block) const;
 
@@ -121,6 +188,10 @@ class CellTable {
   std::vector<Block> blocks_;
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
+  // The cell noted last (none yet: a key no cell has) and where its record ends.
+  std::uint32_t last_key_ = ~std::uint32_t{0};
+  std::uint64_t last_end_ = ~std::uint64_t{0};
+  std::uint16_t last_xf_ = 0;
 };
 
 }  // namespace folharo::biff8

@@ -21,6 +21,12 @@ class ScratchBuffer {
     return buffer_.get() + buffered_;
   }
   void Commit(std::size_t size) { buffered_ += size; }
+  // Room for `size` bytes at the end without a flush, or null when the buffer
+  // is too full or the file has failed.
+  std::uint8_t* Room(std::size_t size) {
+    if (size > kBufferSize - buffered_ || failure_ != 0) return nullptr;
+    return buffer_.get() + buffered_;
+  }
   std::int16_t Append(std::span<const std::uint8_t> bytes);
 
   // The logical size: what was appended, buffered or not.
@@ -31,12 +37,14 @@ class ScratchBuffer {
   // Reads [offset, offset + out.size()) of what was flushed.
   std::int16_t Read(std::uint64_t offset, std::span<std::uint8_t> out);
 
-  // Reads the framed records in [begin, end), which must start and end on
-  // record boundaries, a chunk at a time: calls `visit(records)` with each run
-  // of whole records read. `chunk` is the read buffer and must hold the
-  // largest record. Flushes first.
-  template <typename Visit>
-  std::int16_t ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk, Visit&& visit);
+  // Reads the entries in [begin, end), which must start and end on entry
+  // boundaries, a chunk at a time: calls `visit(entries)` with each run of
+  // whole entries read. `entry_size(p, available)` is the size of the entry at
+  // p, or 0 when `available` bytes are too few to tell. `chunk` is the read
+  // buffer and must hold the largest entry. Flushes first.
+  template <typename EntrySize, typename Visit>
+  std::int16_t ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk, EntrySize&& entry_size,
+                          Visit&& visit);
 
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
@@ -48,9 +56,9 @@ class ScratchBuffer {
   std::int16_t failure_ = 0;
 };
 
-template <typename Visit>
+template <typename EntrySize, typename Visit>
 std::int16_t ScratchBuffer::ForEachRun(std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
-                                       Visit&& visit) {
+                                       EntrySize&& entry_size, Visit&& visit) {
   if (const std::int16_t e = Flush()) return e;
   std::size_t carried = 0;  // bytes of a record cut by the end of the last read
   std::uint64_t at = begin;
@@ -60,9 +68,9 @@ std::int16_t ScratchBuffer::ForEachRun(std::uint64_t begin, std::uint64_t end, s
     at += n;
     const std::size_t filled = carried + n;
     std::size_t pos = 0;
-    while (filled - pos >= 4) {
-      const std::size_t size = 4 + static_cast<std::size_t>(chunk[pos + 2] | chunk[pos + 3] << 8);
-      if (filled - pos < size) break;
+    while (pos < filled) {
+      const std::size_t size = entry_size(chunk.data() + pos, filled - pos);
+      if (size == 0 || filled - pos < size) break;
       pos += size;
     }
     visit(std::span<const std::uint8_t>(chunk.data(), pos));

@@ -8,20 +8,72 @@ namespace {
 
 constexpr std::size_t kCountsSize = 8;  // total and distinct counts at the start of the SST body
 
-// Eight bytes a step; the value only ever picks a slot in memory.
-std::uint64_t Hash(std::string_view bytes) {
+// The last `count` (0-7) bytes from `p` as memcpy would put them in a zeroed
+// word, without a call.
+std::uint64_t Tail(const char* p, std::size_t count) {
+  std::uint64_t v = 0;
+  std::size_t at = 0;
+  if (count & 4) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    v = w;
+    at = 4;
+  }
+  if (count & 2) {
+    std::uint16_t w;
+    std::memcpy(&w, p + at, 2);
+    v |= std::uint64_t{w} << (8 * at);
+    at += 2;
+  }
+  if (count & 1) v |= std::uint64_t{static_cast<unsigned char>(p[at])} << (8 * at);
+  return v;
+}
+
+// Copies `n` bytes, at most a few words, without a call; reads and writes
+// only those bytes (the last word overlaps the one before).
+template <typename Out>
+void CopyShort(Out* out, const char* in, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&word, in + i, 8);
+      std::memcpy(out + i, &word, 8);
+    }
+    std::memcpy(&word, in + n - 8, 8);
+    std::memcpy(out + n - 8, &word, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<Out>(in[i]);
+  }
+}
+
+// Eight bytes a step; the value only ever picks a slot in memory. `any` gets
+// every byte ORed in, so its 0x80 bits tell a non-ASCII byte.
+std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
   std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull;
+  std::uint64_t seen = 0;
   std::size_t at = 0;
   for (; at + 8 <= bytes.size(); at += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + at, 8);
+    seen |= word;
     h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   }
-  std::uint64_t rest = 0;
-  std::memcpy(&rest, bytes.data() + at, bytes.size() - at);
+  const std::uint64_t rest = Tail(bytes.data() + at, bytes.size() - at);
+  any = seen | rest;
   h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
   return h ^ (h >> 29);
+}
+
+std::uint64_t Hash(std::string_view bytes) {
+  std::uint64_t any;
+  return Hash(bytes, any);
 }
 
 }  // namespace
@@ -61,15 +113,41 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
   return index;
 }
 
+bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
+  const std::size_t n = utf8.size();
+  if (n > kMaxCached || used_ + 3 + n > kMaxBody || finished_ || scratch_.failure() != 0) return false;
+  std::uint64_t any;
+  const std::uint64_t hash = Hash(utf8, any);
+  if (any & 0x8080808080808080ull) return false;
+  const std::size_t slot = hash & (kSlots - 1);
+  Slot& held = slots_[slot];
+  if (hashes_[slot] == hash && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
+    index = held.index;
+    return true;
+  }
+  // A new string, whole in the current record: what Append does for it.
+  index = unique_++;
+  if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
+  std::uint8_t* const body = current_.get() + kHeadSize + used_;
+  Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
+  CopyShort(body + 3, utf8.data(), n);
+  CopyShort(held.bytes, utf8.data(), n);
+  used_ += 3 + n;
+  hashes_[slot] = hash;
+  held.index = index;
+  held.length = static_cast<std::uint16_t>(n);
+  return true;
+}
+
 void SharedStrings::NoteBucket() {
   const std::uint32_t index = unique_ - 1;  // the string being appended
-  if (index % strings_per_bucket_ != 0) return;
+  if ((index & (strings_per_bucket_ - 1)) != 0) return;  // a power of two
   if (buckets_.size() == kMaxBuckets) {
     // Twice as many strings a bucket: keep every other entry.
     for (std::size_t i = 0; i < kMaxBuckets / 2; ++i) buckets_[i] = buckets_[2 * i];
     buckets_.resize(kMaxBuckets / 2);
     strings_per_bucket_ *= 2;
-    if (index % strings_per_bucket_ != 0) return;
+    if ((index & (strings_per_bucket_ - 1)) != 0) return;  // a power of two
   }
   const std::uint64_t record_start = in_first_ ? 0 : first_size_ + scratch_.size();
   buckets_.push_back({record_start + kHeadSize + used_, static_cast<std::uint16_t>(kHeadSize + used_)});
@@ -143,13 +221,15 @@ std::uint64_t SharedStrings::size() const { return first_size_ + scratch_.size()
 std::int16_t SharedStrings::Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total) {
   Body(first_.get() + kHeadSize).U32(total).U32(unique_);
   if (const std::int16_t e = out.Put({first_.get(), first_size_})) return e;
+  // The CONTINUE records go from the scratch file straight into the output's buffer.
   const std::uint64_t rest = scratch_.size();
-  constexpr std::size_t kChunk = 8 * 1024;
-  std::uint8_t* chunk = current_.get();  // free once the table is finished
-  for (std::uint64_t at = 0; at < rest; at += kChunk) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, rest - at));
-    if (const std::int16_t e = scratch_.Read(at, {chunk, n})) return e;
-    if (const std::int16_t e = out.Put({chunk, n})) return e;
+  for (std::uint64_t at = 0; at < rest;) {
+    const std::span<std::uint8_t> space = out.Space();
+    if (space.empty()) return out.Flush();
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), rest - at));
+    if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+    out.Commit(n);
+    at += n;
   }
   std::vector<ExtSstEntry> entries;
   entries.reserve(buckets_.size());

@@ -38,6 +38,11 @@ class SharedStrings {
   // is then written as it is.
   std::optional<std::uint32_t> Add(std::string_view utf8, const UnicodeText* text);
 
+  // Add(utf8, nullptr) for an ASCII text of at most 54 bytes whose string,
+  // when new, fits whole in the record being filled: sets `index` and returns
+  // true. For any other text, or after a failure, returns false, doing nothing.
+  bool TryAdd(std::string_view utf8, std::uint32_t& index);
+
   std::uint32_t unique_count() const { return unique_; }
 
   // Ends the last record. After this, size() is the bytes of the SST and its

@@ -70,7 +70,9 @@ Workbook::~Workbook() = default;
 std::optional<std::uint16_t> Workbook::CellXf(CellAttributes attributes) {
   const std::optional<CellStyles::Style> style = styles_->Find(attributes);
   if (!style) return std::nullopt;
-  return static_cast<std::uint16_t>(Xf::kFirstCellXf + style->index);
+  last_key_ = CellStyles::KeyOf(attributes);
+  last_xf_ = static_cast<std::uint16_t>(Xf::kFirstCellXf + style->index);
+  return last_xf_;
 }
 
 template <typename Cell>

@@ -57,6 +57,23 @@ class Workbook {
   std::int16_t Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value);
   std::int16_t Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8);
 
+  // The common cells, at a checked row and column: the same attribute set as
+  // the cell before (`attribute_key` is CellStyles::KeyOf of its bytes), a
+  // healthy workbook and room in the cell scratch buffer; for a text also
+  // SharedStrings::TryAdd's conditions. Does what Integer, Number or Text does
+  // and returns true, or does nothing and returns false; never throws.
+  bool TryInteger(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::int16_t value) {
+    return attribute_key == last_key_ && failure_ == 0 && cells_.TryAdd(Rk{{row, column, last_xf_}, value});
+  }
+  bool TryNumber(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, double value) {
+    return attribute_key == last_key_ && failure_ == 0 && cells_.TryAdd(biff8::Number{{row, column, last_xf_}, value});
+  }
+  bool TryText(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::string_view utf8) {
+    std::uint32_t index;
+    return attribute_key == last_key_ && failure_ == 0 && cells_.HasRoom(FramedSize(LabelSst{})) &&
+           strings_.TryAdd(utf8, index) && cells_.TryAdd(LabelSst{{row, column, last_xf_}, index});
+  }
+
   // 38..41 left, right, top, bottom; any other number sets nothing.
   std::int16_t SetMargin(std::int16_t margin, double inches);
   // 0-based columns; a first column past the last sets nothing.
@@ -100,6 +117,9 @@ class Workbook {
   std::unique_ptr<CellStyles> styles_;
   UnicodeText text_;
   std::int16_t failure_ = 0;
+  // The attribute set of the last cell (CellStyles::KeyOf; none yet: a key no set has) and its XF.
+  std::uint32_t last_key_ = ~std::uint32_t{0};
+  std::uint16_t last_xf_ = 0;
 
   std::vector<FontEntry> fonts_;
   std::optional<StoredString> header_, footer_;
