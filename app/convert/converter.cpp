@@ -241,7 +241,8 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
   const std::size_t length = CellTextLength(text, limits_);
   const std::string_view units = limits_.counts_utf16_units ? "UTF-16 code units" : "characters";
   if (length > limits_.text_length) {
-    const std::string sizes = "a text of " + std::to_string(length) + " " + std::string(units);
+    const std::string sizes =
+        (field.clipped ? "a text of more than " : "a text of ") + std::to_string(length) + " " + std::string(units);
     if (!options_.truncate) {
       diagnostics_.Error(field.position, sizes + " is longer than the " + std::to_string(limits_.text_length) +
                                              " a cell of " + std::string(limits_.sheet_name) +

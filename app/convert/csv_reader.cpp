@@ -21,11 +21,26 @@ CsvReader::CsvReader(InputDecoder& input, char delimiter) : input_(input), delim
 
 void CsvReader::StartField(bool quoted) {
   field_begin_ = text_.size();
+  field_clipped_ = false;
   field_position_ = position_;
   field_quoted_ = quoted;
 }
 
-void CsvReader::EndField() { pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_}); }
+void CsvReader::Keep(std::string_view bytes) {
+  if (field_clipped_) return;
+  const std::size_t kept = text_.size() - field_begin_;
+  if (bytes.size() > kMaxKeptFieldBytes - kept) {
+    std::size_t cut = kMaxKeptFieldBytes - kept;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
+    bytes = bytes.substr(0, cut);
+    field_clipped_ = true;
+  }
+  text_.append(bytes);
+}
+
+void CsvReader::EndField() {
+  pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_, field_clipped_});
+}
 
 void CsvReader::AdvanceLine() {
   ++position_.line;
@@ -41,7 +56,7 @@ bool CsvReader::EndRecord(char line_break) {
   in_record_ = false;
   fields_.clear();
   for (const PendingField& f : pending_) {
-    fields_.push_back({std::string_view(text_).substr(f.begin, f.end - f.begin), f.position, f.quoted});
+    fields_.push_back({std::string_view(text_).substr(f.begin, f.end - f.begin), f.position, f.quoted, f.clipped});
   }
   return true;
 }
@@ -90,7 +105,7 @@ bool CsvReader::Scan() {
         std::size_t end = at_;
         while (end < n && !special_[static_cast<unsigned char>(s[end])]) ++end;
         const std::string_view run(s + at_, end - at_);
-        text_.append(run);
+        Keep(run);
         position_.column += CharacterCount(run);
         at_ = end;
         if (at_ == n) break;
@@ -104,7 +119,7 @@ bool CsvReader::Scan() {
           } else if (stop == '\r' || stop == '\n') {
             return EndRecord(stop);
           } else {  // a quote inside an unquoted field is an ordinary character
-            text_.push_back(stop);
+            Keep(std::string_view(&stop, 1));
             ++position_.column;
             ++at_;
           }
@@ -114,12 +129,12 @@ bool CsvReader::Scan() {
           ++at_;
         } else if (stop == '\r' || stop == '\n') {
           // Any line break inside quotes becomes the LF a cell breaks its lines with.
-          text_.push_back('\n');
+          Keep("\n");
           after_cr_ = stop == '\r';
           AdvanceLine();
           ++at_;
         } else {  // the delimiter, inside quotes
-          text_.push_back(stop);
+          Keep(std::string_view(&stop, 1));
           ++position_.column;
           ++at_;
         }
@@ -128,7 +143,7 @@ bool CsvReader::Scan() {
 
       case State::kQuoteInQuoted:
         if (c == '"') {  // a doubled quote
-          text_.push_back('"');
+          Keep("\"");
           state_ = State::kQuoted;
           ++position_.column;
           ++at_;

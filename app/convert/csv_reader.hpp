@@ -19,6 +19,7 @@ struct CsvField {
   std::string_view text;  // unquoted: doubled quotes made single, CRLF inside quotes made LF
   TextPosition position;  // of its first character (the opening quote when quoted)
   bool quoted = false;
+  bool clipped = false;   // longer than CsvReader::kMaxKeptFieldBytes: only its front is in `text`
 };
 
 struct CsvError {
@@ -28,6 +29,12 @@ struct CsvError {
 
 class CsvReader {
  public:
+  // Of a longer field only this much is kept, cut between characters: no
+  // format's cell holds more (32,767 UTF-16 code units are at most 98,301
+  // bytes of UTF-8), so the rest would be cut or refused anyway, and memory
+  // stays bounded whatever one field holds.
+  static constexpr std::size_t kMaxKeptFieldBytes = 128 * 1024;
+
   CsvReader(InputDecoder& input, char delimiter);
 
   // Reads the next record; false at the end of the input or on an error.
@@ -41,6 +48,8 @@ class CsvReader {
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
 
   void StartField(bool quoted);
+  // Appends to the current field's text, up to kMaxKeptFieldBytes.
+  void Keep(std::string_view bytes);
   void EndField();
   // True when a record ended within the current piece.
   bool Scan();
@@ -56,12 +65,14 @@ class CsvReader {
   TextPosition record_position_;
   TextPosition field_position_;
   bool field_quoted_ = false;
+  bool field_clipped_ = false;
   std::size_t field_begin_ = 0;
   bool special_[256] = {};  // the bytes that end a run of ordinary characters
   struct PendingField {
     std::size_t begin, end;  // in text_, which may still move while the record grows
     TextPosition position;
     bool quoted;
+    bool clipped;
   };
 
   bool Finish();

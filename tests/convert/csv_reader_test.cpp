@@ -16,6 +16,7 @@ using Records = std::vector<std::vector<std::string>>;
 struct ReadResult {
   Records records;
   std::optional<CsvError> error;
+  std::vector<std::vector<bool>> clipped;
 };
 
 ReadResult ReadAll(const std::string& input, char delimiter, std::size_t piece = std::string::npos) {
@@ -25,8 +26,13 @@ ReadResult ReadAll(const std::string& input, char delimiter, std::size_t piece =
   ReadResult result;
   while (reader.Next()) {
     std::vector<std::string> record;
-    for (const CsvField& field : reader.fields()) record.emplace_back(field.text);
+    std::vector<bool> clipped;
+    for (const CsvField& field : reader.fields()) {
+      record.emplace_back(field.text);
+      clipped.push_back(field.clipped);
+    }
     result.records.push_back(record);
+    result.clipped.push_back(clipped);
   }
   result.error = reader.error();
   return result;
@@ -101,6 +107,28 @@ TEST(CsvReader, GivesEachFieldItsLineAndColumn) {
   EXPECT_EQ(reader.fields()[1].position, (TextPosition{3, 6}));
   EXPECT_FALSE(reader.Next());
   EXPECT_FALSE(reader.error());
+}
+
+TEST(CsvReader, KeepsOnlyTheFrontOfAFieldLongerThanAnyCell) {
+  constexpr std::size_t cap = CsvReader::kMaxKeptFieldBytes;
+  std::string two_byte;  // "é" a character: the cap falls between characters
+  for (std::size_t i = 0; i < cap; ++i) two_byte += "\xC3\xA9";
+  const std::string wide(3 * cap, 'x');
+  for (const std::size_t piece : {std::string::npos, std::size_t{4096}}) {
+    const ReadResult result = ReadAll(wide + ",\"" + two_byte + "\",y\nnext\n", ',', piece);
+    ASSERT_FALSE(result.error.has_value());
+    ASSERT_EQ(result.records.size(), 2u);
+    ASSERT_EQ(result.records[0].size(), 3u);
+    EXPECT_EQ(result.records[0][0], std::string(cap, 'x'));
+    EXPECT_EQ(result.records[0][1], two_byte.substr(0, cap));  // cap is even: whole characters
+    EXPECT_EQ(result.records[0][2], "y");
+    EXPECT_EQ(result.clipped[0], (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(result.records[1], std::vector<std::string>{"next"});
+  }
+  // A cap that would fall inside a character keeps the characters before it.
+  const ReadResult odd = ReadAll("a" + two_byte + "\n", ',');
+  ASSERT_EQ(odd.records.size(), 1u);
+  EXPECT_EQ(odd.records[0][0], "a" + two_byte.substr(0, cap - 2));
 }
 
 TEST(CsvReader, UnterminatedQuoteIsAnErrorAtTheOpeningQuote) {
