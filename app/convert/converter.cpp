@@ -69,7 +69,7 @@ class KeptRecord {
   KeptRecord() = default;
   explicit KeptRecord(const CsvReader& reader) : position_(reader.record_position()) {
     for (const CsvField& field : reader.fields()) {
-      spans_.push_back({text_.size(), field.text.size(), field.position, field.quoted});
+      spans_.push_back({text_.size(), field.text.size(), field.position, field.quoted, field.clipped});
       text_.append(field.text);
     }
   }
@@ -77,7 +77,7 @@ class KeptRecord {
   const std::vector<CsvField>& Fields(std::vector<CsvField>& fields) const {
     fields.clear();
     for (const Span& span : spans_) {
-      fields.push_back({std::string_view(text_).substr(span.begin, span.length), span.position, span.quoted});
+      fields.push_back({std::string_view(text_).substr(span.begin, span.length), span.position, span.quoted, span.clipped});
     }
     return fields;
   }
@@ -90,6 +90,7 @@ class KeptRecord {
     std::size_t begin, length;
     TextPosition position;
     bool quoted;
+    bool clipped;
   };
   std::string text_;
   std::vector<Span> spans_;

@@ -34,15 +34,6 @@ using Type = Biff2Cell::Type;
 
 constexpr const char* kBiff2 = "--format=biff2";
 
-bool WriterWritesBiff8() {
-  TempFolder folder;
-  clsExcelFile writer(FileFormat::kBiff8);
-  return writer.CreateFile(Utf8(folder / "probe.xls")) == 0 && writer.CloseFile() == 0;
-}
-
-#define SKIP_UNLESS_BIFF8() \
-  if (!WriterWritesBiff8()) GTEST_SKIP() << "the writer does not write BIFF8 yet"
-
 // Each line of standard error is one message of the program.
 bool EveryLineIsAMessage(const std::string& err) {
   if (err.empty() || err.back() != '\n') return false;
@@ -401,7 +392,6 @@ TEST_F(Convert, HelpVersionAndUsageExitCodes) {
 }
 
 TEST_F(Convert, Biff8RowLimit) {
-  SKIP_UNLESS_BIFF8();
   ASSERT_EQ(Run(Table(65'535, 2), {}).status, 0);  // the default format; 65,536 rows with the header
   testing::Biff8Sheet sheet = testing::ReadBiff8(ReadFile(folder_ / "out.xls"));
   ASSERT_EQ(sheet.error, "");
@@ -416,7 +406,6 @@ TEST_F(Convert, Biff8RowLimit) {
 }
 
 TEST_F(Convert, Biff8SplitRepeatsTheHeader) {
-  SKIP_UNLESS_BIFF8();
   ASSERT_EQ(Run(Table(65'536, 2), {"--split"}).status, 0);
   EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv", "out-1.xls", "out-2.xls"}));
   const testing::Biff8Sheet first = testing::ReadBiff8(ReadFile(folder_ / "out-1.xls"));
@@ -436,7 +425,6 @@ TEST_F(Convert, Biff8SplitRepeatsTheHeader) {
 }
 
 TEST_F(Convert, Biff8ColumnLimit) {
-  SKIP_UNLESS_BIFF8();
   ASSERT_EQ(Run(Table(2, 256), {}).status, 0);
   const std::string wide = Table(2, 257);
   const std::size_t column = wide.substr(0, wide.find('\n')).rfind(',') + 2;  // of the header's h257
@@ -447,13 +435,19 @@ TEST_F(Convert, Biff8ColumnLimit) {
 }
 
 TEST_F(Convert, Biff8KeepsEveryCharacterAndLongTexts) {
-  SKIP_UNLESS_BIFF8();
   const testing::RunResult run = Run("t\n\xE4\xB8\xAD\xF0\x9F\x98\x80," + std::string(32'767, 'x') + "\n", {});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const testing::RunResult over = Run("t\n" + std::string(32'768, 'x') + "\n", {});
   EXPECT_EQ(over.status, 1);
   EXPECT_THAT(over.err, HasSubstr(":2:1: a text of 32768 UTF-16 code units is longer than the 32767"));
+  // Of a field far longer than any cell only the front is read into memory.
+  const testing::RunResult huge = Run("t\n" + std::string(3'000'000, 'x') + "\n", {});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_THAT(huge.err, HasSubstr(":2:1: a text of more than 131072 UTF-16 code units is longer than the 32767"));
+  const testing::RunResult cut = Run("t\n" + std::string(3'000'000, 'x') + "\n", {"--truncate"});
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_THAT(cut.err, HasSubstr("cut to 32767"));
 }
 
 }  // namespace

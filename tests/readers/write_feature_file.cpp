@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
   folharo::clsExcelFile writer(format);
   if (const std::int16_t created = writer.CreateFile(out.string()); created != 0) {
     return Fail("CreateFile(" + out.string() + ") in " + std::string(format_name) + " returned " +
-                std::to_string(created) + (created == 5 ? ": this writer cannot write that format yet" : ""));
+                std::to_string(created));
   }
   std::vector<Made> made;
   for (Call& call : FeatureCalls()) {
