@@ -53,11 +53,10 @@ OpenedWorkbook Workbook::Open(FileSystem& files, const std::string& path) {
     files.Delete(path);
     return {nullptr, cells.error != 0 ? cells.error : strings.error};
   }
-  return {std::unique_ptr<Workbook>(new Workbook(std::move(output.file), std::move(cells.file), std::move(strings.file))),
-          0};
+  return {std::make_unique<Workbook>(OpenKey{}, std::move(output.file), std::move(cells.file), std::move(strings.file)), 0};
 }
 
-Workbook::Workbook(std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
+Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
                    std::unique_ptr<ScratchFile> strings)
     : output_(std::move(output)),
       cells_(std::move(cells)),

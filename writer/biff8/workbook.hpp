@@ -48,6 +48,13 @@ class Workbook {
   // Opens `path` (which the caller has cleared) and the scratch files beside it.
   static OpenedWorkbook Open(FileSystem& files, const std::string& path);
 
+  // Only Open makes one: the key can be made by nothing else.
+  class OpenKey {
+    friend class Workbook;
+    OpenKey() = default;
+  };
+  Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
+           std::unique_ptr<ScratchFile> strings);
   ~Workbook();
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
@@ -97,9 +104,6 @@ class Workbook {
     std::uint8_t flags;
     StoredString name;
   };
-
-  Workbook(std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
-           std::unique_ptr<ScratchFile> strings);
 
   // The XF of a cell, adding it to the table when new; nullopt when full.
   std::optional<std::uint16_t> CellXf(CellAttributes attributes);
