@@ -54,7 +54,7 @@ void CopyShort(Out* out, const char* in, std::size_t n) {
 
 // Eight bytes a step; the value only ever picks a slot in memory. `any` gets
 // every byte ORed in, so its 0x80 bits tell a non-ASCII byte.
-std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
+[[gnu::always_inline]] inline std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
   std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull;
   std::uint64_t seen = 0;
   std::size_t at = 0;
