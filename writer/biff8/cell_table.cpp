@@ -27,6 +27,21 @@ CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budg
       rows_(kRows),
       blocks_(kBlocks) {}
 
+void CellTable::EndRun() {
+  if (run_.cells == 0) return;
+  const std::uint32_t row = last_key_ >> 8;
+  RowInfo& r = rows_[row];
+  r.bytes = static_cast<std::uint16_t>(r.bytes + run_.bytes);
+  r.last_column = std::max(r.last_column, static_cast<std::uint8_t>(last_key_));
+  Block& b = blocks_[row / kRowsPerBlock];
+  b.last_key = last_key_;
+  b.end = last_end_;
+  b.bytes += run_.bytes;
+  b.compact |= run_.compact;
+  b.cells += run_.cells;
+  run_ = Run{};
+}
+
 void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
   RowInfo& r = rows_[row];
   r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
@@ -63,6 +78,7 @@ void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twi
 }
 
 std::int16_t CellTable::Prepare() {
+  EndRun();
   if (const std::int16_t e = scratch_.Flush()) return e;
   // Groups of neighbouring blocks that need sorting, each within the budget
   // (or one block alone, which compacts its repeats as it goes).

@@ -153,24 +153,22 @@ class CellTable {
     const std::uint32_t key = std::uint32_t{row} << 8 | column;
     if ((key >> 8 == last_key_ >> 8) & (key > last_key_) & (at == last_end_)) {
       // The next cell of the row the last one was in, right after it: its block stays as ordered as it was.
-      RowInfo& r = rows_[row];
-      r.bytes = static_cast<std::uint16_t>(r.bytes + framed);
-      r.last_column = std::max(r.last_column, static_cast<std::uint8_t>(column));
-      Block& b = blocks_[row / kRowsPerBlock];
-      b.last_key = key;
-      b.end = at + stored;
-      b.bytes += framed;
-      b.compact |= stored != framed;
-      ++b.cells;
+      // Counted in the run, which reaches its row and block once, when it ends.
+      run_.bytes += static_cast<std::uint32_t>(framed);
+      ++run_.cells;
+      run_.compact |= stored != framed;
       labels_ += label;
     } else {
       // Never an entry without a head (Continues implies the case above).
+      EndRun();
       NoteAny(row, column, at, framed, label);
     }
     last_key_ = key;
     last_end_ = at + stored;
     last_xf_ = cell.cell.xf;
   }
+  // Adds the run of cells that followed the last NoteAny to their row and block.
+  void EndRun();
   void NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
   void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
@@ -192,6 +190,13 @@ class CellTable {
   std::uint32_t last_key_ = ~std::uint32_t{0};
   std::uint64_t last_end_ = ~std::uint64_t{0};
   std::uint16_t last_xf_ = 0;
+  // Cells noted after the last NoteAny, all in the row of last_key_, each right after the one before.
+  struct Run {
+    std::uint32_t bytes = 0;
+    std::uint32_t cells = 0;
+    bool compact = false;
+  };
+  Run run_;
 };
 
 }  // namespace folharo::biff8

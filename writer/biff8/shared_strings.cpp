@@ -54,7 +54,7 @@ void CopyShort(Out* out, const char* in, std::size_t n) {
 
 // Eight bytes a step; the value only ever picks a slot in memory. `any` gets
 // every byte ORed in, so its 0x80 bits tell a non-ASCII byte.
-std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
+[[gnu::always_inline]] inline std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
   std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull;
   std::uint64_t seen = 0;
   std::size_t at = 0;
@@ -80,7 +80,6 @@ std::uint64_t Hash(std::string_view bytes) {
 
 SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
     : scratch_(std::move(scratch)),
-      hashes_(kSlots),
       slots_(kSlots),
       first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
       current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
@@ -96,7 +95,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
     hash = Hash(utf8);
     slot = hash & (kSlots - 1);
     const Slot& held = slots_[slot];
-    if (hashes_[slot] == hash && held.length == utf8.size() && std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
+    if (held.tag == static_cast<std::uint32_t>(hash >> 32) && held.length == utf8.size() && std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
       return held.index;
     }
   }
@@ -104,10 +103,10 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
   Append(utf8, text);
   if (scratch_.failure() != 0) return std::nullopt;
   if (slot != kSlots) {
-    hashes_[slot] = hash;
     Slot& held = slots_[slot];
+    held.tag = static_cast<std::uint32_t>(hash >> 32);
     held.index = index;
-    held.length = static_cast<std::uint16_t>(utf8.size());
+    held.length = static_cast<std::uint8_t>(utf8.size());
     if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
   }
   return index;
@@ -121,7 +120,8 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   if (any & 0x8080808080808080ull) return false;
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
-  if (hashes_[slot] == hash && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  if (held.tag == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
     index = held.index;
     return true;
   }
@@ -133,9 +133,9 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   CopyShort(body + 3, utf8.data(), n);
   CopyShort(held.bytes, utf8.data(), n);
   used_ += 3 + n;
-  hashes_[slot] = hash;
+  held.tag = tag;
   held.index = index;
-  held.length = static_cast<std::uint16_t>(n);
+  held.length = static_cast<std::uint8_t>(n);
   return true;
 }
 
@@ -210,7 +210,6 @@ std::int16_t SharedStrings::Finish() {
     NextRecord();
     finished_ = true;
     // Nothing more to look up: the memory goes back before the sheet is assembled.
-    std::vector<std::uint64_t>().swap(hashes_);
     std::vector<Slot>().swap(slots_);
   }
   return scratch_.Flush();

@@ -61,12 +61,16 @@ class SharedStrings {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
-  // The hashes apart from the strings, so a miss reads one small table only.
-  struct Slot {
+  // One cache line a slot: a lookup touches a single line. `tag` is part of
+  // the hash, a quick filter before the bytes are compared.
+  struct alignas(64) Slot {
+    std::uint32_t tag = 0;
     std::uint32_t index = 0;
-    std::uint16_t length = 0xFFFF;  // empty
+    std::uint8_t length = 0xFF;  // empty
     char bytes[kMaxCached];
   };
+  static_assert(sizeof(Slot) == 64);
+  static_assert(kMaxCached < 0xFF);
   struct Bucket {
     std::uint64_t sst_position;  // of the string's count field, from the start of the SST
     std::uint16_t record_offset;
@@ -77,7 +81,6 @@ class SharedStrings {
   void NoteBucket();
 
   ScratchBuffer scratch_;
-  std::vector<std::uint64_t> hashes_;
   std::vector<Slot> slots_;
   std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
   std::size_t first_size_ = 0;               // its framed size once complete
