@@ -374,26 +374,44 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
   if ((row < static_cast<std::uint32_t>(highest_row_)) & (column < static_cast<std::uint32_t>(highest_column_)) &
       ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
       (format_and_font <= 255u)) {
-    if (workbook_) {
+    if (!workbook_) {
+      const std::uint32_t attributes = Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked),
+                                                                    static_cast<std::uint32_t>(format_and_font),
+                                                                    static_cast<std::uint32_t>(Alignment));
+      if (TryDirect(*sheet_, ValueType, row, column, attributes, value)) return 0;
+    } else {
       const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked), static_cast<std::uint8_t>(format_and_font),
                                       static_cast<std::uint8_t>(Alignment)};
       if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
                             CellStyles::KeyOf(attributes), value)) {
         return 0;
       }
-      std::optional<std::int16_t> done;
-      const std::int16_t code = Trapped([&]() -> std::int16_t {
-        done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
-                              attributes, value);
-        return done.value_or(0);
-      });
-      if (done || code != 0) return code;
+      return WorkbookCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
     }
-    const std::uint32_t attributes =
-        Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked), static_cast<std::uint32_t>(format_and_font),
-                                     static_cast<std::uint32_t>(Alignment));
-    if (TryDirect(*sheet_, ValueType, row, column, attributes, value)) return 0;
   }
+  return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
+
+// A workbook's cell inside the sheet with attribute bytes that fit, which its
+// common path did not take. Out of line, with its trap, so that the common
+// cell's path keeps few registers.
+template <typename Value>
+[[gnu::noinline]] std::int16_t clsExcelFile::WorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed,
+                                                          std::int32_t Alignment, std::int32_t HiddenLocked,
+                                                          std::int32_t lRow, std::int32_t lCol, const Value& value,
+                                                          std::int32_t CellFormat) {
+  const std::uint32_t row = static_cast<std::uint32_t>(lRow) - 1u;
+  const std::uint32_t column = static_cast<std::uint32_t>(lCol) - 1u;
+  const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked),
+                                  static_cast<std::uint8_t>(std::int64_t{CellFormat} + CellFontUsed),
+                                  static_cast<std::uint8_t>(Alignment)};
+  std::optional<std::int16_t> done;
+  const std::int16_t code = Trapped([&]() -> std::int16_t {
+    done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
+                          attributes, value);
+    return done.value_or(0);
+  });
+  if (done || code != 0) return code;
   return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 

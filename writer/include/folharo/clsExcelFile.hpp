@@ -186,6 +186,10 @@ class clsExcelFile {
                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
                          std::int32_t CellFormat);
   template <typename Value>
+  std::int16_t WorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                            std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                            std::int32_t CellFormat);
+  template <typename Value>
   std::int16_t CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                            std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
                            std::int32_t CellFormat);
