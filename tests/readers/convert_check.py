@@ -22,24 +22,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
-
-def fail(reader, message):
-    print(f"{reader}: FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def reader_missing(reader, message):
-    print(f"{reader}: reader missing: {message}", file=sys.stderr)
-    sys.exit(3)
-
-
-def report_mismatches(reader, mismatches, summary):
-    """Exits 1 listing every mismatch, or prints the pass line "READER: ok, SUMMARY"."""
-    if mismatches:
-        for line in mismatches:
-            print(f"{reader}: FAIL: {line}", file=sys.stderr)
-        sys.exit(1)
-    print(f"{reader}: ok, {summary}")
+from reader_report import fail, reader_missing, report_mismatches  # noqa: E402 (after the bytecode switch)
 
 EXPECTED = json.loads(pathlib.Path(__file__).with_name("convert_cells.json").read_text())
 CELLS = EXPECTED["cells"]
