@@ -13,18 +13,11 @@
 
 #include "folharo/FileSystem.hpp"
 #include "folharo/errors.hpp"
+#include "support/scratch_bytes.hpp"
 #include "support/temp_folder.hpp"
 
 namespace folharo::testing {
 namespace {
-
-std::span<const std::byte> AsBytes(const Bytes& bytes) { return std::as_bytes(std::span(bytes)); }
-
-Bytes Pattern(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
-  return bytes;
-}
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -42,14 +35,6 @@ int DescriptorsInto(const std::filesystem::path& folder) {
     if (target.rfind(prefix, 0) == 0) ++count;
   }
   return count;
-}
-
-Bytes ReadBack(ScratchFile& scratch, std::uint64_t offset, std::size_t size, std::int16_t expected = 0) {
-  std::vector<std::byte> bytes(size);
-  EXPECT_EQ(scratch.ReadAt(offset, bytes), expected) << "offset " << offset << ", " << size << " bytes";
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(bytes[i]);
-  return out;
 }
 
 TEST(PosixScratchFile, LeavesNoNameInTheFolderWhileOpenOrAfter) {
