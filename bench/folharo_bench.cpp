@@ -9,7 +9,6 @@
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,13 +32,34 @@ long PeakMemoryKiB() {
   return 0;
 }
 
+// The decimal digits of v at `out`, two at a time from a table as
+// std::to_chars does, for the numbers of a sheet (below 1,000,000); returns
+// their end.
+char* PutDecimal(char* out, std::uint32_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+      "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  const std::size_t n = v < 100 ? (v < 10 ? 1 : 2) : v < 10000 ? (v < 1000 ? 3 : 4) : v < 100000 ? 5 : 6;
+  char* p = out + n;
+  for (; v >= 100; v /= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    std::memcpy(p - 2, kPairs + 2 * v, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + v);
+  }
+  return out + n;
+}
+
 // "r{row}c{col}", formatted into `text` without allocating.
 std::string_view CellText(char (&text)[32], std::int32_t row, std::int32_t col) {
   char* end = text;
   *end++ = 'r';
-  end = std::to_chars(end, text + sizeof text, row).ptr;
+  end = PutDecimal(end, static_cast<std::uint32_t>(row));
   *end++ = 'c';
-  end = std::to_chars(end, text + sizeof text, col).ptr;
+  end = PutDecimal(end, static_cast<std::uint32_t>(col));
   return {text, static_cast<std::size_t>(end - text)};
 }
 
@@ -48,40 +68,62 @@ int Fail(const char* step, int code) {
   return 1;
 }
 
-// Writes cell (r, c), 0-based, of kind c mod 3; Direct: passes the value itself
-// rather than a DynamicValue.
+// The three kinds of cell, (r, c) 0-based; Direct: the value itself rather
+// than a DynamicValue.
 template <bool Direct>
-int WriteCell(folharo::clsExcelFile& writer, std::int32_t r, std::int32_t c, int kind, std::int32_t cols,
-              char (&text)[32]) {
-  const std::int32_t row = r + 1;
-  const std::int32_t col = c + 1;
-  if (kind == 0) {
-    const auto n = static_cast<std::int16_t>((r * cols + c) % 30000);
-    return Direct ? writer.WriteValue(0, 0, 0, 0, row, col, n) : writer.WriteValue(0, 0, 0, 0, row, col, folharo::DynamicValue(n));
-  }
-  if (kind == 1) {
-    const double x = static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25;
-    return Direct ? writer.WriteValue(1, 0, 0, 0, row, col, x) : writer.WriteValue(1, 0, 0, 0, row, col, folharo::DynamicValue(x));
-  }
-  const std::string_view s = CellText(text, row, col);
-  return Direct ? writer.WriteValue(2, 0, 0, 0, row, col, s) : writer.WriteValue(2, 0, 0, 0, row, col, folharo::DynamicValue(s));
+[[gnu::always_inline]] inline int WriteInteger(folharo::clsExcelFile& writer, std::int32_t r, std::int32_t c,
+                                               std::int32_t cols) {
+  const auto n = static_cast<std::int16_t>(static_cast<std::uint32_t>(r * cols + c) % 30000u);
+  if constexpr (Direct) return writer.WriteValue(0, 0, 0, 0, r + 1, c + 1, n);
+  return writer.WriteValue(0, 0, 0, 0, r + 1, c + 1, folharo::DynamicValue(n));
 }
 
 template <bool Direct>
-int WriteSheet(folharo::clsExcelFile& writer, std::int32_t rows, std::int32_t cols, bool by_columns) {
+[[gnu::always_inline]] inline int WriteNumber(folharo::clsExcelFile& writer, std::int32_t r, std::int32_t c) {
+  const double x = static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25;
+  if constexpr (Direct) return writer.WriteValue(1, 0, 0, 0, r + 1, c + 1, x);
+  return writer.WriteValue(1, 0, 0, 0, r + 1, c + 1, folharo::DynamicValue(x));
+}
+
+template <bool Direct>
+[[gnu::always_inline]] inline int WriteText(folharo::clsExcelFile& writer, std::int32_t r, std::int32_t c,
+                                            char (&text)[32]) {
+  const std::string_view s = CellText(text, r + 1, c + 1);
+  if constexpr (Direct) return writer.WriteValue(2, 0, 0, 0, r + 1, c + 1, s);
+  return writer.WriteValue(2, 0, 0, 0, r + 1, c + 1, folharo::DynamicValue(s));
+}
+
+template <bool Direct>
+int WriteCell(folharo::clsExcelFile& writer, std::int32_t r, std::int32_t c, std::int32_t cols, char (&text)[32]) {
+  switch (c % 3) {
+    case 0: return WriteInteger<Direct>(writer, r, c, cols);
+    case 1: return WriteNumber<Direct>(writer, r, c);
+    default: return WriteText<Direct>(writer, r, c, text);
+  }
+}
+
+// Not inlined into main, which compilers optimise as code that runs once.
+template <bool Direct>
+[[gnu::noinline]] int WriteSheet(folharo::clsExcelFile& writer, std::int32_t rows, std::int32_t cols, bool by_columns) {
   char text[32];
   if (by_columns) {
     for (std::int32_t c = 0; c < cols; ++c) {
       for (std::int32_t r = 0; r < rows; ++r) {
-        if (const int e = WriteCell<Direct>(writer, r, c, c % 3, cols, text)) return Fail("WriteValue", e);
+        if (const int e = WriteCell<Direct>(writer, r, c, cols, text)) return Fail("WriteValue", e);
       }
     }
     return 0;
   }
+  // Row by row, the columns in threes as the kinds repeat, then the one or two left.
   for (std::int32_t r = 0; r < rows; ++r) {
-    int kind = 0;  // c mod 3
-    for (std::int32_t c = 0; c < cols; ++c, kind = kind == 2 ? 0 : kind + 1) {
-      if (const int e = WriteCell<Direct>(writer, r, c, kind, cols, text)) return Fail("WriteValue", e);
+    std::int32_t c = 0;
+    for (; c + 3 <= cols; c += 3) {
+      if (const int e = WriteInteger<Direct>(writer, r, c, cols)) return Fail("WriteValue", e);
+      if (const int e = WriteNumber<Direct>(writer, r, c + 1)) return Fail("WriteValue", e);
+      if (const int e = WriteText<Direct>(writer, r, c + 2, text)) return Fail("WriteValue", e);
+    }
+    for (; c < cols; ++c) {
+      if (const int e = WriteCell<Direct>(writer, r, c, cols, text)) return Fail("WriteValue", e);
     }
   }
   return 0;

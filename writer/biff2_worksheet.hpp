@@ -138,14 +138,19 @@ inline bool Biff2Worksheet::CopyAscii(std::uint8_t* out, std::string_view text) 
   if (n >= 8) {
     std::uint64_t any = 0;
     std::uint64_t word;
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&word, in + i, 8);
-      std::memcpy(out + i, &word, 8);
+    std::size_t at = 0;
+    for (; at + 16 < n; at += 8) {
+      std::memcpy(&word, in + at, 8);
+      std::memcpy(out + at, &word, 8);
       any |= word;
     }
-    std::memcpy(&word, in + n - 8, 8);
-    std::memcpy(out + n - 8, &word, 8);
-    return ((any | word) & 0x8080808080808080u) == 0;
+    // The last 8 to 16 bytes: two words, overlapping unless there are 16.
+    std::uint64_t head, tail;
+    std::memcpy(&head, in + at, 8);
+    std::memcpy(&tail, in + n - 8, 8);
+    std::memcpy(out + at, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+    return ((any | head | tail) & 0x8080808080808080u) == 0;
   }
   if (n >= 4) {
     std::uint32_t head, tail;

@@ -266,16 +266,7 @@ std::int16_t WriteWorkbookCell(biff8::Workbook& workbook, const LocaleRules& loc
 template <typename Value>
 std::optional<std::int16_t> WorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row,
                                            std::uint16_t column, CellAttributes attributes, const Value& value) {
-  if constexpr (std::is_same_v<Value, DynamicValue>) {
-    const DynamicValue::Storage& held = value.storage();
-    if (const auto* n = std::get_if<std::int16_t>(&held); n && value_type == 0) {
-      return workbook.Integer(row, column, attributes, *n);
-    }
-    if (const auto* x = std::get_if<double>(&held); x && value_type == 1) return workbook.Number(row, column, attributes, *x);
-    if (const auto* text = std::get_if<std::string>(&held); text && value_type == 2) {
-      return workbook.Text(row, column, attributes, *text);
-    }
-  } else if constexpr (std::is_same_v<Value, std::int16_t>) {
+  if constexpr (std::is_same_v<Value, std::int16_t>) {
     if (value_type == 0) return workbook.Integer(row, column, attributes, value);
   } else if constexpr (std::is_same_v<Value, double>) {
     if (value_type == 1) return workbook.Number(row, column, attributes, value);
@@ -287,23 +278,6 @@ std::optional<std::int16_t> WorkbookDirect(biff8::Workbook& workbook, std::int32
 
 // The common cells in the form the workbook takes without a check of its own
 // or a trap: ValueType 0 with a 16-bit integer, 1 with a double, 2 with a text.
-bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
-                       std::uint32_t key, const DynamicValue& value) {
-  const DynamicValue::Storage& held = value.storage();
-  switch (value_type) {
-    case 0:
-      if (const auto* n = std::get_if<std::int16_t>(&held)) return workbook.TryInteger(row, column, key, *n);
-      return false;
-    case 1:
-      if (const auto* x = std::get_if<double>(&held)) return workbook.TryNumber(row, column, key, *x);
-      return false;
-    case 2:
-      if (const auto* text = std::get_if<std::string>(&held)) return workbook.TryText(row, column, key, *text);
-      return false;
-    default:
-      return false;
-  }
-}
 bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
                        std::uint32_t key, std::int16_t value) {
   return value_type == 0 && workbook.TryInteger(row, column, key, value);
@@ -323,23 +297,6 @@ bool TryWorkbookDirect(biff8::Workbook&, std::int32_t, std::uint16_t, std::uint1
 
 // The common cells, which Biff2Worksheet writes straight away: ValueType 0
 // with a 16-bit integer, 1 with a double, 2 with a text.
-bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
-               std::uint32_t attributes, const DynamicValue& value) {
-  const DynamicValue::Storage& held = value.storage();
-  switch (value_type) {
-    case 0:
-      if (const auto* n = std::get_if<std::int16_t>(&held)) return sheet.TryInteger(row, column, attributes, *n);
-      return false;
-    case 1:
-      if (const auto* x = std::get_if<double>(&held)) return sheet.TryNumber(row, column, attributes, *x);
-      return false;
-    case 2:
-      if (const auto* text = std::get_if<std::string>(&held)) return sheet.TryLabel(row, column, attributes, *text);
-      return false;
-    default:
-      return false;
-  }
-}
 bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
                std::uint32_t attributes, std::int16_t value) {
   return value_type == 0 && sheet.TryInteger(row, column, attributes, value);
@@ -362,49 +319,44 @@ bool TryDirect(Biff2Worksheet&, std::int32_t, std::uint32_t, std::uint32_t, std:
 template <typename Value>
 std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
-                                     const Value& value, std::int32_t CellFormat) {
+                                     CellArg<Value> value, std::int32_t CellFormat) {
   // The checks that need no value, in one test: a cell inside the sheet (rows
   // and columns below 1 wrap around to large numbers) with attribute bytes
   // that fit. The worksheet makes the rest of them (ValueType and value, a
   // known attribute set, room in the buffer of a healthy, unobfuscated file)
-  // and writes the cell; a BIFF8 workbook takes its common cells at once.
+  // and writes the cell. Every other cell, and a BIFF8 workbook's, goes on
+  // with a jump to a function of its own, so this path needs no stack frame.
   const std::uint32_t row = static_cast<std::uint32_t>(lRow) - 1u;
   const std::uint32_t column = static_cast<std::uint32_t>(lCol) - 1u;
   const auto format_and_font = static_cast<std::uint64_t>(std::int64_t{CellFormat} + CellFontUsed);
   if ((row < static_cast<std::uint32_t>(highest_row_)) & (column < static_cast<std::uint32_t>(highest_column_)) &
       ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
       (format_and_font <= 255u)) {
-    if (!workbook_) {
-      const std::uint32_t attributes = Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked),
-                                                                    static_cast<std::uint32_t>(format_and_font),
-                                                                    static_cast<std::uint32_t>(Alignment));
-      if (TryDirect(*sheet_, ValueType, row, column, attributes, value)) return 0;
-    } else {
-      const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked), static_cast<std::uint8_t>(format_and_font),
-                                      static_cast<std::uint8_t>(Alignment)};
-      if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
-                            CellStyles::KeyOf(attributes), value)) {
-        return 0;
-      }
-      return WorkbookCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
-    }
+    if (workbook_) return WorkbookCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+    const std::uint32_t attributes = Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked),
+                                                                  static_cast<std::uint32_t>(format_and_font),
+                                                                  static_cast<std::uint32_t>(Alignment));
+    if (TryDirect(*sheet_, ValueType, row, column, attributes, value)) return 0;
   }
-  return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return CheckedCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
-// A workbook's cell inside the sheet with attribute bytes that fit, which its
-// common path did not take. Out of line, with its trap, so that the common
-// cell's path keeps few registers.
+// A workbook's cell inside the sheet with attribute bytes that fit: its
+// common cells straight away, any other with the trap.
 template <typename Value>
 [[gnu::noinline]] std::int16_t clsExcelFile::WorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed,
                                                           std::int32_t Alignment, std::int32_t HiddenLocked,
-                                                          std::int32_t lRow, std::int32_t lCol, const Value& value,
+                                                          std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                                                           std::int32_t CellFormat) {
   const std::uint32_t row = static_cast<std::uint32_t>(lRow) - 1u;
   const std::uint32_t column = static_cast<std::uint32_t>(lCol) - 1u;
   const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked),
                                   static_cast<std::uint8_t>(std::int64_t{CellFormat} + CellFontUsed),
                                   static_cast<std::uint8_t>(Alignment)};
+  if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
+                        CellStyles::KeyOf(attributes), value)) {
+    return 0;
+  }
   std::optional<std::int16_t> done;
   const std::int16_t code = Trapped([&]() -> std::int16_t {
     done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
@@ -412,14 +364,14 @@ template <typename Value>
     return done.value_or(0);
   });
   if (done || code != 0) return code;
-  return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return CheckedCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 // Out of line, with its trap, so that the common cell's path stays short.
 template <typename Value>
 [[gnu::noinline]] std::int16_t clsExcelFile::CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed,
                                                          std::int32_t Alignment, std::int32_t HiddenLocked,
-                                                         std::int32_t lRow, std::int32_t lCol, const Value& value,
+                                                         std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                                                          std::int32_t CellFormat) {
   return Trapped([&] { return UntrappedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat); });
 }
@@ -472,47 +424,47 @@ std::int16_t clsExcelFile::UntrappedCell(std::int32_t ValueType, std::int32_t Ce
   }
 }
 
-std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
-                                      const DynamicValue& value, std::int32_t CellFormat) {
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+std::int16_t clsExcelFile::WriteDynamicValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                             std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                             const DynamicValue& value, std::int32_t CellFormat) {
+  return CheckedCell<DynamicValue>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       std::int16_t value, std::int32_t CellFormat) {
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return WriteCell<std::int16_t>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       std::int32_t value, std::int32_t CellFormat) {
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return WriteCell<std::int32_t>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, double value,
-                                      std::int32_t CellFormat) {
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                      double value, std::int32_t CellFormat) {
+  return WriteCell<double>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       std::string_view value, std::int32_t CellFormat) {
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return WriteCell<std::string_view>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       const char* value, std::int32_t CellFormat) {
   const std::string_view text = value != nullptr ? std::string_view(value) : std::string_view();
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, text, CellFormat);
+  return WriteCell<std::string_view>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, text, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       const std::string& value, std::int32_t CellFormat) {
-  return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(value), CellFormat);
+  return WriteCell<std::string_view>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(value), CellFormat);
 }
 
 std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {

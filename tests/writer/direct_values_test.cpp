@@ -180,6 +180,50 @@ TEST(DirectValues, TheShortPathWritesWhatTheCheckedPathWrites) {
   EXPECT_TRUE(short_files->Contents("s.xls") == checked_files->Contents("s.xls"));
 }
 
+// A text of every length the record holds, and texts with a non-ASCII
+// character at their start, middle or end: the second cell of a set takes the
+// short path (the first, with its XF record, the checked one), and both write
+// the same LABEL but for the row.
+TEST(DirectValues, ShortPathTextsOfEveryLength) {
+  std::vector<std::string> texts;
+  for (std::size_t n = 0; n <= 255; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
+    texts.push_back(text);
+  }
+  for (const std::size_t n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 24, 25, 100, 254}) {
+    for (const std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
+      std::string text = texts[n];
+      text.replace(at, 1, "\xC3\xA9");  // é, one byte in Windows-1252
+      texts.push_back(text);
+    }
+  }
+  for (const std::string& text : texts) {
+    std::string expected;  // the text in Windows-1252
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\xC3') {
+        expected += '\xE9';
+        ++i;
+      } else {
+        expected += text[i];
+      }
+    }
+    const Outcome out = RunOnNewFile([&](clsExcelFile& w) -> std::int16_t {
+      if (const std::int16_t e = w.WriteValue(2, 0, 0, 0, 1, 1, std::string_view(text))) return e;
+      return w.WriteValue(2, 0, 0, 0, 2, 1, std::string_view(text));
+    });
+    ASSERT_EQ(out.result, 0) << text;
+    const std::size_t label = 12 + expected.size();
+    ASSERT_EQ(out.added.size(), 8 + 2 * label) << text;  // the XF record, then the two cells
+    const Bytes first(out.added.begin() + 8, out.added.begin() + 8 + static_cast<std::ptrdiff_t>(label));
+    Bytes second(out.added.begin() + 8 + static_cast<std::ptrdiff_t>(label), out.added.end());
+    EXPECT_EQ(Bytes(first.begin() + 12, first.end()), Bytes(expected.begin(), expected.end())) << text;
+    ASSERT_EQ(second[4], 1) << text;  // row 2, 0-based
+    second[4] = 0;
+    EXPECT_EQ(second, first) << text;
+  }
+}
+
 // The short path is closed by a password (bodies are obfuscated) and by a
 // closed file; the cells then get what the checked path gives. (A failed write
 // closes it too: see write_failure_test.)

@@ -43,6 +43,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "folharo/DynamicValue.hpp"
@@ -101,6 +103,10 @@ class clsExcelFile {
   // attributes gets one XF record, written just before the first cell that
   // uses it; a file holds at most 4000 sets, and a cell that would add one
   // more is refused with 6.
+  //
+  // Defined below, in this header: a DynamicValue of the kind its ValueType
+  // writes goes to the overload for that value, so that a caller's compiler
+  // can drop the dispatch of a value it has just built.
   std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
                           std::int32_t Alignment, std::int32_t HiddenLocked,
                           std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
@@ -181,22 +187,30 @@ class clsExcelFile {
   std::int16_t WriteRecord(const Record& record);
   // WriteValue for each kind of value: the common cell straight away, any
   // other through CheckedCell, which makes every check in order.
+  // Scalars and views go by value, so that the common path needs no stack
+  // frame and hands any other cell on with a jump.
+  template <typename Value>
+  using CellArg = std::conditional_t<std::is_same_v<Value, DynamicValue>, const DynamicValue&, Value>;
   template <typename Value>
   std::int16_t WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                         std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                         std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                          std::int32_t CellFormat);
   template <typename Value>
   std::int16_t WorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                            std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                            std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                             std::int32_t CellFormat);
   template <typename Value>
   std::int16_t CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                            std::int32_t CellFormat);
   template <typename Value>
   std::int16_t UntrappedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                              std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
                              std::int32_t CellFormat);
+  // WriteValue of any other DynamicValue: the checked path.
+  std::int16_t WriteDynamicValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                 std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                 const DynamicValue& value, std::int32_t CellFormat);
   std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
   void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
   void ReleaseFile() noexcept;
@@ -217,5 +231,23 @@ class clsExcelFile {
   std::unique_ptr<biff8::Workbook> workbook_;  // the open BIFF8 file, null when none
   bool password_set_ = false;
 };
+
+inline std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
+                                             std::int32_t Alignment, std::int32_t HiddenLocked,
+                                             std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
+                                             std::int32_t CellFormat) {
+  // Each overload gives what the DynamicValue holding its value gives.
+  const DynamicValue::Storage& held = value.storage();
+  if (const auto* n = std::get_if<std::int16_t>(&held); n != nullptr && ValueType == 0) {
+    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, *n, CellFormat);
+  }
+  if (const auto* x = std::get_if<double>(&held); x != nullptr && ValueType == 1) {
+    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, *x, CellFormat);
+  }
+  if (const auto* text = std::get_if<std::string>(&held); text != nullptr && ValueType == 2) {
+    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(*text), CellFormat);
+  }
+  return WriteDynamicValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
 
 }  // namespace folharo
