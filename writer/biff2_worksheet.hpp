@@ -70,6 +70,8 @@ class Biff2Worksheet {
   // Copies `text` to `out` and tells whether it is all ASCII (and so the same
   // in Windows-1252). Reads and writes only the text's own bytes.
   static bool CopyAscii(std::uint8_t* out, std::string_view text);
+  // CopyAscii of a text below 4 or above 16 bytes, out of line.
+  static bool CopyOtherAscii(std::uint8_t* out, std::string_view text);
 
   static constexpr std::uint32_t kNoKey = 0xFFFFFFFF;  // no AttributeKey is this
 
@@ -135,24 +137,15 @@ inline bool Biff2Worksheet::CopyAscii(std::uint8_t* out, std::string_view text) 
   // before; the bytes are copied as they are, so byte order plays no part.
   const char* in = text.data();
   const std::size_t n = text.size();
-  if (n >= 8) {
-    std::uint64_t any = 0;
-    std::uint64_t word;
-    std::size_t at = 0;
-    for (; at + 16 < n; at += 8) {
-      std::memcpy(&word, in + at, 8);
-      std::memcpy(out + at, &word, 8);
-      any |= word;
-    }
-    // The last 8 to 16 bytes: two words, overlapping unless there are 16.
+  if (n >= 8 && n <= 16) {
     std::uint64_t head, tail;
-    std::memcpy(&head, in + at, 8);
+    std::memcpy(&head, in, 8);
     std::memcpy(&tail, in + n - 8, 8);
-    std::memcpy(out + at, &head, 8);
+    std::memcpy(out, &head, 8);
     std::memcpy(out + n - 8, &tail, 8);
-    return ((any | head | tail) & 0x8080808080808080u) == 0;
+    return ((head | tail) & 0x8080808080808080u) == 0;
   }
-  if (n >= 4) {
+  if (n >= 4 && n < 8) {
     std::uint32_t head, tail;
     std::memcpy(&head, in, 4);
     std::memcpy(&tail, in + n - 4, 4);
@@ -160,12 +153,7 @@ inline bool Biff2Worksheet::CopyAscii(std::uint8_t* out, std::string_view text) 
     std::memcpy(out + n - 4, &tail, 4);
     return ((head | tail) & 0x80808080u) == 0;
   }
-  unsigned any = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    out[i] = static_cast<std::uint8_t>(in[i]);
-    any |= out[i];
-  }
-  return (any & 0x80u) == 0;
+  return CopyOtherAscii(out, text);
 }
 
 }  // namespace folharo
