@@ -342,25 +342,34 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
 }
 
 // A workbook's cell inside the sheet with attribute bytes that fit: its
-// common cells straight away, any other with the trap.
+// common cells straight away, any other through TrappedWorkbookCell.
 template <typename Value>
 [[gnu::noinline]] std::int16_t clsExcelFile::WorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed,
                                                           std::int32_t Alignment, std::int32_t HiddenLocked,
                                                           std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                                                           std::int32_t CellFormat) {
-  const std::uint32_t row = static_cast<std::uint32_t>(lRow) - 1u;
-  const std::uint32_t column = static_cast<std::uint32_t>(lCol) - 1u;
   const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked),
                                   static_cast<std::uint8_t>(std::int64_t{CellFormat} + CellFontUsed),
                                   static_cast<std::uint8_t>(Alignment)};
-  if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
+  if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(lRow - 1), static_cast<std::uint16_t>(lCol - 1),
                         CellStyles::KeyOf(attributes), value)) {
     return 0;
   }
+  return TrappedWorkbookCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
+
+template <typename Value>
+[[gnu::noinline]] std::int16_t clsExcelFile::TrappedWorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed,
+                                                                 std::int32_t Alignment, std::int32_t HiddenLocked,
+                                                                 std::int32_t lRow, std::int32_t lCol,
+                                                                 CellArg<Value> value, std::int32_t CellFormat) {
+  const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked),
+                                  static_cast<std::uint8_t>(std::int64_t{CellFormat} + CellFontUsed),
+                                  static_cast<std::uint8_t>(Alignment)};
   std::optional<std::int16_t> done;
   const std::int16_t code = Trapped([&]() -> std::int16_t {
-    done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
-                          attributes, value);
+    done = WorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(lRow - 1),
+                          static_cast<std::uint16_t>(lCol - 1), attributes, value);
     return done.value_or(0);
   });
   if (done || code != 0) return code;

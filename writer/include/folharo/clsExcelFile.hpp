@@ -200,6 +200,10 @@ class clsExcelFile {
                             std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                             std::int32_t CellFormat);
   template <typename Value>
+  std::int16_t TrappedWorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                   std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                   CellArg<Value> value, std::int32_t CellFormat);
+  template <typename Value>
   std::int16_t CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                            std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                            std::int32_t CellFormat);
