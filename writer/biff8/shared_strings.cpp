@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "biff8/compound_file.hpp"
+#include "folharo/errors.hpp"
 
 namespace folharo::biff8 {
 namespace {
@@ -213,6 +217,31 @@ std::int16_t SharedStrings::Finish() {
     std::vector<Slot>().swap(slots_);
   }
   return scratch_.Flush();
+}
+
+std::size_t SharedStrings::BucketsAfterNext() const {
+  const std::uint32_t index = unique_;  // the next string's
+  if ((index & (strings_per_bucket_ - 1)) != 0) return buckets_.size();
+  if (buckets_.size() < kMaxBuckets) return buckets_.size() + 1;
+  // NoteBucket halves the entries first.
+  return kMaxBuckets / 2 + ((index & (2 * strings_per_bucket_ - 1)) == 0 ? 1 : 0);
+}
+
+std::int16_t SharedStrings::FinishAligned(std::uint64_t before, std::uint64_t after, std::uint64_t at_least) {
+  if (finished_) return error::kInternal;
+  // The table ends its current record, then one of the filler alone: head,
+  // count, option byte and the characters.
+  constexpr std::uint64_t kFillerOverhead = kHeadSize + 3;
+  const std::uint64_t closed = first_size_ + scratch_.size() + kHeadSize + used_;
+  const std::uint64_t without_characters =
+      before + closed + kFillerOverhead + (kHeadSize + 2 + 8 * BucketsAfterNext()) + after;
+  const std::uint64_t target =
+      (std::max(without_characters, at_least) + kSectorSize - 1) / kSectorSize * kSectorSize;
+  const std::string filler(static_cast<std::size_t>(target - without_characters), ' ');
+  NextRecord();
+  ++unique_;
+  Append(filler, nullptr);
+  return Finish();
 }
 
 std::uint64_t SharedStrings::size() const { return first_size_ + scratch_.size(); }

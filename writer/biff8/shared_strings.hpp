@@ -11,6 +11,10 @@
 // any other text (a longer one, or one pushed out of the table by another text
 // of the same slot) becomes a new string. Readers accept repeated strings.
 //
+// The last string may be a filler that pads the table to a sector boundary
+// (FinishAligned): unreferenced, it is counted among the distinct strings and
+// read as any other.
+//
 // EXTSST is kept in bounded memory too: one entry per bucket, buckets of a
 // power of two times 8 strings, doubled whenever a 129th bucket would start.
 
@@ -48,6 +52,11 @@ class SharedStrings {
   // Ends the last record. After this, size() is the bytes of the SST and its
   // CONTINUE records, and ExtSstSize() that of EXTSST, heads included.
   std::int16_t Finish();
+  // Finish, after one more string that no cell refers to, in a CONTINUE record
+  // of its own and long enough (fewer than 4,096 spaces) that `before` + the table
+  // + EXTSST + `after` is a multiple of 512 and at least `at_least` (at most
+  // 4096) bytes: so what follows can start on a sector of its own.
+  std::int16_t FinishAligned(std::uint64_t before, std::uint64_t after, std::uint64_t at_least);
   std::uint64_t size() const;
   std::size_t ExtSstSize() const { return kHeadSize + 2 + 8 * buckets_.size(); }
 
@@ -79,6 +88,8 @@ class SharedStrings {
   void Append(std::string_view ascii, const UnicodeText* text);
   void NextRecord();
   void NoteBucket();
+  // EXTSST's entries once one more string is appended.
+  std::size_t BucketsAfterNext() const;
 
   ScratchBuffer scratch_;
   std::vector<Slot> slots_;
