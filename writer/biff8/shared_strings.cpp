@@ -84,6 +84,7 @@ std::uint64_t Hash(std::string_view bytes) {
 
 SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
     : scratch_(std::move(scratch)),
+      tags_(kSlots),
       slots_(kSlots),
       first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
       current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
@@ -99,7 +100,8 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
     hash = Hash(utf8);
     slot = hash & (kSlots - 1);
     const Slot& held = slots_[slot];
-    if (held.tag == static_cast<std::uint32_t>(hash >> 32) && held.length == utf8.size() && std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
+    if (tags_[slot] == static_cast<std::uint32_t>(hash >> 32) && held.length == utf8.size() &&
+        std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
       return held.index;
     }
   }
@@ -108,7 +110,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
   if (scratch_.failure() != 0) return std::nullopt;
   if (slot != kSlots) {
     Slot& held = slots_[slot];
-    held.tag = static_cast<std::uint32_t>(hash >> 32);
+    tags_[slot] = static_cast<std::uint32_t>(hash >> 32);
     held.index = index;
     held.length = static_cast<std::uint8_t>(utf8.size());
     if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
@@ -125,7 +127,7 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
   const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
-  if (held.tag == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
+  if (tags_[slot] == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
     index = held.index;
     return true;
   }
@@ -137,7 +139,7 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   CopyShort(body + 3, utf8.data(), n);
   CopyShort(held.bytes, utf8.data(), n);
   used_ += 3 + n;
-  held.tag = tag;
+  tags_[slot] = tag;
   held.index = index;
   held.length = static_cast<std::uint8_t>(n);
   return true;
@@ -215,6 +217,7 @@ std::int16_t SharedStrings::Finish() {
     finished_ = true;
     // Nothing more to look up: the memory goes back before the sheet is assembled.
     std::vector<Slot>().swap(slots_);
+    std::vector<std::uint32_t>().swap(tags_);
   }
   return scratch_.Flush();
 }

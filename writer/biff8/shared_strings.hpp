@@ -70,10 +70,10 @@ class SharedStrings {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
-  // One cache line a slot: a lookup touches a single line. `tag` is part of
-  // the hash, a quick filter before the bytes are compared.
+  // One cache line a slot. Each slot's tag (part of the hash) stands apart in
+  // tags_, 16 KB that stay in the first-level cache: a new string, whose tag
+  // mostly differs, is told without reading its slot's line.
   struct alignas(64) Slot {
-    std::uint32_t tag = 0;
     std::uint32_t index = 0;
     std::uint8_t length = 0xFF;  // empty
     char bytes[kMaxCached];
@@ -92,6 +92,7 @@ class SharedStrings {
   std::size_t BucketsAfterNext() const;
 
   ScratchBuffer scratch_;
+  std::vector<std::uint32_t> tags_;
   std::vector<Slot> slots_;
   std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
   std::size_t first_size_ = 0;               // its framed size once complete

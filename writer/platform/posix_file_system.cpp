@@ -139,6 +139,9 @@ class PosixOutputFile final : public OutputFile {
   std::int16_t Truncate(std::uint64_t size) override {
     if (!fd_.valid()) return error::kBadFileNumber;
     if (!FitsOffset(size, 0)) return error::kDiskFull;
+    // Nothing to cut. (ext4 takes any cut to 0 bytes, even of an empty file, for a
+    // rewrite in place and starts writing the file back when it is closed.)
+    if (size == end_) return 0;
     if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return ErrorNumber(errno, false);
     if (::lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0) return ErrorNumber(errno, false);
     end_ = size;
