@@ -1,7 +1,8 @@
 // The shared-string table where strings meet the 8224-byte end of a record:
 // a string's head never splits and brings at least one character along;
 // characters that run on start their CONTINUE record with the option byte;
-// a UTF-16 character never splits. And the bounded de-duplication.
+// a UTF-16 character never splits. And the bounded de-duplication, and the
+// filler string that pads the table to a sector boundary.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,57 @@ TEST(Biff8SharedStrings, ExtSstBucketsStayWithin128) {
     for (std::size_t b = 0; b < buckets; ++b) {
       EXPECT_EQ(testing::biff8::U32(ext.body, 2 + 8 * b), t.read.positions.at(b * per_bucket).first) << n;
       EXPECT_EQ(testing::biff8::U16(ext.body, 6 + 8 * b), t.read.positions.at(b * per_bucket).second) << n;
+    }
+  }
+}
+
+// The filler: in a CONTINUE record of its own, spaces enough that what precedes
+// the table, the table, EXTSST and what follows reach a multiple of 512 and at
+// least `at_least`; counted among the distinct strings, in EXTSST like any
+// other (also where it starts a bucket, or makes EXTSST halve its entries).
+TEST(Biff8SharedStrings, FinishAlignedPadsToASectorBoundary) {
+  struct Case {
+    std::size_t texts, before, after, at_least;
+  };
+  for (const Case c : {Case{0, 0, 0, 0}, Case{0, 1000, 77, 4096}, Case{5, 1300, 212, 0}, Case{8, 1300, 212, 0},
+                       Case{1023, 999, 3, 0}, Case{1024, 999, 3, 0}, Case{3000, 1500, 700, 2000},
+                       Case{2047, 1500, 700, 0}, Case{9, 512, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.texts) + " " + std::to_string(c.before) + " " + std::to_string(c.after));
+    auto files = std::make_shared<testing::MemoryFileSystem>();
+    SharedStrings strings(files->OpenScratch("x").file);
+    for (std::size_t i = 0; i < c.texts; ++i) {
+      ASSERT_TRUE(strings.Add("t" + std::to_string(i) + std::string(i % 300, 'e'), nullptr).has_value());
+    }
+    ASSERT_EQ(strings.FinishAligned(c.before, c.after, c.at_least), 0);
+    const std::uint64_t end = c.before + strings.size() + strings.ExtSstSize() + c.after;
+    EXPECT_EQ(end % 512, 0u);
+    EXPECT_GE(end, c.at_least);
+    OpenResult out = files->Open("out");
+    {
+      StreamOutput stream(*out.file, nullptr, c.before);
+      ASSERT_EQ(strings.Write(stream, c.before, static_cast<std::uint32_t>(c.texts)), 0);
+      ASSERT_EQ(stream.Flush(), 0);
+      EXPECT_EQ(stream.offset() + c.after, end);
+    }
+    const auto records = testing::biff8::Records(files->Contents("out"));
+    const auto read = testing::biff8::ReadSst(records);
+    ASSERT_EQ(read.problems, std::vector<std::string>{});
+    ASSERT_EQ(read.unique, c.texts + 1);
+    EXPECT_EQ(read.total, c.texts);
+    ASSERT_EQ(read.strings.size(), c.texts + 1);
+    EXPECT_EQ(read.strings.back(), std::string(read.strings.back().size(), ' '));
+    // As short as it can be: a sector less would miss the boundary or `at_least`.
+    EXPECT_TRUE(read.strings.back().size() < 512 || end - 512 < c.at_least) << read.strings.back().size();
+    EXPECT_EQ(records[records.size() - 2].number, 0x003C);
+    EXPECT_EQ(read.positions.back().second, 4u);  // the filler starts its record
+    const testing::biff8::Record& ext = records.back();
+    const std::size_t per_bucket = testing::biff8::U16(ext.body, 0);
+    const std::size_t buckets = (ext.body.size() - 2) / 8;
+    EXPECT_LE(buckets, 128u);
+    EXPECT_EQ(buckets, (c.texts + 1 + per_bucket - 1) / per_bucket);
+    for (std::size_t b = 0; b < buckets; ++b) {
+      EXPECT_EQ(testing::biff8::U32(ext.body, 2 + 8 * b), c.before + read.positions.at(b * per_bucket).first) << b;
+      EXPECT_EQ(testing::biff8::U16(ext.body, 6 + 8 * b), read.positions.at(b * per_bucket).second) << b;
     }
   }
 }
