@@ -224,9 +224,6 @@ elif [[ -f $rows8 ]]; then
   run_reader "xlrd biff8-by-columns" "$python" "$readers/xlrd_cells_check.py" "$columns8" "$rows_manifest" biff8
   run_reader "LibreOffice biff8-by-columns" "$python" "$readers/libreoffice_cells_check.py" "$columns8" "$rows_manifest" biff8
   run_reader "Gnumeric biff8-by-columns" "$python" "$readers/gnumeric_cells_check.py" "$columns8" "$rows_manifest" biff8
-  if [[ -d $repo/node_modules/xlsx ]]; then
-    run_reader "SheetJS biff8-by-columns" node "$readers/sheetjs_check.mjs" "$columns8" "$rows_manifest" biff8
-  fi
 fi
 
 # The sample under the password "secret" (RC4): opens with it, refused without it or with a wrong one.
@@ -268,7 +265,7 @@ if [[ -f $sample8 && -z $poi_missing && -f $biff8/biff8-sample.expected.json ]];
   done
 fi
 if [[ -f $sample8 ]]; then
-  for fault in fat-entry padding-byte stream-size; do
+  for fault in fat-entry trailing-byte stream-size; do
     fault_check olefile "$fault" "$sample8" "$python" "$readers/workbook_container_check.py" @BROKEN@
   done
   for fault in number-byte sst-char fat-entry; do

@@ -128,6 +128,37 @@ TEST(Biff8SharedStrings, RecentTextsShareOneString) {
   EXPECT_EQ(strings.unique_count(), 5u);
 }
 
+// TryAdd (the fast path of the calls) and Add find each other's strings, at
+// every length the recent table keeps; a text that differs in any byte does not.
+TEST(Biff8SharedStrings, TryAddAndAddShareStringsAtEveryLength) {
+  auto files = std::make_shared<testing::MemoryFileSystem>();
+  for (std::size_t n = 0; n <= 54; ++n) {
+    SharedStrings strings(files->OpenScratch("x").file);  // a record with room for all of them
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
+    std::uint32_t fast = 0, again = 0;
+    ASSERT_TRUE(strings.TryAdd(text, fast)) << n;
+    EXPECT_EQ(strings.Add(text, nullptr), fast) << n;
+    ASSERT_TRUE(strings.TryAdd(text, again)) << n;
+    EXPECT_EQ(again, fast) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string other = text;
+      other[at] = '#';
+      std::uint32_t index = 0;
+      ASSERT_TRUE(strings.TryAdd(other, index));
+      EXPECT_NE(index, fast) << n << " " << at;
+    }
+    if (n == 54) continue;  // one more byte is past what the table keeps
+    const std::optional<std::uint32_t> slow = strings.Add(text + "!", nullptr);
+    std::uint32_t found = 0;
+    ASSERT_TRUE(strings.TryAdd(text + "!", found));
+    EXPECT_EQ(found, slow) << n;
+  }
+  SharedStrings strings(files->OpenScratch("x").file);
+  std::uint32_t index = 0;
+  EXPECT_FALSE(strings.TryAdd("caf\xC3\xA9", index));  // not ASCII: Add's
+}
+
 TEST(Biff8SharedStrings, ExtSstBucketsStayWithin128) {
   for (std::size_t n : {1u, 8u, 9u, 1024u, 1025u, 5000u}) {
     std::vector<std::string> texts;

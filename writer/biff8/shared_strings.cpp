@@ -80,6 +80,35 @@ std::uint64_t Hash(std::string_view bytes) {
   return Hash(bytes, any);
 }
 
+// Hash for a text of at most 16 bytes, given as the two words `low` and
+// `high` that hold it (zeros past its end).
+[[gnu::always_inline]] inline std::uint64_t HashOfWords(std::size_t size, std::uint64_t low, std::uint64_t high) {
+  std::uint64_t h = size * 0x9E3779B97F4A7C15ull;
+  std::uint64_t rest = low;
+  if (size >= 8) {
+    h = (h ^ low) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    rest = high;
+    if (size == 16) {
+      h = (h ^ high) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+      rest = 0;
+    }
+  }
+  h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
+
+// The words of a text of at most 16 bytes, gathered a byte at a time: a caller
+// has mostly just written the text with narrower stores, which a wide load
+// could not take from the store buffer and would wait for.
+[[gnu::always_inline]] inline void ShortWords(const char* p, std::size_t size, std::uint64_t& low, std::uint64_t& high) {
+  low = high = 0;
+  const std::size_t in_low = size < 8 ? size : 8;
+  for (std::size_t i = 0; i < in_low; ++i) low |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  for (std::size_t i = 8; i < size; ++i) high |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i - 8));
+}
+
 }  // namespace
 
 SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
@@ -87,7 +116,7 @@ SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
       tags_(kSlots),
       slots_(kSlots),
       first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
-      current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
+      current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody + kWordSlack)),
       used_(kCountsSize) {
   buckets_.reserve(kMaxBuckets);
 }
@@ -121,6 +150,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
 bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   const std::size_t n = utf8.size();
   if (n > kMaxCached || used_ + 3 + n > kMaxBody || finished_ || scratch_.failure() != 0) return false;
+  if (n <= 16) return TryAddShort(utf8, index);
   std::uint64_t any;
   const std::uint64_t hash = Hash(utf8, any);
   if (any & 0x8080808080808080ull) return false;
@@ -138,6 +168,44 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
   CopyShort(body + 3, utf8.data(), n);
   CopyShort(held.bytes, utf8.data(), n);
+  used_ += 3 + n;
+  tags_[slot] = tag;
+  held.index = index;
+  held.length = static_cast<std::uint8_t>(n);
+  return true;
+}
+
+// TryAdd for a text of at most 16 bytes, in words: the record and the slot
+// get whole words (kWordSlack past the record's end keeps the second in it).
+bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
+  const std::size_t n = utf8.size();
+  std::uint64_t low, high;
+  ShortWords(utf8.data(), n, low, high);
+  if ((low | high) & 0x8080808080808080ull) return false;
+  const std::uint64_t hash = HashOfWords(n, low, high);
+  const std::size_t slot = hash & (kSlots - 1);
+  Slot& held = slots_[slot];
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  if (tags_[slot] == tag && held.length == n) {
+    std::uint64_t held_low, held_high;
+    std::memcpy(&held_low, held.bytes, 8);
+    std::memcpy(&held_high, held.bytes + 8, 8);
+    // Past its length a slot's bytes are not kept: compare the text's bytes only.
+    const std::uint64_t low_mask = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    const std::uint64_t high_mask = n <= 8 ? 0 : n == 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    if (((held_low ^ low) & low_mask) == 0 && ((held_high ^ high) & high_mask) == 0) {
+      index = held.index;
+      return true;
+    }
+  }
+  index = unique_++;
+  if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
+  std::uint8_t* const body = current_.get() + kHeadSize + used_;
+  Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
+  std::memcpy(body + 3, &low, 8);
+  std::memcpy(body + 11, &high, 8);
+  std::memcpy(held.bytes, &low, 8);
+  std::memcpy(held.bytes + 8, &high, 8);
   used_ += 3 + n;
   tags_[slot] = tag;
   held.index = index;

@@ -70,6 +70,7 @@ class SharedStrings {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
+  static constexpr std::size_t kWordSlack = 16;  // room for whole-word stores past the record's end
   // One cache line a slot. Each slot's tag (part of the hash) stands apart in
   // tags_, 16 KB that stay in the first-level cache: a new string, whose tag
   // mostly differs, is told without reading its slot's line.
@@ -87,6 +88,7 @@ class SharedStrings {
 
   void Append(std::string_view ascii, const UnicodeText* text);
   void NextRecord();
+  bool TryAddShort(std::string_view utf8, std::uint32_t& index);
   void NoteBucket();
   // EXTSST's entries once one more string is appended.
   std::size_t BucketsAfterNext() const;
