@@ -144,8 +144,12 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
     RowStarts(b, 0, rows_size, {listed.data(), n}, starts);
     put = Frame(DbCell{static_cast<std::uint32_t>(rows_size + cell_bytes), {starts.data(), n}},
                 block_.get() + block_end_);
+    // The first block sets the file's end past the room left before the table;
+    // the others go on from there.
     const std::span<const std::uint8_t> bytes(first, put);
-    if (const std::int16_t e = direct_->WriteAt(direct_start_ + written_, std::as_bytes(bytes))) return e;
+    const std::int16_t e = written_ == 0 ? direct_->WriteAt(direct_start_, std::as_bytes(bytes))
+                                         : direct_->Write(std::as_bytes(bytes));
+    if (e != 0) return e;
     written_ += bytes.size();
     blocks_[b].bytes = cell_bytes;
     block_end_ = kRowArea;

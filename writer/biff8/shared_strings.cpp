@@ -56,9 +56,40 @@ void CopyShort(Out* out, const char* in, std::size_t n) {
   }
 }
 
-// Eight bytes a step; the value only ever picks a slot in memory. `any` gets
+// A text of at most 16 bytes, given as the two words `low` and `high` that hold
+// it (zeros past its end): one multiply each, in parallel, so the slot is known
+// soon. The slot (the low 12 bits of the result) comes from the product's top
+// bits, which every input bit reaches; the tag (the high 32) from its middle.
+[[gnu::always_inline]] inline std::uint64_t HashOfWords(std::size_t size, std::uint64_t low, std::uint64_t high) {
+  const std::uint64_t h = (low * 0x9E3779B97F4A7C15ull) ^ ((high ^ size) * 0xC2B2AE3D27D4EB4Full);
+  return h >> 52 | (h >> 20) << 32;
+}
+
+// The two words that hold a text of at most 16 bytes (zeros past its end).
+inline void LoadWords(const char* p, std::size_t size, std::uint64_t& low, std::uint64_t& high) {
+  if (size < 8) {
+    low = Tail(p, size);
+    high = 0;
+    return;
+  }
+  std::memcpy(&low, p, 8);
+  if (size == 16) {
+    std::memcpy(&high, p + 8, 8);
+  } else {
+    high = Tail(p + 8, size - 8);
+  }
+}
+
+// The hash of any text; texts of up to 16 bytes get HashOfWords. Longer ones go
+// eight bytes a step. The value only ever picks a slot in memory. `any` gets
 // every byte ORed in, so its 0x80 bits tell a non-ASCII byte.
 [[gnu::always_inline]] inline std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
+  if (bytes.size() <= 16) {
+    std::uint64_t low, high;
+    LoadWords(bytes.data(), bytes.size(), low, high);
+    any = low | high;
+    return HashOfWords(bytes.size(), low, high);
+  }
   std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull;
   std::uint64_t seen = 0;
   std::size_t at = 0;
@@ -78,25 +109,6 @@ void CopyShort(Out* out, const char* in, std::size_t n) {
 std::uint64_t Hash(std::string_view bytes) {
   std::uint64_t any;
   return Hash(bytes, any);
-}
-
-// Hash for a text of at most 16 bytes, given as the two words `low` and
-// `high` that hold it (zeros past its end).
-[[gnu::always_inline]] inline std::uint64_t HashOfWords(std::size_t size, std::uint64_t low, std::uint64_t high) {
-  std::uint64_t h = size * 0x9E3779B97F4A7C15ull;
-  std::uint64_t rest = low;
-  if (size >= 8) {
-    h = (h ^ low) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-    rest = high;
-    if (size == 16) {
-      h = (h ^ high) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-      rest = 0;
-    }
-  }
-  h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 29);
 }
 
 // The words of a text of at most 16 bytes, gathered a byte at a time: a caller
