@@ -180,6 +180,7 @@ std::int16_t CellTable::AddWritten(const std::uint8_t* record) {
 std::int16_t CellTable::LeaveDirect() {
   OutputFile& output = *direct_;
   direct_ = nullptr;
+  left_direct_ = true;
   // Counted again as the cells are noted anew; the heights stay.
   for (RowInfo& r : rows_) {
     r.flags &= static_cast<std::uint8_t>(~kHasCells);
@@ -211,7 +212,9 @@ std::int16_t CellTable::LeaveDirect() {
     if (const std::int16_t e = AddWritten(block_.get() + pos)) return e;
   }
   block_.reset();
-  return output.Truncate(0);
+  // The room before the table stays: cutting to 0 bytes would make ext4 take
+  // the file for one rewritten in place and write it back at close.
+  return output.Truncate(direct_start_);
 }
 
 std::int16_t CellTable::Prepare() {

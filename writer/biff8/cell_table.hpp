@@ -26,7 +26,8 @@
 // again or anew; a row height there; another default row height once a ROW
 // record is out), turns the table, once, into the scratch table above: the
 // written blocks are read back from the output and noted in order, with the
-// open block's cells, as if they had come that way, and the output is emptied.
+// open block's cells, as if they had come that way, and the output is cut back
+// to the room before the table.
 
 #include <algorithm>
 #include <array>
@@ -56,8 +57,10 @@ class CellTable {
   // described above. The output must read back (ReadAt) and cut (Truncate).
   void WriteDirectly(OutputFile& output, std::uint64_t start);
   bool direct() const { return direct_ != nullptr; }
-  // Turns a direct table into a scratch table; 0 or the read or truncation failure.
+  // Turns a direct table into a scratch table, the output cut to the `start`
+  // bytes before the table; 0 or the read or truncation failure.
   std::int16_t LeaveDirect();
+  bool left_direct() const { return left_direct_; }
 
   // Appends one cell record (Rk, Number or LabelSst); 0 or the scratch file's failure.
   template <typename Cell>
@@ -291,6 +294,7 @@ class CellTable {
   std::size_t block_end_ = kRowArea;
   std::uint16_t default_twips_ = 255;
   bool rows_written_ = false;
+  bool left_direct_ = false;
 };
 
 }  // namespace folharo::biff8

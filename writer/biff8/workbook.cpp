@@ -378,7 +378,9 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
     return container->WriteTables(*output_);
   }
 
-  if (const std::int16_t e = output_->Write(std::as_bytes(std::span(header)))) return e;
+  // A table that left the direct way kept the header's room in the file.
+  const std::span<const std::byte> header_bytes = std::as_bytes(std::span(header));
+  if (const std::int16_t e = cells_.left_direct() ? output_->WriteAt(0, header_bytes) : output_->Write(header_bytes)) return e;
   StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
   std::int16_t e = put_start(out);
   if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight));
