@@ -387,7 +387,7 @@ class RecordingOutputFile final : public folharo::OutputFile {
   std::int16_t Truncate(std::uint64_t size) override {
     FUZZ_CHECK(!log_->closed, "truncate after Close");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer cut another writer's file");
-    FUZZ_CHECK(size <= log_->bytes.size(), "a cut that would lengthen the file");
+    FUZZ_CHECK(size <= (std::uint64_t{1} << 32), "a file size past any BIFF8 file's");
     const std::int16_t code = real_->Truncate(size);
     if (code == 0) log_->bytes.resize(static_cast<std::size_t>(size));
     return code;

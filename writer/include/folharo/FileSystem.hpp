@@ -36,8 +36,11 @@ class OutputFile {
   virtual std::int16_t ReadAt(std::uint64_t /*offset*/, std::span<std::byte> /*bytes*/) {
     return error::kPathFileAccess;
   }
-  // Cuts the file to its first `size` bytes; Write goes on from there. A file layer
-  // written before truncation existed refuses it with 75.
+  // Sets the file's size: cuts it to its first `size` bytes, or lengthens it with zeros;
+  // Write goes on from there. A file layer written before truncation existed refuses it
+  // with 75. (The BIFF8 workbook writes its cells straight to a file whose layer reads
+  // back and truncates; it tries both, with nothing to read and the size the file has,
+  // when it opens the file.)
   virtual std::int16_t Truncate(std::uint64_t /*size*/) { return error::kPathFileAccess; }
 };
 
