@@ -141,7 +141,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
     hash = Hash(utf8);
     slot = hash & (kSlots - 1);
     const Slot& held = slots_[slot];
-    if (tags_[slot] == static_cast<std::uint32_t>(hash >> 32) && held.length == utf8.size() &&
+    if (tags_[slot] == static_cast<std::uint16_t>(hash >> 32) && held.length == utf8.size() &&
         std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
       return held.index;
     }
@@ -151,7 +151,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
   if (scratch_.failure() != 0) return std::nullopt;
   if (slot != kSlots) {
     Slot& held = slots_[slot];
-    tags_[slot] = static_cast<std::uint32_t>(hash >> 32);
+    tags_[slot] = static_cast<std::uint16_t>(hash >> 32);
     held.index = index;
     held.length = static_cast<std::uint8_t>(utf8.size());
     if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
@@ -168,7 +168,7 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   if (any & 0x8080808080808080ull) return false;
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
   if (tags_[slot] == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
     index = held.index;
     return true;
@@ -197,7 +197,9 @@ bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
   const std::uint64_t hash = HashOfWords(n, low, high);
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  // A new string is written to its slot's line: fetch it while the tag is compared.
+  __builtin_prefetch(&held, 1);
+  const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
   if (tags_[slot] == tag && held.length == n) {
     std::uint64_t held_low, held_high;
     std::memcpy(&held_low, held.bytes, 8);
@@ -297,7 +299,7 @@ std::int16_t SharedStrings::Finish() {
     finished_ = true;
     // Nothing more to look up: the memory goes back before the sheet is assembled.
     std::vector<Slot>().swap(slots_);
-    std::vector<std::uint32_t>().swap(tags_);
+    std::vector<std::uint16_t>().swap(tags_);
   }
   return scratch_.Flush();
 }

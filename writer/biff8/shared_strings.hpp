@@ -72,7 +72,7 @@ class SharedStrings {
   static constexpr std::size_t kMaxBuckets = 128;
   static constexpr std::size_t kWordSlack = 16;  // room for whole-word stores past the record's end
   // One cache line a slot. Each slot's tag (part of the hash) stands apart in
-  // tags_, 16 KB that stay in the first-level cache: a new string, whose tag
+  // tags_, 8 KB that mostly stay in the first-level cache: a new string, whose tag
   // mostly differs, is told without reading its slot's line.
   struct alignas(64) Slot {
     std::uint32_t index = 0;
@@ -94,7 +94,7 @@ class SharedStrings {
   std::size_t BucketsAfterNext() const;
 
   ScratchBuffer scratch_;
-  std::vector<std::uint32_t> tags_;
+  std::vector<std::uint16_t> tags_;
   std::vector<Slot> slots_;
   std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
   std::size_t first_size_ = 0;               // its framed size once complete
