@@ -20,7 +20,8 @@
 // output file as the calls come instead, at its final place: the cells of one
 // open block wait in memory, and when a cell of a later block comes the open
 // block is written out whole (ROW records, cells, DBCELL: offsets within the
-// block only), so its bytes reach the kernel once. This holds while cells come
+// block only; the buffer holds the largest, about 150 KB), so its bytes reach
+// the kernel once. This holds while cells come
 // in row and column order, once each. Anything that would change a block
 // already written, or come out of order within the open block (a cell there,
 // again or anew; a row height there; another default row height once a ROW
