@@ -21,8 +21,8 @@
 // open block wait in memory, and when a cell of a later block comes the open
 // block is written out whole (ROW records, cells, DBCELL: offsets within the
 // block only; the buffer holds the largest, about 150 KB), so its bytes reach
-// the kernel once. This holds while cells come
-// in row and column order, once each. Anything that would change a block
+// the kernel once. This holds while cells come in row and column order, once
+// each. Anything that would change a block
 // already written, or come out of order within the open block (a cell there,
 // again or anew; a row height there; another default row height once a ROW
 // record is out), turns the table, once, into the scratch table above: the
