@@ -293,13 +293,16 @@ void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
   }
 }
 
+void SharedStrings::EndLookups() {
+  std::vector<Slot>().swap(slots_);
+  std::vector<std::uint16_t>().swap(tags_);
+}
+
 std::int16_t SharedStrings::Finish() {
   if (!finished_) {
     NextRecord();
     finished_ = true;
-    // Nothing more to look up: the memory goes back before the sheet is assembled.
-    std::vector<Slot>().swap(slots_);
-    std::vector<std::uint16_t>().swap(tags_);
+    EndLookups();
   }
   return scratch_.Flush();
 }

@@ -49,6 +49,10 @@ class SharedStrings {
 
   std::uint32_t unique_count() const { return unique_; }
 
+  // No text comes any more (Add and TryAdd are not called again): the recent
+  // table's memory goes back before the sheet is assembled.
+  void EndLookups();
+
   // Ends the last record. After this, size() is the bytes of the SST and its
   // CONTINUE records, and ExtSstSize() that of EXTSST, heads included.
   std::int16_t Finish();

@@ -301,6 +301,7 @@ std::int16_t Workbook::Close(std::span<const std::int16_t> page_breaks) {
 
 std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   const bool direct = cells_.direct();
+  strings_.EndLookups();
   if (const std::int16_t e = cells_.Prepare()) return e;
 
   // The globals: everything up to the SST is built in memory; the SST, EXTSST
