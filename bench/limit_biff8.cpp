@@ -10,18 +10,26 @@
 // size of the shared-string table (the container header and the sheet's offset in BOUNDSHEET)
 // are written over at the end, with one pwrite() each.
 //
+// Row by row, the bench writes its cell table straight to the file as the cells come, so the
+// file is in the rotated layout: the header, the stream from the cell table on (its first
+// sector is file sector 0), then the stream's start, then the allocation tables. Column by
+// column (more than one row and column), the bench's workbook falls back to its scratch
+// table and writes the stream in order.
+//
 // Cell (r, c), 0-based, by c mod 3: RK of the integer (r*COLS + c) mod 30000, NUMBER
 // r*1.5 + c + 0.25, LABELSST of the string "r{r+1}c{c+1}". Every text differs, so the
 // shared-string table holds each label once, in the order the bench wrote them: row by row,
 // or column by column with --by-columns (the cell table is in row order either way).
 //
-// The file: a 512-byte compound-file header; the Workbook stream (globals: BOF, the settings
-// records, four Arial fonts, the FORMAT records past the built-in ones, 16 style XFs and one
-// cell XF, STYLE, USESELFS, BOUNDSHEET, COUNTRY, SST with its CONTINUE records, EXTSST, EOF;
-// the sheet: BOF, INDEX, the page settings, DEFCOLWIDTH, DIMENSIONS, blocks of 32 rows each
-// with its ROW records, cells and DBCELL, WINDOW2, EOF), padded with zeros to at least
-// 4096 bytes and to a whole sector; then the FAT, the DIFAT sectors past the header's 109
-// FAT sector numbers, and the directory sector.
+// The stream: globals (BOF, the settings records, four Arial fonts, the FORMAT records past
+// the built-in ones, 16 style XFs and one cell XF, STYLE, USESELFS, BOUNDSHEET, COUNTRY, SST
+// with its CONTINUE records, the last of which holds the filler: an unreferenced string of
+// spaces that takes the cell table to a multiple of 512 bytes and the stream to at least 4096,
+// EXTSST, EOF); the sheet (BOF, INDEX, the page settings, DEFCOLWIDTH, DIMENSIONS, blocks of
+// 32 rows each with its ROW records, cells and DBCELL, WINDOW2, EOF). In the file: a 512-byte
+// compound-file header; the stream's sectors, in stream order or rotated (above), its last one
+// filled with zeros; the FAT, the DIFAT sectors past the header's 109 FAT sector numbers, and
+// the directory sector.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,7 +74,8 @@ inline void Store32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4);
 inline void Store64(std::uint8_t* at, std::uint64_t v) { std::memcpy(at, &v, 8); }
 
 // Position in the Workbook stream, which starts after the 512-byte header.
-inline std::uint64_t StreamPos(const std::uint8_t* at) { return flushed + static_cast<std::uint64_t>(at - buf) - kSector; }
+std::uint64_t stream_base = kSector;  // the file offset of the part of the stream being written, less its stream offset
+inline std::uint64_t StreamPos(const std::uint8_t* at) { return flushed + static_cast<std::uint64_t>(at - buf) - stream_base; }
 inline std::uint64_t StreamPos() { return StreamPos(p); }
 
 void WriteAll(const std::uint8_t* from, std::size_t n) {
@@ -243,12 +252,19 @@ int main(int argc, char** argv) {
   // What the sizes follow from.
   const long label_cols = cols / 3;
   const auto labels = static_cast<std::uint32_t>(rows * label_cols);
+  const std::uint32_t unique = labels + 1;  // and the filler
   std::uint32_t per_bucket = 8;  // EXTSST: at most 128 buckets
-  while (std::uint64_t{per_bucket} * 128 < labels) per_bucket *= 2;
+  while (std::uint64_t{per_bucket} * 128 < unique) per_bucket *= 2;
   std::uint32_t row_bytes = 0;  // one row's cell records
   for (long c = 0; c < cols; ++c) row_bytes += c % 3 == 1 ? 18 : 14;
   const auto blocks = static_cast<std::uint32_t>((rows + kRowsPerBlock - 1) / kRowsPerBlock);
   const std::uint64_t full_block = kRowsPerBlock * (20 + row_bytes) + 8 + 2 * kRowsPerBlock;
+  // The cell table: ROW records, cells and a DBCELL of 8 + 2 per row a block; then WINDOW2 and EOF.
+  const std::uint64_t table_size = static_cast<std::uint64_t>(rows) * (22 + row_bytes) + 8 * blocks;
+  const std::uint64_t table_and_end = table_size + 22 + 4;
+  const std::uint64_t fill = (kSector - table_and_end % kSector) % kSector;
+  // Column by column, the cells come in row order only in a single row or column.
+  const bool rotated = !by_columns || rows == 1 || cols == 1;
 
   struct stat info {};
   if (::stat(argv[3], &info) == 0 && S_ISREG(info.st_mode)) ::unlink(argv[3]);
@@ -265,6 +281,71 @@ int main(int argc, char** argv) {
   p = buf;
 
   Zeros(kSector);  // the header, written over at the end
+
+  // The cell table. ROW: row, columns 0..COLS, height 255, flags 0x0100 and XF 15.
+  auto cell_table = [&] {
+  const std::uint64_t row_tail = static_cast<std::uint64_t>(cols) | std::uint64_t{255} << 16;
+  const auto label_step = static_cast<std::uint32_t>(by_columns ? rows : 1);
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    const std::uint32_t first = b * kRowsPerBlock;
+    const std::uint32_t n = std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - first);
+    std::uint8_t* q = p;
+    for (std::uint32_t r = first; r < first + n; ++r) {
+      Store64(q, 0x0010'0208ULL | static_cast<std::uint64_t>(r) << 32);
+      Store64(q + 8, row_tail);
+      Store32(q + 16, 0x000F'0100);
+      q += 20;
+    }
+    for (std::uint32_t r = first; r < first + n; ++r) {
+      const std::uint64_t row_bits = static_cast<std::uint64_t>(r) << 32;
+      const auto base = static_cast<std::uint32_t>((r * static_cast<std::uint64_t>(cols)) % 30000);
+      const double row_number = static_cast<double>(r) * 1.5;
+      auto label = static_cast<std::uint32_t>(by_columns ? r : r * label_cols);
+      auto rk = [&](long col) {
+        std::uint32_t v = base + static_cast<std::uint32_t>(col);
+        if (v >= 30000) v -= 30000;
+        Store64(q, 0x000A'027EULL | row_bits | static_cast<std::uint64_t>(col) << 48);
+        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(v << 2 | 2) << 16);
+        q += 14;
+      };
+      auto number = [&](long col) {
+        const double x = row_number + static_cast<double>(col) + 0.25;
+        Store64(q, 0x000E'0203ULL | row_bits | static_cast<std::uint64_t>(col) << 48);
+        Store16(q + 8, kCellXf);
+        std::memcpy(q + 10, &x, 8);
+        q += 18;
+      };
+      // Columns in threes (RK, NUMBER, LABELSST), then the one or two left over.
+      long c = 0;
+      for (; c + 3 <= cols; c += 3) {
+        rk(c);
+        number(c + 1);
+        Store64(q, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
+        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(label) << 16);
+        label += label_step;
+        q += 14;
+      }
+      if (c < cols) rk(c);
+      if (c + 1 < cols) number(c + 1);
+      q = Flushed(q);
+    }
+    p = q;
+    // DBCELL: back to the first ROW, then each row's start from the one before.
+    Head(0x00D7, static_cast<std::uint16_t>(4 + 2 * n));
+    U32(n * (20 + row_bytes));
+    U16(static_cast<std::uint16_t>(20 * (n - 1)));
+    for (std::uint32_t i = 1; i < n; ++i) U16(static_cast<std::uint16_t>(row_bytes));
+  }
+  Head(0x023E, 18);  // WINDOW2
+  U16(0x06B6); U16(0); U16(0); U16(0x40); Zeros(10);
+  Head(0x000A, 0);  // EOF
+  Zeros(static_cast<std::size_t>(fill));
+  MaybeFlush();
+  };
+  if (rotated) {
+    cell_table();
+    stream_base = flushed + static_cast<std::uint64_t>(p - buf);
+  }
   const std::uint64_t sheet_offset_at = GlobalsHead();
 
   // SST: both counts are the label count; every string is "r{row}c{col}" in the one-byte form.
@@ -295,7 +376,7 @@ int main(int argc, char** argv) {
   std::uint8_t* record = q;
   Store32(q, 0x00FC);
   Store32(q + 4, labels);
-  Store32(q + 8, labels);
+  Store32(q + 8, unique);
   q += 12;
   std::uint8_t* record_end = record + 4 + kMaxBody;
   auto next_record = [&] {
@@ -364,6 +445,22 @@ int main(int argc, char** argv) {
       for (long c = 2; c < cols; c += 3) add_string(r, c);
     }
   }
+  // The filler, in a CONTINUE record of its own: what follows it up to the cell table is
+  // EXTSST, EOF, the sheet's BOF, INDEX, the settings, DEFCOLWIDTH and DIMENSIONS.
+  next_record();
+  const std::uint32_t buckets_after = bucket_count + ((string_index & bucket_mask) == 0 ? 1 : 0);
+  const std::uint64_t after = 4 + 2 + 8 * buckets_after + 4 + 20 + 20 + 4 * blocks + kSheetSettingsSize + 6 + 18;
+  const std::uint64_t without_characters = StreamPos(q) + 3 + after;
+  const std::uint64_t at_least = table_and_end < kMinStream ? kMinStream - table_and_end : 0;
+  const std::uint64_t table_offset = (std::max(without_characters, at_least) + kSector - 1) / kSector * kSector;
+  const auto spaces = static_cast<std::size_t>(table_offset - without_characters);
+  if ((string_index++ & bucket_mask) == 0) {
+    buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};
+  }
+  Store16(q, static_cast<std::uint16_t>(spaces));
+  q[2] = 0;
+  std::memset(q + 3, ' ', spaces);
+  q += 3 + spaces;
   Store16(record + 2, static_cast<std::uint16_t>(q - record - 4));
   p = Flushed(q);
   Head(0x00FF, static_cast<std::uint16_t>(2 + 8 * bucket_count));  // EXTSST
@@ -378,7 +475,7 @@ int main(int argc, char** argv) {
   // The sheet, all its offsets known from here.
   const std::uint64_t sheet_offset = StreamPos();
   const std::uint64_t defcolwidth_offset = sheet_offset + 20 + 20 + 4 * blocks + kSheetSettingsSize;
-  const std::uint64_t table_offset = defcolwidth_offset + 6 + 18;
+  if (defcolwidth_offset + 6 + 18 != table_offset) return 3;  // the filler's arithmetic is out of date
   Bof(0x0010);
   Head(0x020B, static_cast<std::uint16_t>(16 + 4 * blocks));  // INDEX
   U32(0); U32(0); U32(static_cast<std::uint32_t>(rows)); U32(static_cast<std::uint32_t>(defcolwidth_offset));
@@ -393,80 +490,29 @@ int main(int argc, char** argv) {
   U32(0); U32(static_cast<std::uint32_t>(rows)); U16(0); U16(static_cast<std::uint16_t>(cols)); U16(0);
   MaybeFlush();
 
-  // The cell table. ROW: row, columns 0..COLS, height 255, flags 0x0100 and XF 15.
-  const std::uint64_t row_tail = static_cast<std::uint64_t>(cols) | std::uint64_t{255} << 16;
-  const auto label_step = static_cast<std::uint32_t>(by_columns ? rows : 1);
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    const std::uint32_t first = b * kRowsPerBlock;
-    const std::uint32_t n = std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - first);
-    q = p;
-    for (std::uint32_t r = first; r < first + n; ++r) {
-      Store64(q, 0x0010'0208ULL | static_cast<std::uint64_t>(r) << 32);
-      Store64(q + 8, row_tail);
-      Store32(q + 16, 0x000F'0100);
-      q += 20;
-    }
-    for (std::uint32_t r = first; r < first + n; ++r) {
-      const std::uint64_t row_bits = static_cast<std::uint64_t>(r) << 32;
-      const auto base = static_cast<std::uint32_t>((r * static_cast<std::uint64_t>(cols)) % 30000);
-      const double row_number = static_cast<double>(r) * 1.5;
-      auto label = static_cast<std::uint32_t>(by_columns ? r : r * label_cols);
-      auto rk = [&](long col) {
-        std::uint32_t v = base + static_cast<std::uint32_t>(col);
-        if (v >= 30000) v -= 30000;
-        Store64(q, 0x000A'027EULL | row_bits | static_cast<std::uint64_t>(col) << 48);
-        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(v << 2 | 2) << 16);
-        q += 14;
-      };
-      auto number = [&](long col) {
-        const double x = row_number + static_cast<double>(col) + 0.25;
-        Store64(q, 0x000E'0203ULL | row_bits | static_cast<std::uint64_t>(col) << 48);
-        Store16(q + 8, kCellXf);
-        std::memcpy(q + 10, &x, 8);
-        q += 18;
-      };
-      // Columns in threes (RK, NUMBER, LABELSST), then the one or two left over.
-      long c = 0;
-      for (; c + 3 <= cols; c += 3) {
-        rk(c);
-        number(c + 1);
-        Store64(q, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
-        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(label) << 16);
-        label += label_step;
-        q += 14;
-      }
-      if (c < cols) rk(c);
-      if (c + 1 < cols) number(c + 1);
-      q = Flushed(q);
-    }
-    p = q;
-    // DBCELL: back to the first ROW, then each row's start from the one before.
-    Head(0x00D7, static_cast<std::uint16_t>(4 + 2 * n));
-    U32(n * (20 + row_bytes));
-    U16(static_cast<std::uint16_t>(20 * (n - 1)));
-    for (std::uint32_t i = 1; i < n; ++i) U16(static_cast<std::uint16_t>(row_bytes));
-  }
-  Head(0x023E, 18);  // WINDOW2
-  U16(0x06B6); U16(0); U16(0); U16(0x40); Zeros(10);
-  Head(0x000A, 0);  // EOF
-  const std::uint64_t stream_end = StreamPos();
+  MaybeFlush();
+  if (!rotated) cell_table();
 
-  // Padding, FAT, DIFAT, directory.
-  const std::uint64_t stream_length = stream_end < kMinStream ? kMinStream : stream_end;
+  // FAT, DIFAT, directory.
+  const std::uint64_t stream_length = table_offset + table_and_end;
   const auto s = static_cast<std::uint32_t>((stream_length + kSector - 1) / kSector);
+  const auto moved = static_cast<std::uint32_t>(rotated ? table_offset / kSector : 0);
   std::uint32_t fat = 0, difat = 0;
   Allocation(s, fat, difat);
   const std::uint32_t directory = s + fat + difat;
-  Zeros(static_cast<std::size_t>(std::uint64_t{s} * kSector - stream_end));
-  MaybeFlush();
   for (std::uint32_t k = 0; k < fat; ++k) {
     for (std::uint32_t i = 0; i < 128; ++i) {
       const std::uint32_t sector = k * 128 + i;
       std::uint32_t entry = kFree;
-      if (sector + 1 < s) {
+      // Rotated, the chain runs from sector s - moved to s - 1, then from 0 to s - moved - 1.
+      if (sector + 1 < s - moved) {
         entry = sector + 1;
-      } else if (sector + 1 == s || sector == directory) {
+      } else if (sector + 1 == s - moved || sector == directory) {
         entry = kEndOfChain;
+      } else if (sector + 1 < s) {
+        entry = sector + 1;
+      } else if (sector + 1 == s) {
+        entry = 0;
       } else if (sector < s + fat) {
         entry = kFatMark;
       } else if (sector < directory) {
@@ -489,7 +535,7 @@ int main(int argc, char** argv) {
   std::uint8_t* dir = p;
   Zeros(kSector);
   DirectoryEntry(dir, "Root Entry", 5, 1, kEndOfChain, 0);
-  DirectoryEntry(dir + 128, "Workbook", 2, kNoStream, 0, static_cast<std::uint32_t>(stream_length));
+  DirectoryEntry(dir + 128, "Workbook", 2, kNoStream, rotated ? s - moved : 0, static_cast<std::uint32_t>(stream_length));
   for (std::size_t unused : {256, 384}) {
     Store32(dir + unused + 0x44, kNoStream);
     Store32(dir + unused + 0x48, kNoStream);
@@ -514,7 +560,7 @@ int main(int argc, char** argv) {
   PwriteAll(header, kSector, 0);
   std::uint8_t offset[4];
   Store32(offset, static_cast<std::uint32_t>(sheet_offset));
-  PwriteAll(offset, 4, kSector + sheet_offset_at);
+  PwriteAll(offset, 4, stream_base + sheet_offset_at);
 
   if (::close(fd) != 0) {
     std::perror("limit_biff8: close");

@@ -15,7 +15,9 @@
 # Then the same for Excel 97-2003 workbooks (BIFF8): the sample (folharo-export
 # --format biff8), the feature file and the password-protected sample, with
 # Apache POI HSSF, olefile and pandas as well; and BIFF8 files of 65,536 rows and
-# of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole.
+# of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole; the 65,536
+# rows also column by column, which the writer writes in another sector order
+# (olefile checks that the Workbook stream is the same).
 # Each BIFF8 check of POI, olefile and pandas must then notice a fault put into a
 # copy of the BIFF8 sample or of the 65,536-row file (tests/readers/break_workbook.py).
 # Last it checks BIFF8 compound files around synthetic streams, written by
@@ -206,6 +208,24 @@ else
   run_reader "Gnumeric biff8-rows" "$python" "$readers/gnumeric_cells_check.py" "$rows8" "$rows_manifest" biff8
 fi
 
+# The same cells column by column: the writer falls back from writing the cell table straight to
+# the file to its scratch table, and writes the file in stream order. Every reader reads it as the
+# file above, and olefile finds the same Workbook stream in both.
+columns8=$biff8/rows-by-columns.xls
+if ! columns_output=$("$build_dir/bin/write-reader-workbook" rows-by-columns "$columns8" 2>&1); then
+  fail "write-reader-workbook by-columns" "wrote no column-by-column file" "$columns_output"
+elif [[ -f $rows8 ]]; then
+  run_reader "olefile biff8-by-columns" "$python" "$readers/workbook_container_check.py" "$columns8"
+  run_reader "olefile biff8-same-stream" "$python" "$readers/same_stream_check.py" "$rows8" "$columns8"
+  if [[ -z $poi_missing && -f $biff8/rows.expected.json ]]; then
+    run_reader "POI biff8-by-columns" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck "$columns8" "$biff8/rows.expected.json"
+  fi
+  run_reader "pandas biff8-by-columns" "$python" "$readers/pandas_check.py" "$columns8" "$rows_manifest" biff8
+  run_reader "xlrd biff8-by-columns" "$python" "$readers/xlrd_cells_check.py" "$columns8" "$rows_manifest" biff8
+  run_reader "LibreOffice biff8-by-columns" "$python" "$readers/libreoffice_cells_check.py" "$columns8" "$rows_manifest" biff8
+  run_reader "Gnumeric biff8-by-columns" "$python" "$readers/gnumeric_cells_check.py" "$columns8" "$rows_manifest" biff8
+fi
+
 # The sample under the password "secret" (RC4): opens with it, refused without it or with a wrong one.
 protected8=$biff8/protected.xls
 if ! protect_output=$("$build_dir/bin/write-protected-sample" "$protected8" biff8 2>&1); then
@@ -245,7 +265,7 @@ if [[ -f $sample8 && -z $poi_missing && -f $biff8/biff8-sample.expected.json ]];
   done
 fi
 if [[ -f $sample8 ]]; then
-  for fault in fat-entry padding-byte stream-size; do
+  for fault in fat-entry trailing-byte stream-size; do
     fault_check olefile "$fault" "$sample8" "$python" "$readers/workbook_container_check.py" @BROKEN@
   done
   for fault in number-byte sst-char fat-entry; do

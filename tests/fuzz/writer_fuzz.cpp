@@ -373,6 +373,26 @@ class RecordingOutputFile final : public folharo::OutputFile {
     return code;
   }
 
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    FUZZ_CHECK(!log_->closed, "read after Close");
+    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer read another writer's file");
+    FUZZ_CHECK(offset <= log_->bytes.size() && bytes.size() <= log_->bytes.size() - offset,
+               "a read of output bytes never written");
+    const std::int16_t code = real_->ReadAt(offset, bytes);
+    FUZZ_CHECK(code != 0 || std::equal(bytes.begin(), bytes.end(), log_->bytes.begin() + static_cast<std::ptrdiff_t>(offset)),
+               "the output read back other bytes than were written");
+    return code;
+  }
+
+  std::int16_t Truncate(std::uint64_t size) override {
+    FUZZ_CHECK(!log_->closed, "truncate after Close");
+    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer cut another writer's file");
+    FUZZ_CHECK(size <= (std::uint64_t{1} << 32), "a file size past any BIFF8 file's");
+    const std::int16_t code = real_->Truncate(size);
+    if (code == 0) log_->bytes.resize(static_cast<std::size_t>(size));
+    return code;
+  }
+
   std::int16_t Close() override {
     FUZZ_CHECK(!log_->closed, "Close called twice");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer closed another writer's file");

@@ -17,7 +17,8 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
   sst-char           one character of the first shared string changed
   fat-entry          the FAT entry of the stream's second sector points one sector further
   difat-entry        the first FAT sector number in the DIFAT sector points one sector further
-  padding-byte       a non-zero byte in the padding after the worksheet's EOF
+  trailing-byte      the directory declares the stream one byte longer, a non-zero byte after the
+                     worksheet's EOF (the writer's streams end at that EOF)
   stream-size        the directory declares the stream 512 bytes longer than it is
 """
 
@@ -128,11 +129,12 @@ def put_fault(book, fault):
         entry = book.sector_offset(book.difat_sectors[0])
         (fat_sector,) = struct.unpack_from("<I", book.raw, entry)
         struct.pack_into("<I", book.raw, entry, fat_sector + 1)
-    elif fault == "padding-byte":
+    elif fault == "trailing-byte":
         offset, _, length = book.records[-1]
-        if offset + 4 + length >= book.size:
-            raise SystemExit("the stream has no padding")
-        book.set(offset + 4 + length, 0x55)
+        if offset + 4 + length != book.size or book.size % SECTOR == 0:
+            raise SystemExit("the stream does not end at its EOF within its last sector")
+        book.set(book.size, 0x55)
+        struct.pack_into("<I", book.raw, book.size_field, book.size + 1)
     elif fault == "stream-size":
         struct.pack_into("<I", book.raw, book.size_field, book.size + SECTOR)
     else:

@@ -2,9 +2,12 @@
 // it the manifest of its calls (OUT with the extension .json, in write-feature-file's form), from
 // which the checks derive what each reader must show.
 //
-// Usage: write-reader-workbook rows|unicode OUT.xls
+// Usage: write-reader-workbook rows|rows-by-columns|unicode OUT.xls
 //   rows     65,536 rows of five cells: the row number, a text, a 16-bit integer, two fractions;
-//            over 6.9 MB, so the compound file needs a DIFAT sector
+//            over 6.9 MB, so the compound file needs a DIFAT sector. Written row by row, the
+//            cell table goes straight to the file (its sectors rotated in the compound file)
+//   rows-by-columns  the same cells column by column: the workbook falls back to its scratch
+//            table and writes the file in stream order; the same Workbook stream
 //   unicode  Greek, Chinese, an emoji, a mixed text with a character outside the BMP, texts of
 //            32,767 UTF-16 code units that run over several CONTINUE records (mixed, one-byte
 //            and nothing but emoji), repeated texts,
@@ -12,6 +15,7 @@
 // Makes every call even after a failure, so the manifest records each result code. Exits 0 when
 // every call returned 0, 1 naming the first that did not, 2 on bad usage.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -214,12 +218,15 @@ std::string Write(const Workbook& book, const std::string& path, Manifest& manif
 
 int main(int argc, char** argv) {
   const std::string_view kind = argc == 3 ? argv[1] : "";
-  if (kind != "rows" && kind != "unicode") {
-    std::fprintf(stderr, "usage: write-reader-workbook rows|unicode OUT.xls\n");
+  if (kind != "rows" && kind != "rows-by-columns" && kind != "unicode") {
+    std::fprintf(stderr, "usage: write-reader-workbook rows|rows-by-columns|unicode OUT.xls\n");
     return 2;
   }
   const std::filesystem::path path = argv[2];
-  const Workbook book = kind == "rows" ? RowsWorkbook() : UnicodeWorkbook();
+  Workbook book = kind == "unicode" ? UnicodeWorkbook() : RowsWorkbook();
+  if (kind == "rows-by-columns") {
+    std::stable_sort(book.cells.begin(), book.cells.end(), [](const Cell& a, const Cell& b) { return a.col < b.col; });
+  }
 
   Manifest manifest;
   const std::string failure = Write(book, path.string(), manifest);

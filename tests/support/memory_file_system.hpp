@@ -37,7 +37,9 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
     write_throws_ = what;
   }
   void ThrowOnClose(Throws what) { close_throws_ = what; }
-  // The n-th ScratchFile::ReadAt (1-based, over all scratch files) fails with `error`.
+  // Output files refuse ReadAt and Truncate with 75, as a layer written before them does.
+  void RefuseOutputReads() { old_output_layer_ = true; }
+  // The n-th ReadAt (1-based, over all files, scratch or not) fails with `error`.
   void FailRead(int n, std::int16_t error) {
     fail_read_ = n;
     read_error_ = error;
@@ -101,6 +103,7 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   std::int16_t open_error_ = 0;
   std::int16_t open_scratch_error_ = 0;
   std::int16_t delete_error_ = 0;
+  bool old_output_layer_ = false;
 };
 
 class MemoryFileSystem::File final : public OutputFile {
@@ -127,6 +130,24 @@ class MemoryFileSystem::File final : public OutputFile {
     if (file.size() < end) file.resize(end);  // a gap reads as zeros
     std::transform(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
                    [](std::byte b) { return static_cast<std::uint8_t>(b); });
+    return 0;
+  }
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (!open_) return error::kBadFileNumber;
+    if (owner_->old_output_layer_) return error::kPathFileAccess;
+    if (bytes.empty()) return 0;  // reads nothing, so is no read to fail
+    if (++owner_->reads_ == owner_->fail_read_) return owner_->read_error_;
+    const auto& file = owner_->files_[path_];
+    if (offset > file.size() || bytes.size() > file.size() - offset) return error::kDeviceIo;
+    std::transform(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                   file.begin() + static_cast<std::ptrdiff_t>(offset + bytes.size()), bytes.begin(),
+                   [](std::uint8_t b) { return static_cast<std::byte>(b); });
+    return 0;
+  }
+  std::int16_t Truncate(std::uint64_t size) override {
+    if (!open_) return error::kBadFileNumber;
+    if (owner_->old_output_layer_) return error::kPathFileAccess;
+    owner_->files_[path_].resize(static_cast<std::size_t>(size));
     return 0;
   }
   std::int16_t Close() override {

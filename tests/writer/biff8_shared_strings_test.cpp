@@ -1,7 +1,8 @@
 // The shared-string table where strings meet the 8224-byte end of a record:
 // a string's head never splits and brings at least one character along;
 // characters that run on start their CONTINUE record with the option byte;
-// a UTF-16 character never splits. And the bounded de-duplication.
+// a UTF-16 character never splits. And the bounded de-duplication, and the
+// filler string that pads the table to a sector boundary.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,37 @@ TEST(Biff8SharedStrings, RecentTextsShareOneString) {
   EXPECT_EQ(strings.unique_count(), 5u);
 }
 
+// TryAdd (the fast path of the calls) and Add find each other's strings, at
+// every length the recent table keeps; a text that differs in any byte does not.
+TEST(Biff8SharedStrings, TryAddAndAddShareStringsAtEveryLength) {
+  auto files = std::make_shared<testing::MemoryFileSystem>();
+  for (std::size_t n = 0; n <= 54; ++n) {
+    SharedStrings strings(files->OpenScratch("x").file);  // a record with room for all of them
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
+    std::uint32_t fast = 0, again = 0;
+    ASSERT_TRUE(strings.TryAdd(text, fast)) << n;
+    EXPECT_EQ(strings.Add(text, nullptr), fast) << n;
+    ASSERT_TRUE(strings.TryAdd(text, again)) << n;
+    EXPECT_EQ(again, fast) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      std::string other = text;
+      other[at] = '#';
+      std::uint32_t index = 0;
+      ASSERT_TRUE(strings.TryAdd(other, index));
+      EXPECT_NE(index, fast) << n << " " << at;
+    }
+    if (n == 54) continue;  // one more byte is past what the table keeps
+    const std::optional<std::uint32_t> slow = strings.Add(text + "!", nullptr);
+    std::uint32_t found = 0;
+    ASSERT_TRUE(strings.TryAdd(text + "!", found));
+    EXPECT_EQ(found, slow) << n;
+  }
+  SharedStrings strings(files->OpenScratch("x").file);
+  std::uint32_t index = 0;
+  EXPECT_FALSE(strings.TryAdd("caf\xC3\xA9", index));  // not ASCII: Add's
+}
+
 TEST(Biff8SharedStrings, ExtSstBucketsStayWithin128) {
   for (std::size_t n : {1u, 8u, 9u, 1024u, 1025u, 5000u}) {
     std::vector<std::string> texts;
@@ -142,6 +174,57 @@ TEST(Biff8SharedStrings, ExtSstBucketsStayWithin128) {
     for (std::size_t b = 0; b < buckets; ++b) {
       EXPECT_EQ(testing::biff8::U32(ext.body, 2 + 8 * b), t.read.positions.at(b * per_bucket).first) << n;
       EXPECT_EQ(testing::biff8::U16(ext.body, 6 + 8 * b), t.read.positions.at(b * per_bucket).second) << n;
+    }
+  }
+}
+
+// The filler: in a CONTINUE record of its own, spaces enough that what precedes
+// the table, the table, EXTSST and what follows reach a multiple of 512 and at
+// least `at_least`; counted among the distinct strings, in EXTSST like any
+// other (also where it starts a bucket, or makes EXTSST halve its entries).
+TEST(Biff8SharedStrings, FinishAlignedPadsToASectorBoundary) {
+  struct Case {
+    std::size_t texts, before, after, at_least;
+  };
+  for (const Case c : {Case{0, 0, 0, 0}, Case{0, 1000, 77, 4096}, Case{5, 1300, 212, 0}, Case{8, 1300, 212, 0},
+                       Case{1023, 999, 3, 0}, Case{1024, 999, 3, 0}, Case{3000, 1500, 700, 2000},
+                       Case{2047, 1500, 700, 0}, Case{9, 512, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.texts) + " " + std::to_string(c.before) + " " + std::to_string(c.after));
+    auto files = std::make_shared<testing::MemoryFileSystem>();
+    SharedStrings strings(files->OpenScratch("x").file);
+    for (std::size_t i = 0; i < c.texts; ++i) {
+      ASSERT_TRUE(strings.Add("t" + std::to_string(i) + std::string(i % 300, 'e'), nullptr).has_value());
+    }
+    ASSERT_EQ(strings.FinishAligned(c.before, c.after, c.at_least), 0);
+    const std::uint64_t end = c.before + strings.size() + strings.ExtSstSize() + c.after;
+    EXPECT_EQ(end % 512, 0u);
+    EXPECT_GE(end, c.at_least);
+    OpenResult out = files->Open("out");
+    {
+      StreamOutput stream(*out.file, nullptr, c.before);
+      ASSERT_EQ(strings.Write(stream, c.before, static_cast<std::uint32_t>(c.texts)), 0);
+      ASSERT_EQ(stream.Flush(), 0);
+      EXPECT_EQ(stream.offset() + c.after, end);
+    }
+    const auto records = testing::biff8::Records(files->Contents("out"));
+    const auto read = testing::biff8::ReadSst(records);
+    ASSERT_EQ(read.problems, std::vector<std::string>{});
+    ASSERT_EQ(read.unique, c.texts + 1);
+    EXPECT_EQ(read.total, c.texts);
+    ASSERT_EQ(read.strings.size(), c.texts + 1);
+    EXPECT_EQ(read.strings.back(), std::string(read.strings.back().size(), ' '));
+    // As short as it can be: a sector less would miss the boundary or `at_least`.
+    EXPECT_TRUE(read.strings.back().size() < 512 || end - 512 < c.at_least) << read.strings.back().size();
+    EXPECT_EQ(records[records.size() - 2].number, 0x003C);
+    EXPECT_EQ(read.positions.back().second, 4u);  // the filler starts its record
+    const testing::biff8::Record& ext = records.back();
+    const std::size_t per_bucket = testing::biff8::U16(ext.body, 0);
+    const std::size_t buckets = (ext.body.size() - 2) / 8;
+    EXPECT_LE(buckets, 128u);
+    EXPECT_EQ(buckets, (c.texts + 1 + per_bucket - 1) / per_bucket);
+    for (std::size_t b = 0; b < buckets; ++b) {
+      EXPECT_EQ(testing::biff8::U32(ext.body, 2 + 8 * b), c.before + read.positions.at(b * per_bucket).first) << b;
+      EXPECT_EQ(testing::biff8::U16(ext.body, 6 + 8 * b), read.positions.at(b * per_bucket).second) << b;
     }
   }
 }

@@ -1,10 +1,13 @@
 // The compound file around a BIFF8 workbook stream: header, FAT, DIFAT and
-// directory, for streams from the smallest to past 109 FAT sectors.
+// directory, for streams from the smallest to past 109 FAT sectors, in order
+// and rotated.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "biff8/compound_file.hpp"
@@ -113,8 +116,9 @@ TEST(CompoundFile, StreamLengthsOutsideTheContainerAreRefused) {
 }
 
 // Follows the file's own tables the way a reader does, from the header, and
-// checks that every sector is accounted for exactly once.
-void CheckTables(const CompoundFile& file) {
+// checks that every sector is accounted for exactly once and that the stream's
+// first `moved` sectors lie after the others.
+void CheckTables(const CompoundFile& file, std::uint32_t moved = 0) {
   const Sector header = file.Header();
   const std::uint32_t fat_count = Read32(header, 0x2C);
   const std::uint32_t difat_count = Read32(header, 0x48);
@@ -148,11 +152,14 @@ void CheckTables(const CompoundFile& file) {
   }
   const std::uint32_t total = s + fat_count + difat_count + 1;
   ASSERT_GE(fat.size(), total);
-  // The stream's chain from sector 0 covers exactly the sectors its length needs.
-  std::uint32_t at = 0;
+  // The stream's chain from its directory entry covers exactly the sectors its
+  // length needs: s - moved, ..., s - 1, then 0, ..., s - moved - 1.
+  const std::uint32_t directory_at = Read32(header, 0x30);
+  std::uint32_t at = Read32(tail(directory_at), 128 + 0x74);
   std::uint32_t chain = 0;
   while (at != 0xFFFFFFFE) {
     ASSERT_LT(at, total);
+    ASSERT_EQ(at, (chain + s - moved) % s) << "stream sector " << chain;
     ++chain;
     ASSERT_LE(chain, s);
     at = fat[at];
@@ -176,6 +183,18 @@ TEST(CompoundFile, TablesAreConsistentAroundEveryBoundary) {
     ASSERT_TRUE(file.has_value());
     CheckTables(*file);
   }
+}
+
+TEST(CompoundFile, RotatedStreamsChainTheirStartAfterTheirEnd) {
+  for (const auto& [length, moved] : std::vector<std::pair<std::uint64_t, std::uint32_t>>{
+           {4096, 1}, {4096, 7}, {4097, 8}, {127 * 512, 3}, {13842 * 512 + 1, 13842}, {29971 * 512 - 7, 35}}) {
+    SCOPED_TRACE(std::to_string(length) + " " + std::to_string(moved));
+    const auto file = CompoundFile::ForStream(length, moved);
+    ASSERT_TRUE(file.has_value());
+    CheckTables(*file, moved);
+  }
+  // At least one sector of the stream must stay first.
+  EXPECT_FALSE(CompoundFile::ForStream(4096, 8).has_value());
 }
 
 TEST(CompoundFile, TheSecondDifatSectorContinuesTheFirst) {
@@ -214,6 +233,17 @@ TEST(CompoundFile, WriteTailFillsTheLastStreamSectorThenWritesTheTables) {
           << "tail sector " << n;
     }
   }
+}
+
+TEST(CompoundFile, WriteTablesLeavesTheFillToTheStream) {
+  const auto file = CompoundFile::ForStream(4100, 2);
+  const auto files = std::make_shared<MemoryFileSystem>();
+  OpenResult opened = files->Open("out.xls");
+  ASSERT_EQ(file->WriteTables(*opened.file), 0);
+  const Bytes& tables = files->Contents("out.xls");
+  ASSERT_EQ(tables.size(), file->tail_length() - file->stream_fill());
+  const Sector fat = file->TailSector(0);
+  EXPECT_TRUE(std::equal(fat.begin(), fat.end(), tables.begin()));
 }
 
 TEST(CompoundFile, WriteTailReportsTheFileLayersFailure) {

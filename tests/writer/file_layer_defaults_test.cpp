@@ -28,10 +28,13 @@ class SequentialFileSystem final : public FileSystem {
   OpenResult Open(const std::string&) override { return {std::make_unique<SequentialFile>(), 0}; }
 };
 
-TEST(FileLayerDefaults, AnOlderFileLayerRefusesPositionalWritesAndScratchFilesWith75) {
+TEST(FileLayerDefaults, AnOlderFileLayerRefusesPositionalCallsAndScratchFilesWith75) {
   SequentialFileSystem files;
   OpenResult opened = files.Open("a.xls");
   EXPECT_EQ(opened.file->WriteAt(0, AsBytes(Bytes{1})), error::kPathFileAccess);
+  std::byte read[1];
+  EXPECT_EQ(opened.file->ReadAt(0, read), error::kPathFileAccess);
+  EXPECT_EQ(opened.file->Truncate(0), error::kPathFileAccess);
   ScratchResult scratch = files.OpenScratch("a.xls");
   EXPECT_EQ(scratch.error, error::kPathFileAccess);
   EXPECT_EQ(scratch.file, nullptr);

@@ -3,6 +3,7 @@
 #include "folharo/errors.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace folharo::biff8 {
@@ -18,6 +19,9 @@ constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 constexpr std::size_t kSmallestSortBudget = CellTable::kRowsPerBlock * 256 + 1;
 
 std::size_t DbCellSize(std::size_t row_records) { return kHeadSize + 4 + 2 * row_records; }
+// The open block written directly: its ROW records, its cells, its DBCELL.
+constexpr std::size_t kBlockBufferSize =
+    CellTable::kRowsPerBlock * (kRowRecordSize + 256 * kLargestCellRecord) + kHeadSize + 4 + 2 * CellTable::kRowsPerBlock;
 
 }  // namespace
 
@@ -67,7 +71,24 @@ void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t a
   if (label) ++labels_;
 }
 
-void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {
+void CellTable::WriteDirectly(OutputFile& output, std::uint64_t start) {
+  direct_ = &output;
+  direct_start_ = start;
+  block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBufferSize);
+}
+
+std::int16_t CellTable::SetDefaultHeight(std::uint16_t twips) {
+  if (direct_ != nullptr && rows_written_ && twips != default_twips_) {
+    if (const std::int16_t e = LeaveDirect()) return e;
+  }
+  default_twips_ = twips;
+  return 0;
+}
+
+std::int16_t CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {
+  if (direct_ != nullptr && row / kRowsPerBlock < open_block_) {
+    if (const std::int16_t e = LeaveDirect()) return e;
+  }
   RowInfo& r = rows_[row];
   if (twips) {
     r.height = *twips;
@@ -75,9 +96,129 @@ void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twi
   } else {
     r.flags &= static_cast<std::uint8_t>(~kHasHeight);
   }
+  return 0;
+}
+
+void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::uint64_t cells_start,
+                          std::span<const std::uint16_t> listed, std::span<std::uint16_t> starts) const {
+  // A row starts after the cells of the rows before it; one without cells
+  // starts where its cells would be.
+  const std::uint32_t first_row = block * kRowsPerBlock;
+  std::array<std::uint64_t, kRowsPerBlock> row_start;
+  std::uint64_t next = cells_start;
+  for (std::uint32_t r = 0; r < kRowsPerBlock; ++r) {
+    row_start[r] = next;
+    next += rows_[first_row + r].bytes;
+  }
+  std::uint64_t previous = block_start + kRowRecordSize;
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    const std::uint64_t start = row_start[listed[k] % kRowsPerBlock];
+    starts[k] = static_cast<std::uint16_t>(start - previous);
+    previous = start;
+  }
+}
+
+std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
+  for (std::uint32_t b = open_block_; b < end; ++b) {
+    // The ROW records go right before the cells, the DBCELL right after them.
+    std::array<std::uint16_t, kRowsPerBlock> listed{};
+    std::size_t n = 0;
+    for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) {
+      if (rows_[r].flags != 0) listed[n++] = static_cast<std::uint16_t>(r);
+    }
+    if (n == 0) continue;
+    std::uint8_t* const first = block_.get() + kRowArea - kRowRecordSize * n;
+    std::uint8_t* put = first;
+    for (std::size_t k = 0; k < n; ++k) {
+      const RowInfo& info = rows_[listed[k]];
+      const bool cells = info.flags & kHasCells;
+      const bool height = info.flags & kHasHeight;
+      put = Frame(Row{listed[k], static_cast<std::uint16_t>(cells ? info.first_column : 0),
+                      static_cast<std::uint16_t>(cells ? info.last_column + 1 : 0),
+                      height ? info.height : default_twips_, height},
+                  put);
+    }
+    const std::size_t cell_bytes = block_end_ - kRowArea;
+    std::array<std::uint16_t, kRowsPerBlock> starts{};
+    const std::size_t rows_size = kRowRecordSize * n;
+    RowStarts(b, 0, rows_size, {listed.data(), n}, starts);
+    put = Frame(DbCell{static_cast<std::uint32_t>(rows_size + cell_bytes), {starts.data(), n}},
+                block_.get() + block_end_);
+    // The first block sets the file's end past the room left before the table;
+    // the others go on from there.
+    const std::span<const std::uint8_t> bytes(first, put);
+    const std::int16_t e = written_ == 0 ? direct_->WriteAt(direct_start_, std::as_bytes(bytes))
+                                         : direct_->Write(std::as_bytes(bytes));
+    if (e != 0) return e;
+    written_ += bytes.size();
+    blocks_[b].bytes = cell_bytes;
+    block_end_ = kRowArea;
+    rows_written_ = true;
+  }
+  open_block_ = end;
+  next_key_ = end << kBlockShift;
+  return 0;
+}
+
+std::int16_t CellTable::AddWritten(const std::uint8_t* record) {
+  const CellHead head{ReadU16(record + 4), ReadU16(record + 6), ReadU16(record + 8)};
+  switch (ReadU16(record)) {
+    case number::kRk:
+      // The integer form: the value in bits 2-31.
+      return Add(Rk{head, static_cast<std::int16_t>(static_cast<std::int32_t>(ReadU32(record + 10)) >> 2)});
+    case number::kNumber: {
+      const std::uint64_t bits = ReadU32(record + 10) | std::uint64_t{ReadU32(record + 14)} << 32;
+      return Add(biff8::Number{head, std::bit_cast<double>(bits)});
+    }
+    case number::kLabelSst:
+      return Add(LabelSst{head, ReadU32(record + 10)});
+    default:
+      return 0;  // ROW, DBCELL
+  }
+}
+
+std::int16_t CellTable::LeaveDirect() {
+  OutputFile& output = *direct_;
+  direct_ = nullptr;
+  left_direct_ = true;
+  // Counted again as the cells are noted anew; the heights stay.
+  for (RowInfo& r : rows_) {
+    r.flags &= static_cast<std::uint8_t>(~kHasCells);
+    r.first_column = r.last_column = 0;
+    r.bytes = 0;
+  }
+  std::fill(blocks_.begin(), blocks_.end(), Block{});
+  labels_ = 0;
+
+  // The written blocks, a chunk at a time; a record cut by a chunk's end waits for the next.
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  std::size_t carried = 0;
+  const std::uint64_t end = direct_start_ + written_;
+  for (std::uint64_t at = direct_start_; at < end;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - carried, end - at));
+    if (const std::int16_t e = output.ReadAt(at, std::as_writable_bytes(std::span(chunk).subspan(carried, n)))) return e;
+    at += n;
+    const std::size_t filled = carried + n;
+    std::size_t pos = 0;
+    while (filled - pos >= kHeadSize && filled - pos >= kHeadSize + ReadU16(chunk.data() + pos + 2)) {
+      if (const std::int16_t e = AddWritten(chunk.data() + pos)) return e;
+      pos += kHeadSize + ReadU16(chunk.data() + pos + 2);
+    }
+    carried = filled - pos;
+    std::memmove(chunk.data(), chunk.data() + pos, carried);
+  }
+  if (carried != 0) return error::kInternal;
+  for (std::size_t pos = kRowArea; pos < block_end_; pos += kHeadSize + ReadU16(block_.get() + pos + 2)) {
+    if (const std::int16_t e = AddWritten(block_.get() + pos)) return e;
+  }
+  block_.reset();
+  // The room before the table stays: cutting to 0 bytes would make ext4 take
+  // the file for one rewritten in place and write it back at close.
+  return output.Truncate(direct_start_);
 }
 
 std::int16_t CellTable::Prepare() {
+  if (direct_ != nullptr) return WriteBlocksBefore(kBlocks);
   EndRun();
   if (const std::int16_t e = scratch_.Flush()) return e;
   // Groups of neighbouring blocks that need sorting, each within the budget
@@ -392,22 +533,11 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
         at += n;
       }
     }
-    // A row starts after the cells of the rows before it; one without cells
-    // starts where its cells would be.
-    std::array<std::uint64_t, kRowsPerBlock> row_start;
-    std::uint64_t next = cells_start;
-    for (std::uint32_t r = 0; r < kRowsPerBlock; ++r) {
-      row_start[r] = next;
-      next += rows_[first_row + r].bytes;
-    }
-    if (next != out.offset()) return error::kInternal;
+    std::uint64_t cell_bytes = 0;
+    for (std::uint32_t r = first_row; r < first_row + kRowsPerBlock; ++r) cell_bytes += rows_[r].bytes;
+    if (cells_start + cell_bytes != out.offset()) return error::kInternal;
     std::array<std::uint16_t, kRowsPerBlock> starts{};
-    std::uint64_t previous = block_start + kRowRecordSize;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint64_t start = row_start[listed[k] % kRowsPerBlock];
-      starts[k] = static_cast<std::uint16_t>(start - previous);
-      previous = start;
-    }
+    RowStarts(b, block_start, cells_start, {listed.data(), n}, starts);
     const std::uint64_t dbcell = out.offset();
     if (const std::int16_t e = out.Add(DbCell{static_cast<std::uint32_t>(dbcell - block_start), {starts.data(), n}})) {
       return e;

@@ -15,6 +15,20 @@
 // from where their cells lie; more are first shared out to chunks of their own
 // in one read of the scratch file (64 groups a round), so a sheet written in
 // no order at all is read about twice, not once per group.
+//
+// Written directly (WriteDirectly, the usual case), the table goes to the
+// output file as the calls come instead, at its final place: the cells of one
+// open block wait in memory, and when a cell of a later block comes the open
+// block is written out whole (ROW records, cells, DBCELL: offsets within the
+// block only; the buffer holds the largest, about 150 KB), so its bytes reach
+// the kernel once. This holds while cells come in row and column order, once
+// each. Anything that would change a block
+// already written, or come out of order within the open block (a cell there,
+// again or anew; a row height there; another default row height once a ROW
+// record is out), turns the table, once, into the scratch table above: the
+// written blocks are read back from the output and noted in order, with the
+// open block's cells, as if they had come that way, and the output is cut back
+// to the room before the table.
 
 #include <algorithm>
 #include <array>
@@ -27,6 +41,7 @@
 #include "biff8/records.hpp"
 #include "biff8/scratch_buffer.hpp"
 #include "biff8/stream_output.hpp"
+#include "folharo/FileSystem.hpp"
 
 namespace folharo::biff8 {
 
@@ -39,9 +54,30 @@ class CellTable {
   // `sort_budget` is the number of cells one sorting pass holds.
   explicit CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget = kDefaultSortBudget);
 
+  // From now on the table goes to `output`, from file offset `start` on, as
+  // described above. The output must read back (ReadAt) and cut (Truncate).
+  void WriteDirectly(OutputFile& output, std::uint64_t start);
+  bool direct() const { return direct_ != nullptr; }
+  // Turns a direct table into a scratch table, the output cut to the `start`
+  // bytes before the table; 0 or the read or truncation failure.
+  std::int16_t LeaveDirect();
+  bool left_direct() const { return left_direct_; }
+
   // Appends one cell record (Rk, Number or LabelSst); 0 or the scratch file's failure.
   template <typename Cell>
   std::int16_t Add(const Cell& cell) {
+    if (direct_ != nullptr) {
+      const std::uint32_t key = KeyOf(cell.cell);
+      if (key >> kBlockShift < open_block_ || (key >> kBlockShift == open_block_ && key < next_key_)) {
+        if (const std::int16_t e = LeaveDirect()) return e;
+      } else {
+        if (key >> kBlockShift > open_block_) {
+          if (const std::int16_t e = WriteBlocksBefore(key >> kBlockShift)) return e;
+        }
+        PutDirect(cell, key);
+        return 0;
+      }
+    }
     const std::uint64_t at = scratch_.size();
     const bool next = Continues(cell.cell, at);
     const std::size_t stored = next ? cell_scratch::NextSize(cell) : FramedSize(cell);
@@ -55,6 +91,12 @@ class CellTable {
   // scratch buffer (so it cannot fail); false, with nothing done, otherwise.
   template <typename Cell>
   bool TryAdd(const Cell& cell) {
+    if (direct_ != nullptr) {
+      const std::uint32_t key = KeyOf(cell.cell);
+      if (key >> kBlockShift != open_block_ || key < next_key_) return false;
+      PutDirect(cell, key);
+      return true;
+    }
     const std::uint64_t at = scratch_.size();
     const bool next = Continues(cell.cell, at);
     const std::size_t stored = next ? cell_scratch::NextSize(cell) : FramedSize(cell);
@@ -66,13 +108,23 @@ class CellTable {
     return true;
   }
 
-  // Whether TryAdd of a record of `size` bytes would succeed.
-  bool HasRoom(std::size_t size) { return scratch_.Room(size) != nullptr; }
+  // Whether TryAdd of a record of `size` bytes at (row, column) would succeed.
+  bool Takes(std::uint16_t row, std::uint16_t column, std::size_t size) {
+    if (direct_ != nullptr) {
+      const std::uint32_t key = KeyOf({row, column, 0});
+      return key >> kBlockShift == open_block_ && key >= next_key_;
+    }
+    return scratch_.Room(size) != nullptr;
+  }
 
-  // A height in twips set by hand, or none (the default height).
-  void SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
+  // A height in twips set by hand, or none (the default height); 0 or LeaveDirect's failure.
+  std::int16_t SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
+  // The height of the rows without one of their own, for the blocks written
+  // directly; 0 or LeaveDirect's failure.
+  std::int16_t SetDefaultHeight(std::uint16_t twips);
 
-  // Sorts what needs sorting; afterwards the layout below is final.
+  // Sorts what needs sorting, or, written directly, writes the blocks still
+  // open; afterwards the layout below is final.
   std::int16_t Prepare();
   // LABELSST records that reach the file (after later cells replaced some).
   std::uint32_t label_count() const { return labels_; }
@@ -85,7 +137,8 @@ class CellTable {
   std::vector<std::uint32_t> DbCellOffsets(std::uint64_t start) const;
   std::uint64_t size() const;  // bytes of the whole table
 
-  // Writes the table; rows without a height of their own get `default_twips`.
+  // Writes the table (not written directly); rows without a height of their
+  // own get `default_twips`.
   std::int16_t Write(StreamOutput& out, std::uint16_t default_twips);
 
   static constexpr std::size_t kDefaultSortBudget = 64 * 1024;
@@ -127,6 +180,37 @@ class CellTable {
     std::uint8_t size;
     std::uint8_t bytes[kLargestCellRecord];
   };
+
+  static constexpr unsigned kBlockShift = 13;  // a key's block: its row / 32
+  // ROW records of a block, before its cells in the open block's buffer.
+  static constexpr std::size_t kRowArea = kRowsPerBlock * (kHeadSize + 16);
+  static std::uint32_t KeyOf(const CellHead& cell) { return std::uint32_t{cell.row} << 8 | cell.column; }
+
+  // A cell of the open block, after those before it.
+  template <typename Cell>
+  [[gnu::always_inline]] void PutDirect(const Cell& cell, std::uint32_t key) {
+    const std::size_t size = FramedSize(cell);
+    Frame(cell, block_.get() + block_end_);
+    block_end_ += size;
+    RowInfo& r = rows_[cell.cell.row];
+    const auto column = static_cast<std::uint8_t>(cell.cell.column);
+    if (!(r.flags & kHasCells)) {
+      r.first_column = column;
+      r.flags |= kHasCells;
+    }
+    r.last_column = column;
+    r.bytes = static_cast<std::uint16_t>(r.bytes + size);
+    labels_ += cell.number == number::kLabelSst;
+    next_key_ = key + 1;
+  }
+  // Writes blocks open_block_..end-1 (those with ROW records) to the output; `end` opens.
+  std::int16_t WriteBlocksBefore(std::uint32_t end);
+  // The DBCELL offsets of a block whose first ROW record stands at `block_start`
+  // and its cells at `cells_start`: `listed` holds its `n` rows with a ROW record.
+  void RowStarts(std::uint32_t block, std::uint64_t block_start, std::uint64_t cells_start,
+                 std::span<const std::uint16_t> listed, std::span<std::uint16_t> starts) const;
+  // Notes one framed record read back from a block written directly (cells; others skipped).
+  std::int16_t AddWritten(const std::uint8_t* record);
 
   // Whether a cell whose entry would start at scratch offset `at` continues
   // the cell before it (cell_scratch).
@@ -197,6 +281,21 @@ class CellTable {
     bool compact = false;
   };
   Run run_;
+
+  // Written directly: the output, where the table starts in it, the bytes of
+  // the blocks written, the open block (those before it are written), the
+  // lowest key it still takes, and its buffer: room for its ROW records, then
+  // its cells up to block_end_, then its DBCELL.
+  OutputFile* direct_ = nullptr;
+  std::uint64_t direct_start_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint32_t open_block_ = 0;
+  std::uint32_t next_key_ = 0;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t block_end_ = kRowArea;
+  std::uint16_t default_twips_ = 255;
+  bool rows_written_ = false;
+  bool left_direct_ = false;
 };
 
 }  // namespace folharo::biff8

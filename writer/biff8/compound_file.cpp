@@ -53,11 +53,12 @@ AllocationCounts AllocationFor(std::uint32_t stream_sectors) {
   }
 }
 
-std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length) {
+std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length, std::uint32_t moved_sectors) {
   if (stream_length < kMinStreamLength || stream_length > kMaxStreamLength) return std::nullopt;
   const auto sectors = static_cast<std::uint32_t>((stream_length + kSectorSize - 1) / kSectorSize);
+  if (moved_sectors >= sectors) return std::nullopt;
   const AllocationCounts counts = AllocationFor(sectors);
-  return CompoundFile(stream_length, sectors, counts.fat, counts.difat);
+  return CompoundFile(stream_length, sectors, moved_sectors, counts.fat, counts.difat);
 }
 
 std::size_t CompoundFile::stream_fill() const {
@@ -92,8 +93,13 @@ Sector CompoundFile::Header() const {
 std::uint32_t CompoundFile::FatEntry(std::uint32_t sector) const {
   const std::uint32_t fat_start = stream_sectors_;
   const std::uint32_t difat_start = fat_start + fat_sectors_;
-  if (sector + 1 < stream_sectors_) return sector + 1;  // the stream's chain runs straight on
-  if (sector + 1 == stream_sectors_) return kEndOfChain;
+  // The chain runs straight on within each part of the stream; the moved part
+  // (its start, in the last M sectors) goes on at sector 0.
+  const std::uint32_t end_part = stream_sectors_ - moved_sectors_;
+  if (sector + 1 < end_part) return sector + 1;
+  if (sector + 1 == end_part) return kEndOfChain;
+  if (sector + 1 < stream_sectors_) return sector + 1;
+  if (sector + 1 == stream_sectors_) return 0;
   if (sector < difat_start) return kFatSector;
   if (sector < difat_start + difat_sectors_) return kDifatSector;
   if (sector == directory_sector()) return kEndOfChain;  // a one-sector chain
@@ -122,7 +128,7 @@ Sector CompoundFile::DirectorySector() const {
   Sector sector{};
   const std::span<std::uint8_t> entries(sector);
   PutDirectoryEntry(entries.subspan(0, 128), "Root Entry", 5, 1, kEndOfChain, 0);
-  PutDirectoryEntry(entries.subspan(128, 128), "Workbook", 2, kNoStream, 0, static_cast<std::uint32_t>(stream_length_));
+  PutDirectoryEntry(entries.subspan(128, 128), "Workbook", 2, kNoStream, first_stream_sector(), static_cast<std::uint32_t>(stream_length_));
   for (const std::size_t unused : {256, 384}) {
     Put32(entries, unused + 0x44, kNoStream);
     Put32(entries, unused + 0x48, kNoStream);
@@ -137,10 +143,9 @@ Sector CompoundFile::TailSector(std::uint32_t n) const {
   return DirectorySector();
 }
 
-std::int16_t CompoundFile::WriteTail(OutputFile& file) const {
+std::int16_t CompoundFile::WriteTailFrom(OutputFile& file, std::size_t fill) const {
   constexpr std::size_t kSectorsPerWrite = 8;
   std::array<std::uint8_t, kSectorsPerWrite * kSectorSize> buffer{};
-  const std::size_t fill = stream_fill();
   std::size_t used = fill;  // the buffer starts zeroed: the fill is already there
   const std::uint32_t sectors = fat_sectors_ + difat_sectors_ + 1;
   for (std::uint32_t n = 0; n < sectors; ++n) {

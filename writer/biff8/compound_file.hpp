@@ -2,8 +2,16 @@
 // The compound file (version 3, 512-byte sectors) around a BIFF8 workbook: one
 // stream named "Workbook" in sectors 0..S-1 right after the 512-byte header,
 // then the allocation table (FAT), the DIFAT sectors that list FAT sectors past
-// the header's 109 (from about 6.9 MB on), and one directory sector. The file
-// is written in order: Header(), the stream, then WriteTail().
+// the header's 109 (from about 6.9 MB on), and one directory sector.
+//
+// The stream's sectors may be rotated: its first M sectors then lie after the
+// others, in sectors S-M..S-1, and its end in sectors 0..S-M-1; the FAT chain
+// runs S-M, ..., S-1, 0, ..., S-M-1. So the end of the stream can be written
+// first, from file offset 512 on, before what precedes it is known.
+//
+// Unrotated, the file is written in order: Header(), the stream, WriteTail().
+// Rotated: the stream from stream offset 512 M on, its fill, the stream's first
+// 512 M bytes, WriteTables(), and Header() at offset 0.
 
 #include <array>
 #include <cstddef>
@@ -33,7 +41,8 @@ class CompoundFile {
  public:
   // The file for a stream of `stream_length` bytes; nullopt below 4096 bytes
   // (pad it first) or above 2 GB.
-  static std::optional<CompoundFile> ForStream(std::uint64_t stream_length);
+  // `moved_sectors` (M) rotates the stream, and must be below S.
+  static std::optional<CompoundFile> ForStream(std::uint64_t stream_length, std::uint32_t moved_sectors = 0);
 
   std::uint64_t stream_length() const { return stream_length_; }
   std::uint32_t stream_sectors() const { return stream_sectors_; }  // S
@@ -51,15 +60,21 @@ class CompoundFile {
   // Sector n of the F + D + 1 sectors after the stream (0 is the first FAT sector).
   Sector TailSector(std::uint32_t n) const;
   // Writes the fill and the tail sectors at the file's end, a few sectors a call.
-  std::int16_t WriteTail(OutputFile& file) const;
+  std::int16_t WriteTail(OutputFile& file) const { return WriteTailFrom(file, stream_fill()); }
+  // Writes the tail sectors alone (a rotated stream's fill is inside the stream's sectors).
+  std::int16_t WriteTables(OutputFile& file) const { return WriteTailFrom(file, 0); }
 
  private:
-  CompoundFile(std::uint64_t stream_length, std::uint32_t stream_sectors, std::uint32_t fat_sectors,
-               std::uint32_t difat_sectors)
+  CompoundFile(std::uint64_t stream_length, std::uint32_t stream_sectors, std::uint32_t moved_sectors,
+               std::uint32_t fat_sectors, std::uint32_t difat_sectors)
       : stream_length_(stream_length),
         stream_sectors_(stream_sectors),
+        moved_sectors_(moved_sectors),
         fat_sectors_(fat_sectors),
         difat_sectors_(difat_sectors) {}
+  std::int16_t WriteTailFrom(OutputFile& file, std::size_t fill) const;
+  // The sector that holds the stream's first bytes.
+  std::uint32_t first_stream_sector() const { return moved_sectors_ > 0 ? stream_sectors_ - moved_sectors_ : 0; }
   std::uint32_t FatEntry(std::uint32_t sector) const;
   Sector FatSector(std::uint32_t k) const;
   Sector DifatSector(std::uint32_t k) const;
@@ -67,6 +82,7 @@ class CompoundFile {
 
   std::uint64_t stream_length_;
   std::uint32_t stream_sectors_;
+  std::uint32_t moved_sectors_;
   std::uint32_t fat_sectors_;
   std::uint32_t difat_sectors_;
 };

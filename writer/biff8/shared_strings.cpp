@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "biff8/compound_file.hpp"
+#include "folharo/errors.hpp"
 
 namespace folharo::biff8 {
 namespace {
@@ -52,9 +56,40 @@ void CopyShort(Out* out, const char* in, std::size_t n) {
   }
 }
 
-// Eight bytes a step; the value only ever picks a slot in memory. `any` gets
+// A text of at most 16 bytes, given as the two words `low` and `high` that hold
+// it (zeros past its end): one multiply each, in parallel, so the slot is known
+// soon. The slot (the low 12 bits of the result) comes from the product's top
+// bits, which every input bit reaches; the tag (the high 32) from its middle.
+[[gnu::always_inline]] inline std::uint64_t HashOfWords(std::size_t size, std::uint64_t low, std::uint64_t high) {
+  const std::uint64_t h = (low * 0x9E3779B97F4A7C15ull) ^ ((high ^ size) * 0xC2B2AE3D27D4EB4Full);
+  return h >> 52 | (h >> 20) << 32;
+}
+
+// The two words that hold a text of at most 16 bytes (zeros past its end).
+inline void LoadWords(const char* p, std::size_t size, std::uint64_t& low, std::uint64_t& high) {
+  if (size < 8) {
+    low = Tail(p, size);
+    high = 0;
+    return;
+  }
+  std::memcpy(&low, p, 8);
+  if (size == 16) {
+    std::memcpy(&high, p + 8, 8);
+  } else {
+    high = Tail(p + 8, size - 8);
+  }
+}
+
+// The hash of any text; texts of up to 16 bytes get HashOfWords. Longer ones go
+// eight bytes a step. The value only ever picks a slot in memory. `any` gets
 // every byte ORed in, so its 0x80 bits tell a non-ASCII byte.
 [[gnu::always_inline]] inline std::uint64_t Hash(std::string_view bytes, std::uint64_t& any) {
+  if (bytes.size() <= 16) {
+    std::uint64_t low, high;
+    LoadWords(bytes.data(), bytes.size(), low, high);
+    any = low | high;
+    return HashOfWords(bytes.size(), low, high);
+  }
   std::uint64_t h = bytes.size() * 0x9E3779B97F4A7C15ull;
   std::uint64_t seen = 0;
   std::size_t at = 0;
@@ -76,13 +111,24 @@ std::uint64_t Hash(std::string_view bytes) {
   return Hash(bytes, any);
 }
 
+// The words of a text of at most 16 bytes, gathered a byte at a time: a caller
+// has mostly just written the text with narrower stores, which a wide load
+// could not take from the store buffer and would wait for.
+[[gnu::always_inline]] inline void ShortWords(const char* p, std::size_t size, std::uint64_t& low, std::uint64_t& high) {
+  low = high = 0;
+  const std::size_t in_low = size < 8 ? size : 8;
+  for (std::size_t i = 0; i < in_low; ++i) low |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  for (std::size_t i = 8; i < size; ++i) high |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i - 8));
+}
+
 }  // namespace
 
 SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
     : scratch_(std::move(scratch)),
+      tags_(kSlots),
       slots_(kSlots),
       first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
-      current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
+      current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody + kWordSlack)),
       used_(kCountsSize) {
   buckets_.reserve(kMaxBuckets);
 }
@@ -95,7 +141,8 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
     hash = Hash(utf8);
     slot = hash & (kSlots - 1);
     const Slot& held = slots_[slot];
-    if (held.tag == static_cast<std::uint32_t>(hash >> 32) && held.length == utf8.size() && std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
+    if (tags_[slot] == static_cast<std::uint16_t>(hash >> 32) && held.length == utf8.size() &&
+        std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
       return held.index;
     }
   }
@@ -104,7 +151,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
   if (scratch_.failure() != 0) return std::nullopt;
   if (slot != kSlots) {
     Slot& held = slots_[slot];
-    held.tag = static_cast<std::uint32_t>(hash >> 32);
+    tags_[slot] = static_cast<std::uint16_t>(hash >> 32);
     held.index = index;
     held.length = static_cast<std::uint8_t>(utf8.size());
     if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
@@ -115,13 +162,14 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
 bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   const std::size_t n = utf8.size();
   if (n > kMaxCached || used_ + 3 + n > kMaxBody || finished_ || scratch_.failure() != 0) return false;
+  if (n <= 16) return TryAddShort(utf8, index);
   std::uint64_t any;
   const std::uint64_t hash = Hash(utf8, any);
   if (any & 0x8080808080808080ull) return false;
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
-  if (held.tag == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
+  const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
+  if (tags_[slot] == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
     index = held.index;
     return true;
   }
@@ -133,7 +181,47 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   CopyShort(body + 3, utf8.data(), n);
   CopyShort(held.bytes, utf8.data(), n);
   used_ += 3 + n;
-  held.tag = tag;
+  tags_[slot] = tag;
+  held.index = index;
+  held.length = static_cast<std::uint8_t>(n);
+  return true;
+}
+
+// TryAdd for a text of at most 16 bytes, in words: the record and the slot
+// get whole words (kWordSlack past the record's end keeps the second in it).
+bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
+  const std::size_t n = utf8.size();
+  std::uint64_t low, high;
+  ShortWords(utf8.data(), n, low, high);
+  if ((low | high) & 0x8080808080808080ull) return false;
+  const std::uint64_t hash = HashOfWords(n, low, high);
+  const std::size_t slot = hash & (kSlots - 1);
+  Slot& held = slots_[slot];
+  // A new string is written to its slot's line: fetch it while the tag is compared.
+  __builtin_prefetch(&held, 1);
+  const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
+  if (tags_[slot] == tag && held.length == n) {
+    std::uint64_t held_low, held_high;
+    std::memcpy(&held_low, held.bytes, 8);
+    std::memcpy(&held_high, held.bytes + 8, 8);
+    // Past its length a slot's bytes are not kept: compare the text's bytes only.
+    const std::uint64_t low_mask = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    const std::uint64_t high_mask = n <= 8 ? 0 : n == 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    if (((held_low ^ low) & low_mask) == 0 && ((held_high ^ high) & high_mask) == 0) {
+      index = held.index;
+      return true;
+    }
+  }
+  index = unique_++;
+  if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
+  std::uint8_t* const body = current_.get() + kHeadSize + used_;
+  Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
+  std::memcpy(body + 3, &low, 8);
+  std::memcpy(body + 11, &high, 8);
+  std::memcpy(held.bytes, &low, 8);
+  std::memcpy(held.bytes + 8, &high, 8);
+  used_ += 3 + n;
+  tags_[slot] = tag;
   held.index = index;
   held.length = static_cast<std::uint8_t>(n);
   return true;
@@ -205,14 +293,43 @@ void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
   }
 }
 
+void SharedStrings::EndLookups() {
+  std::vector<Slot>().swap(slots_);
+  std::vector<std::uint16_t>().swap(tags_);
+}
+
 std::int16_t SharedStrings::Finish() {
   if (!finished_) {
     NextRecord();
     finished_ = true;
-    // Nothing more to look up: the memory goes back before the sheet is assembled.
-    std::vector<Slot>().swap(slots_);
+    EndLookups();
   }
   return scratch_.Flush();
+}
+
+std::size_t SharedStrings::BucketsAfterNext() const {
+  const std::uint32_t index = unique_;  // the next string's
+  if ((index & (strings_per_bucket_ - 1)) != 0) return buckets_.size();
+  if (buckets_.size() < kMaxBuckets) return buckets_.size() + 1;
+  // NoteBucket halves the entries first.
+  return kMaxBuckets / 2 + ((index & (2 * strings_per_bucket_ - 1)) == 0 ? 1 : 0);
+}
+
+std::int16_t SharedStrings::FinishAligned(std::uint64_t before, std::uint64_t after, std::uint64_t at_least) {
+  if (finished_) return error::kInternal;
+  // The table ends its current record, then one of the filler alone: head,
+  // count, option byte and the characters.
+  constexpr std::uint64_t kFillerOverhead = kHeadSize + 3;
+  const std::uint64_t closed = first_size_ + scratch_.size() + kHeadSize + used_;
+  const std::uint64_t without_characters =
+      before + closed + kFillerOverhead + (kHeadSize + 2 + 8 * BucketsAfterNext()) + after;
+  const std::uint64_t target =
+      (std::max(without_characters, at_least) + kSectorSize - 1) / kSectorSize * kSectorSize;
+  const std::string filler(static_cast<std::size_t>(target - without_characters), ' ');
+  NextRecord();
+  ++unique_;
+  Append(filler, nullptr);
+  return Finish();
 }
 
 std::uint64_t SharedStrings::size() const { return first_size_ + scratch_.size(); }

@@ -11,6 +11,10 @@
 // any other text (a longer one, or one pushed out of the table by another text
 // of the same slot) becomes a new string. Readers accept repeated strings.
 //
+// The last string may be a filler that pads the table to a sector boundary
+// (FinishAligned): unreferenced, it is counted among the distinct strings and
+// read as any other.
+//
 // EXTSST is kept in bounded memory too: one entry per bucket, buckets of a
 // power of two times 8 strings, doubled whenever a 129th bucket would start.
 
@@ -45,9 +49,18 @@ class SharedStrings {
 
   std::uint32_t unique_count() const { return unique_; }
 
+  // No text comes any more (Add and TryAdd are not called again): the recent
+  // table's memory goes back before the sheet is assembled.
+  void EndLookups();
+
   // Ends the last record. After this, size() is the bytes of the SST and its
   // CONTINUE records, and ExtSstSize() that of EXTSST, heads included.
   std::int16_t Finish();
+  // Finish, after one more string that no cell refers to, in a CONTINUE record
+  // of its own and long enough (fewer than 4,096 spaces) that `before` + the table
+  // + EXTSST + `after` is a multiple of 512 and at least `at_least` (at most
+  // 4096) bytes: so what follows can start on a sector of its own.
+  std::int16_t FinishAligned(std::uint64_t before, std::uint64_t after, std::uint64_t at_least);
   std::uint64_t size() const;
   std::size_t ExtSstSize() const { return kHeadSize + 2 + 8 * buckets_.size(); }
 
@@ -61,10 +74,11 @@ class SharedStrings {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
-  // One cache line a slot: a lookup touches a single line. `tag` is part of
-  // the hash, a quick filter before the bytes are compared.
+  static constexpr std::size_t kWordSlack = 16;  // room for whole-word stores past the record's end
+  // One cache line a slot. Each slot's tag (part of the hash) stands apart in
+  // tags_, 8 KB that mostly stay in the first-level cache: a new string, whose tag
+  // mostly differs, is told without reading its slot's line.
   struct alignas(64) Slot {
-    std::uint32_t tag = 0;
     std::uint32_t index = 0;
     std::uint8_t length = 0xFF;  // empty
     char bytes[kMaxCached];
@@ -78,9 +92,13 @@ class SharedStrings {
 
   void Append(std::string_view ascii, const UnicodeText* text);
   void NextRecord();
+  bool TryAddShort(std::string_view utf8, std::uint32_t& index);
   void NoteBucket();
+  // EXTSST's entries once one more string is appended.
+  std::size_t BucketsAfterNext() const;
 
   ScratchBuffer scratch_;
+  std::vector<std::uint16_t> tags_;
   std::vector<Slot> slots_;
   std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
   std::size_t first_size_ = 0;               // its framed size once complete

@@ -22,11 +22,12 @@ std::size_t ClearBodyBytes(std::uint16_t record_number, std::size_t body_size) {
 
 }  // namespace
 
-StreamOutput::StreamOutput(OutputFile& file, Rc4Encryption* cipher)
+StreamOutput::StreamOutput(OutputFile& file, Rc4Encryption* cipher, std::uint64_t start)
     : file_(file),
       cipher_(cipher),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
-      keys_(cipher ? std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize) : nullptr) {}
+      keys_(cipher ? std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize) : nullptr),
+      flushed_(start) {}
 
 std::int16_t StreamOutput::Put(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {

@@ -17,8 +17,9 @@ namespace folharo::biff8 {
 
 class StreamOutput {
  public:
-  // The stream goes on from where the file stands. `cipher` is null without a password.
-  StreamOutput(OutputFile& file, Rc4Encryption* cipher);
+  // The stream goes on from where the file stands, at stream position `start`
+  // (which, with a cipher, must be 0). `cipher` is null without a password.
+  StreamOutput(OutputFile& file, Rc4Encryption* cipher, std::uint64_t start = 0);
   StreamOutput(const StreamOutput&) = delete;
   StreamOutput& operator=(const StreamOutput&) = delete;
 

@@ -62,7 +62,16 @@ Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<
       cells_(std::move(cells)),
       strings_(std::move(strings)),
       styles_(std::make_unique<CellStyles>()),
-      text_(kMaxCellText) {}
+      text_(kMaxCellText) {
+  // The file was just emptied: reading nothing and cutting it to nothing only
+  // tell whether the layer can, as the direct cell table needs.
+  if (output_->ReadAt(0, {}) == 0 && output_->Truncate(0) == 0) cells_.WriteDirectly(*output_, kSectorSize);
+}
+
+std::int16_t Workbook::LeaveDirect() {
+  if (cells_.direct()) failure_ = cells_.LeaveDirect();
+  return failure_;
+}
 
 Workbook::~Workbook() = default;
 
@@ -147,7 +156,8 @@ std::int16_t Workbook::SetFilePassword(std::string_view utf8) {
   std::optional<Rc4Encryption> cipher = Rc4Encryption::FromPassword(utf8, salt, verifier);
   if (!cipher) return error::kOverflow;
   cipher_ = std::move(cipher);
-  return 0;
+  // The key stream depends on stream positions, known at close only.
+  return LeaveDirect();
 }
 
 void Workbook::PrintGridLines(bool on) { print_grid_ = on; }
@@ -161,17 +171,16 @@ std::int16_t Workbook::SetDefaultRowHeight(std::int16_t height_twips) {
   } else {
     default_row_height_ = ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight);
   }
-  return 0;
+  if (const std::int16_t e = cells_.SetDefaultHeight(default_row_height_.value_or(kNoDefaultHeight))) failure_ = e;
+  return failure_;
 }
 
 std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips) {
   if (failure_ != 0) return failure_;
-  if (height_twips < 0) {
-    cells_.SetRowHeight(row, std::nullopt);
-  } else {
-    cells_.SetRowHeight(row, ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight));
-  }
-  return 0;
+  const std::int16_t e = height_twips < 0 ? cells_.SetRowHeight(row, std::nullopt)
+                                          : cells_.SetRowHeight(row, ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight));
+  if (e != 0) failure_ = e;
+  return failure_;
 }
 
 std::vector<std::uint8_t> Workbook::GlobalsHead(std::size_t& boundsheet_at) const {
@@ -291,7 +300,8 @@ std::int16_t Workbook::Close(std::span<const std::int16_t> page_breaks) {
 }
 
 std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
-  if (const std::int16_t e = strings_.Finish()) return e;
+  const bool direct = cells_.direct();
+  strings_.EndLookups();
   if (const std::int16_t e = cells_.Prepare()) return e;
 
   // The globals: everything up to the SST is built in memory; the SST, EXTSST
@@ -307,35 +317,73 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
     boundsheet_at += bytes.size();
   }
   const std::uint64_t sst_offset = globals.size();
-  const std::uint64_t sheet_offset = sst_offset + strings_.size() + strings_.ExtSstSize() + FramedSize(Eof{});
-  Body(globals.data() + boundsheet_at + kHeadSize).U32(static_cast<std::uint32_t>(sheet_offset));
 
-  // The sheet: INDEX needs where DEFCOLWIDTH and every DBCELL will stand.
+  // The sheet: INDEX needs where DEFCOLWIDTH and every DBCELL will stand. The
+  // SST's last string pads what precedes the cell table to whole sectors, and
+  // the stream to the 4096 bytes below which it would belong in the mini stream.
   const std::vector<std::uint8_t> settings = SheetSettings(page_breaks);
   const std::vector<std::uint8_t> columns = ColumnRecords();
   const std::size_t blocks = cells_.DbCellOffsets(0).size();
+  const std::size_t index_size = kHeadSize + 16 + 4 * blocks;
+  const std::uint64_t sheet_head =
+      FramedSize(Eof{}) + FramedSize(Bof{Bof::kWorksheet}) + index_size + settings.size() + columns.size();
+  const std::uint64_t table_and_end = cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
+  const std::uint64_t at_least = table_and_end < kMinStreamLength ? kMinStreamLength - table_and_end : 0;
+  if (const std::int16_t e = strings_.FinishAligned(sst_offset, sheet_head, at_least)) return e;
+  const std::uint64_t sheet_offset = sst_offset + strings_.size() + strings_.ExtSstSize() + FramedSize(Eof{});
+  Body(globals.data() + boundsheet_at + kHeadSize).U32(static_cast<std::uint32_t>(sheet_offset));
   const std::uint64_t index_offset = sheet_offset + FramedSize(Bof{Bof::kWorksheet});
-  const std::uint64_t defcolwidth_offset = index_offset + kHeadSize + 16 + 4 * blocks + settings.size();
+  const std::uint64_t defcolwidth_offset = index_offset + index_size + settings.size();
   const std::uint64_t table_offset = defcolwidth_offset + columns.size();
-  const std::uint64_t stream_end = table_offset + cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
-  // Shorter streams would belong in the mini stream: pad with zeros after the last EOF.
-  const std::optional<CompoundFile> container = CompoundFile::ForStream(PaddedStreamLength(stream_end));
+  if (table_offset % kSectorSize != 0) return error::kInternal;
+  const std::uint64_t stream_end = table_offset + table_and_end;
+  const std::optional<CompoundFile> container = CompoundFile::ForStream(
+      PaddedStreamLength(stream_end), direct ? static_cast<std::uint32_t>(table_offset / kSectorSize) : 0);
   if (!container) return error::kOverflow;  // past the 2 GB of the container
   const std::vector<std::uint32_t> dbcells = cells_.DbCellOffsets(table_offset);
-
   const Sector header = container->Header();
-  if (const std::int16_t e = output_->Write(std::as_bytes(std::span(header)))) return e;
-  StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
-  std::int16_t e = out.Put(globals);
-  if (e == 0) e = strings_.Write(out, sst_offset, cells_.label_count());
-  if (e == 0) e = out.Add(Eof{});
-  if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
-  if (e == 0) {
-    e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(defcolwidth_offset),
-                      dbcells});
+
+  // Everything before the cell table.
+  auto put_start = [&](StreamOutput& out) {
+    std::int16_t e = out.Put(globals);
+    if (e == 0) e = strings_.Write(out, sst_offset, cells_.label_count());
+    if (e == 0) e = out.Add(Eof{});
+    if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
+    if (e == 0) {
+      e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(defcolwidth_offset),
+                        dbcells});
+    }
+    if (e == 0) e = out.Put(settings);
+    if (e == 0) e = out.Put(columns);
+    if (e == 0 && out.offset() != table_offset) e = error::kInternal;
+    return e;
+  };
+
+  if (direct) {
+    // The table stands in the file from offset 512 on: its end and the fill
+    // follow it, then the stream's start, then the tables; the header last.
+    if (const std::int16_t e = output_->WriteAt(0, std::as_bytes(std::span(header)))) return e;
+    {
+      StreamOutput out(*output_, nullptr, table_offset + cells_.size());
+      std::int16_t e = out.Add(Window2{});
+      if (e == 0) e = out.Add(Eof{});
+      if (e == 0 && out.offset() != stream_end) e = error::kInternal;
+      if (e == 0) e = out.Pad(container->stream_length() - stream_end + container->stream_fill());
+      if (e == 0) e = out.Flush();
+      if (e != 0) return e;
+    }
+    StreamOutput out(*output_, nullptr);
+    std::int16_t e = put_start(out);
+    if (e == 0) e = out.Flush();
+    if (e != 0) return e;
+    return container->WriteTables(*output_);
   }
-  if (e == 0) e = out.Put(settings);
-  if (e == 0) e = out.Put(columns);
+
+  // A table that left the direct way kept the header's room in the file.
+  const std::span<const std::byte> header_bytes = std::as_bytes(std::span(header));
+  if (const std::int16_t e = cells_.left_direct() ? output_->WriteAt(0, header_bytes) : output_->Write(header_bytes)) return e;
+  StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
+  std::int16_t e = put_start(out);
   if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight));
   if (e == 0) e = out.Add(Window2{});
   if (e == 0) e = out.Add(Eof{});

@@ -2,15 +2,28 @@
 // An Excel 97-2003 workbook (BIFF8 in a compound file) with one worksheet,
 // written from the calls of clsExcelFile after its shared validation.
 //
-// The output file is opened at once. Cells go to a scratch file and text cells'
-// strings to another as the calls come; everything else is small and held in
-// memory, the last call winning. CloseFile assembles the Workbook stream in one
-// sequential write: the container header, the globals (fonts, formats, XFs, the
-// shared strings), the worksheet (page setup, column widths, the cell table in
-// row blocks) and the container's allocation tables. Peak memory stays about
-// the same whatever the number of cells. A failure is kept: every later call,
-// and CloseFile, reports it. Releasing a workbook without Close leaves no
-// scratch file behind.
+// The output file is opened at once. Text cells' strings go to a scratch file
+// as the calls come; everything else but the cells is small and held in memory,
+// the last call winning. The Workbook stream is the globals (fonts, formats,
+// XFs, the shared strings, padded with an unreferenced last string so that the
+// cell table starts on a 512-byte boundary of the stream), the worksheet (page
+// setup, column widths, the cell table in row blocks, WINDOW2, EOF).
+//
+// Where the file layer reads back and truncates, the cell table goes straight
+// to the output during the calls (CellTable::WriteDirectly), at file offset 512
+// as the stream's sectors from the table on; CloseFile writes WINDOW2 and EOF
+// after it, then the stream's start (globals, the sheet's records up to
+// DIMENSIONS) in the sectors after those, the allocation tables, and the
+// container header at offset 0: the rotated layout of compound_file.hpp. With a
+// file password, or once cells, row heights or the default height would change
+// a block already written, the cells go to a scratch file instead, and
+// CloseFile writes the whole file in one sequential pass: the header, the
+// stream in order, the allocation tables. Both give the same stream for the
+// same calls.
+//
+// Peak memory stays about the same whatever the number of cells. A failure is
+// kept: every later call, and CloseFile, reports it. Releasing a workbook
+// without Close leaves no scratch file behind.
 
 #include <array>
 #include <cstdint>
@@ -77,7 +90,7 @@ class Workbook {
   }
   bool TryText(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::string_view utf8) {
     std::uint32_t index;
-    return attribute_key == last_key_ && failure_ == 0 && cells_.HasRoom(FramedSize(LabelSst{})) &&
+    return attribute_key == last_key_ && failure_ == 0 && cells_.Takes(row, column, FramedSize(LabelSst{})) &&
            strings_.TryAdd(utf8, index) && cells_.TryAdd(LabelSst{{row, column, last_xf_}, index});
   }
 
@@ -114,6 +127,8 @@ class Workbook {
   std::vector<std::uint8_t> GlobalsHead(std::size_t& boundsheet_at) const;
   std::vector<std::uint8_t> SheetSettings(std::span<const std::uint16_t> page_breaks) const;
   std::vector<std::uint8_t> ColumnRecords() const;
+  // Leaves the direct cell table when it is one; 0 or the failure, kept.
+  std::int16_t LeaveDirect();
 
   std::unique_ptr<OutputFile> output_;
   CellTable cells_;

@@ -93,6 +93,22 @@ std::int16_t WriteAllAt(int fd, std::uint64_t offset, std::span<const std::byte>
   return 0;
 }
 
+// Reads all of `bytes` from `offset` on; a file that ends first lost bytes written to it.
+std::int16_t ReadAllAt(int fd, std::uint64_t offset, std::span<std::byte> bytes) {
+  if (!FitsOffset(offset, bytes.size())) return error::kInternal;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorNumber(errno, false);
+    }
+    if (n == 0) return error::kDeviceIo;
+    offset += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 class PosixOutputFile final : public OutputFile {
  public:
   explicit PosixOutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -112,6 +128,23 @@ class PosixOutputFile final : public OutputFile {
       if (::lseek(fd_.get(), static_cast<off_t>(written_end), SEEK_SET) < 0) return ErrorNumber(errno, false);
       end_ = written_end;
     }
+    return 0;
+  }
+
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    return ReadAllAt(fd_.get(), offset, bytes);
+  }
+
+  std::int16_t Truncate(std::uint64_t size) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    if (!FitsOffset(size, 0)) return error::kDiskFull;
+    // Nothing to cut. (ext4 takes any cut to 0 bytes, even of an empty file, for a
+    // rewrite in place and starts writing the file back when it is closed.)
+    if (size == end_) return 0;
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return ErrorNumber(errno, false);
+    if (::lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0) return ErrorNumber(errno, false);
+    end_ = size;
     return 0;
   }
 
@@ -136,17 +169,7 @@ class PosixScratchFile final : public ScratchFile {
 
   std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
     if (offset > size_ || bytes.size() > size_ - offset) return error::kInternal;  // never appended
-    while (!bytes.empty()) {
-      const ssize_t n = ::pread(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return ErrorNumber(errno, false);
-      }
-      if (n == 0) return error::kDeviceIo;  // the file lost bytes that were appended
-      offset += static_cast<std::uint64_t>(n);
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return 0;
+    return ReadAllAt(fd_.get(), offset, bytes);
   }
 
  private:
@@ -193,7 +216,10 @@ class PosixFileSystem final : public FileSystem {
 
   OpenResult Open(const std::string& path) override {
     if (!FitsCString(path)) return {nullptr, error::kBadFileNumber};
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Read access lets a writer read back what it wrote; a file that may only be
+    // written is still written.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
     return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
   }

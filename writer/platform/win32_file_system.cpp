@@ -115,6 +115,20 @@ std::int16_t WriteAllAt(HANDLE handle, std::uint64_t offset, std::span<const std
   return 0;
 }
 
+// Reads all of `bytes` from `offset` on; a file that ends first lost bytes written to it.
+std::int16_t ReadAllAt(HANDLE handle, std::uint64_t offset, std::span<std::byte> bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+    OVERLAPPED at = AtOffset(offset);
+    DWORD read = 0;
+    if (!ReadFile(handle, bytes.data(), chunk, &read, &at)) return ErrorNumber(GetLastError());
+    if (read == 0) return error::kDeviceIo;
+    offset += read;
+    bytes = bytes.subspan(read);
+  }
+  return 0;
+}
+
 class Win32OutputFile final : public OutputFile {
  public:
   explicit Win32OutputFile(UniqueHandle handle) : handle_(std::move(handle)) {}
@@ -146,6 +160,27 @@ class Win32OutputFile final : public OutputFile {
     return code;
   }
 
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    const std::int16_t code = ReadAllAt(handle_.get(), offset, bytes);
+    // As with WriteAt, a positional call moves the file pointer: back to where Write appends.
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(end_);
+    if (!SetFilePointerEx(handle_.get(), end, nullptr, FILE_BEGIN) && code == 0) return ErrorNumber(GetLastError());
+    return code;
+  }
+
+  std::int16_t Truncate(std::uint64_t size) override {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    if (size > kLargestOffset) return error::kDiskFull;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle_.get(), at, nullptr, FILE_BEGIN)) return ErrorNumber(GetLastError());
+    if (!SetEndOfFile(handle_.get())) return ErrorNumber(GetLastError());
+    end_ = size;
+    return 0;
+  }
+
   std::int16_t Close() override {
     if (!handle_.valid()) return error::kBadFileNumber;
     return handle_.Reset() ? 0 : ErrorNumber(GetLastError());
@@ -169,16 +204,7 @@ class Win32ScratchFile final : public ScratchFile {
 
   std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
     if (offset > size_ || bytes.size() > size_ - offset) return error::kInternal;  // never appended
-    while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
-      OVERLAPPED at = AtOffset(offset);
-      DWORD read = 0;
-      if (!ReadFile(handle_.get(), bytes.data(), chunk, &read, &at)) return ErrorNumber(GetLastError());
-      if (read == 0) return error::kDeviceIo;  // the file lost bytes that were appended
-      offset += read;
-      bytes = bytes.subspan(read);
-    }
-    return 0;
+    return ReadAllAt(handle_.get(), offset, bytes);
   }
 
  private:
@@ -250,9 +276,15 @@ class Win32FileSystem final : public FileSystem {
     // such a file. Refusing it here gives Windows' answer everywhere: the file
     // keeps its content.
     if (IsKeptFile(wide->c_str())) return {nullptr, error::kPermissionDenied};
-    UniqueHandle handle(CreateFileW(wide->c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Read access lets a writer read back what it wrote; a file that may only be
+    // written is still written.
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE opened = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+      opened = CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    UniqueHandle handle(opened);
     if (!handle.valid()) return {nullptr, ErrorNumber(GetLastError(), wide->c_str())};
     return {std::make_unique<Win32OutputFile>(std::move(handle)), 0};
   } catch (const std::bad_alloc&) {
