@@ -55,10 +55,13 @@ cmp "$work/f.xls" "$work/l.xls" || { echo "limit_biff8's bytes differ from folha
 bytes=$(stat -c %s "$work/f.xls")
 rm -f "$work/f.xls" "$work/l.xls"
 
-python3 - "$rounds" "$rows" "$cols" "$bytes" "$rss" "$limit_rss" "$work" "${bench_cmd[@]}" -- "${limit_cmd[@]}" <<'EOF'
-import os, statistics, sys, time
-rounds, rows, cols, size, rss, limit_rss, work = sys.argv[1:8]
-argv = sys.argv[8:]
+python3 - "$here" "$rounds" "$rows" "$cols" "$bytes" "$rss" "$limit_rss" "$work" "${bench_cmd[@]}" -- "${limit_cmd[@]}" <<'EOF'
+import os, statistics, sys
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, sys.argv[1])
+import interleaved
+rounds, rows, cols, size, rss, limit_rss, work = sys.argv[2:9]
+argv = sys.argv[9:]
 split = argv.index("--")
 cmds = {
     "bench": (argv[:split], os.path.join(work, "f.xls")),
@@ -66,46 +69,16 @@ cmds = {
     "dd": (["dd", "if=/dev/zero", "bs=1M", "count=" + size, "iflag=count_bytes", "status=none",
             "of=" + os.path.join(work, "d.bin")], os.path.join(work, "d.bin")),
 }
-names, rounds, cells = list(cmds), int(rounds), int(rows) * int(cols)
-
-def run(name):
-    args, out = cmds[name]
-    if os.path.exists(out):
-        os.unlink(out)  # untimed: every command writes a new file
-    null = os.open(os.devnull, os.O_WRONLY)
-    start = time.perf_counter()
-    pid = os.posix_spawnp(args[0], args, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
-    _, status, _ = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    os.close(null)
-    if status != 0:
-        sys.exit("failed: " + " ".join(args))
-    return wall
-
-for name in names:  # warm-up round
-    run(name)
-walls = {n: [] for n in names}
+cells = int(rows) * int(cols)
+walls = interleaved.rounds(cmds, int(rounds))
 pairs = [("bench", "limit"), ("bench", "dd"), ("limit", "dd")]
-ratios = {p: [] for p in pairs}
-for i in range(rounds):
-    order = names[i % 3:] + names[:i % 3]
-    if i % 2:
-        order.reverse()
-    w = {n: run(n) for n in order}
-    for n in names:
-        walls[n].append(w[n])
-    for a, b in pairs:
-        ratios[(a, b)].append(w[a] / w[b])
-for _, out in cmds.values():
-    os.path.exists(out) and os.unlink(out)
+ratios = {p: interleaved.ratios(walls, *p) for p in pairs}
 
 med = statistics.median
-print("BIFF8: %d cells (%s x %s), %s bytes, %d rounds, each command in turn, fresh files" % (cells, rows, cols, size, rounds))
-for n in names:
-    print("  %-6s median wall %8.1f ms (%.1f-%.1f)  %6.1f ns/cell" %
-          (n, med(walls[n]) * 1e3, min(walls[n]) * 1e3, max(walls[n]) * 1e3, med(walls[n]) / cells * 1e9))
+print("BIFF8: %d cells (%s x %s), %s bytes, %s rounds, each command in turn, fresh files" % (cells, rows, cols, size, rounds))
+interleaved.print_walls(walls, cells)
 for (a, b), r in ratios.items():
-    print("  %-12s median %5.2f  (min %.2f, max %.2f)" % (a + "/" + b, med(r), min(r), max(r)))
+    interleaved.print_ratio(a + "/" + b, r)
 print("  peak RSS: bench %s KB, limit %s KB" % (rss, limit_rss))
 print("perf-biff8: bench/limit %.2f bench/dd %.2f limit/dd %.2f rss %s KB limit-rss %s KB" %
       (med(ratios[pairs[0]]), med(ratios[pairs[1]]), med(ratios[pairs[2]]), rss, limit_rss))

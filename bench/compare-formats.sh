@@ -12,6 +12,7 @@
 #   adds arguments to both (e.g. --direct).
 # Last line: perf-formats: biff8/biff2 X.XX
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 rows=${1:-16384}
 cols=${2:-256}
 rounds=${3:-21}
@@ -40,49 +41,23 @@ rss2=$(peak "${biff2_cmd[@]}") || exit 1
 rss8=$(peak "${biff8_cmd[@]}") || exit 1
 rm -f "$work/2.xls" "$work/8.xls"
 
-python3 - "$rounds" "$rows" "$cols" "$rss2" "$rss8" "${biff2_cmd[@]}" -- "${biff8_cmd[@]}" <<'PY'
-import os, statistics, sys, time
-rounds, rows, cols, rss2, rss8 = sys.argv[1:6]
-argv = sys.argv[6:]
+python3 - "$here" "$rounds" "$rows" "$cols" "$rss2" "$rss8" "${biff2_cmd[@]}" -- "${biff8_cmd[@]}" <<'PY'
+import statistics, sys
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, sys.argv[1])
+import interleaved
+rounds, rows, cols, rss2, rss8 = sys.argv[2:7]
+argv = sys.argv[7:]
 split = argv.index("--")
-cmds = {"biff2": argv[:split], "biff8": argv[split + 1:]}
-names, rounds, cells = list(cmds), int(rounds), int(rows) * int(cols)
+cmds = {"biff2": (argv[:split], argv[3]), "biff8": (argv[split + 1:], argv[split + 4])}
+cells = int(rows) * int(cols)
+walls = interleaved.rounds(cmds, int(rounds))
+ratios = interleaved.ratios(walls, "biff8", "biff2")
 
-def run(name):
-    args = cmds[name]
-    out = args[3]
-    if os.path.exists(out):
-        os.unlink(out)  # untimed: every run writes a new file
-    null = os.open(os.devnull, os.O_WRONLY)
-    start = time.perf_counter()
-    pid = os.posix_spawnp(args[0], args, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
-    _, status, _ = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    os.close(null)
-    if status != 0:
-        sys.exit("failed: " + " ".join(args))
-    return wall
-
-for name in names:  # warm-up round
-    run(name)
-walls = {n: [] for n in names}
-ratios = []
-for i in range(rounds):
-    order = names if i % 2 == 0 else names[::-1]
-    w = {n: run(n) for n in order}
-    for n in names:
-        walls[n].append(w[n])
-    ratios.append(w["biff8"] / w["biff2"])
-for args in cmds.values():
-    os.path.exists(args[3]) and os.unlink(args[3])
-
-med = statistics.median
-print("%d cells (%s x %s), %d rounds, the formats in turn, fresh files; extra arguments: %s" %
-      (cells, rows, cols, rounds, " ".join(cmds["biff2"][4:]) or "none"))
-for n in names:
-    print("  %-6s median wall %8.1f ms (%.1f-%.1f)  %6.1f ns/cell" %
-          (n, med(walls[n]) * 1e3, min(walls[n]) * 1e3, max(walls[n]) * 1e3, med(walls[n]) / cells * 1e9))
-print("  biff8/biff2  median %5.2f  (min %.2f, max %.2f)" % (med(ratios), min(ratios), max(ratios)))
+print("%d cells (%s x %s), %s rounds, the formats in turn, fresh files; extra arguments: %s" %
+      (cells, rows, cols, rounds, " ".join(cmds["biff2"][0][4:]) or "none"))
+interleaved.print_walls(walls, cells)
+interleaved.print_ratio("biff8/biff2", ratios)
 print("  peak RSS: biff2 %s KB, biff8 %s KB" % (rss2, rss8))
-print("perf-formats: biff8/biff2 %.2f" % med(ratios))
+print("perf-formats: biff8/biff2 %.2f" % statistics.median(ratios))
 PY
