@@ -101,6 +101,20 @@ TEST(DirectValues, GiveWhatTheirDynamicValueGives) {
                                std::to_string(call.row) + ", column " + std::to_string(call.column);
       EXPECT_EQ(direct.result, wrapped.result) << what;
       EXPECT_EQ(direct.added, wrapped.added) << what;
+
+      // The same in a BIFF8 workbook, whose rows go up to 65,536: the whole files.
+      const auto workbook = [&](bool as_dynamic) {
+        auto files = std::make_shared<MemoryFileSystem>();
+        clsExcelFile w(files, locale, FileFormat::kBiff8);
+        EXPECT_EQ(w.CreateFile("book.xls"), 0);
+        const std::int16_t result =
+            as_dynamic ? w.WriteValue(call.value_type, call.font, call.alignment, call.hidden_locked, call.row,
+                                      call.column, Wrapped(value), call.format)
+                       : WriteDirect(w, call, value);
+        EXPECT_EQ(w.CloseFile(), 0);
+        return std::make_pair(result, files->Contents("book.xls"));
+      };
+      EXPECT_EQ(workbook(false), workbook(true)) << what << ", BIFF8";
     }
   }
 }
