@@ -245,12 +245,19 @@ echo "screenshot: $shots/folharo-win32.png"
 step "keyboard: Enter closes the box; Space and Enter press Exportar again"
 xdotool key Return
 wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
+export_started() { [ -e "$gui/exemp_excel.xls" ] || window_shown 'Excel Class'; }
 for key in space Return; do
   rm "$gui/exemp_excel.xls"
-  # Wine hands the focus back to the window a moment after the box goes.
-  xdotool windowfocus --sync "$window"
-  sleep 1
-  xdotool key --window "$window" "$key"
+  # Wine hands the focus back to the window a moment after the box goes; on a
+  # busy machine a key sent before the button has it is lost. So the key goes
+  # again (up to three times) while neither the box nor the file has come.
+  for attempt in 1 2 3; do
+    xdotool windowfocus --sync "$window"
+    sleep 1
+    xdotool key --window "$window" "$key"
+    if wait_for 15 export_started; then break; fi
+    echo "no export 15 s after $key (attempt $attempt)"
+  done
   wait_for 60 window_shown 'Excel Class' || fail "$key on the window did not export"
   cmp "$reference" "$gui/exemp_excel.xls" || fail "the export by $key differs"
   xdotool key Return
