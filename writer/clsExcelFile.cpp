@@ -332,7 +332,19 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
   if ((row < static_cast<std::uint32_t>(highest_row_)) & (column < static_cast<std::uint32_t>(highest_column_)) &
       ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
       (format_and_font <= 255u)) {
-    if (workbook_) return WorkbookCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+    if (workbook_) {
+      // A number's common path is short enough to need no frame; a text's is not.
+      if constexpr (!std::is_same_v<Value, std::string_view>) {
+        const std::uint32_t key = CellStyles::KeyOf({static_cast<std::uint8_t>(HiddenLocked),
+                                                     static_cast<std::uint8_t>(format_and_font),
+                                                     static_cast<std::uint8_t>(Alignment)});
+        if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
+                              key, value)) {
+          return 0;
+        }
+      }
+      return WorkbookCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+    }
     const std::uint32_t attributes = Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked),
                                                                   static_cast<std::uint32_t>(format_and_font),
                                                                   static_cast<std::uint32_t>(Alignment));

@@ -118,7 +118,32 @@ void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::u
   }
 }
 
+void CellTable::EndRow() {
+  if (!row_open_) return;
+  RowInfo& r = rows_[(row_end_key_ >> 8) - 1];
+  r.last_column = static_cast<std::uint8_t>(next_key_ - 1);
+  r.bytes = static_cast<std::uint16_t>(block_end_ - row_start_);
+  row_open_ = false;
+  row_end_key_ = next_key_;
+}
+
+std::int16_t CellTable::StartRow(std::uint32_t key) {
+  EndRow();
+  if (key >> kBlockShift > open_block_) {
+    if (const std::int16_t e = WriteBlocksBefore(key >> kBlockShift)) return e;
+  }
+  const std::uint32_t row = key >> 8;
+  RowInfo& r = rows_[row];
+  r.first_column = static_cast<std::uint8_t>(key);
+  r.flags |= kHasCells;
+  row_open_ = true;
+  row_end_key_ = (row + 1) << 8;
+  row_start_ = block_end_;
+  return 0;
+}
+
 std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
+  EndRow();
   for (std::uint32_t b = open_block_; b < end; ++b) {
     // The ROW records go right before the cells, the DBCELL right after them.
     std::array<std::uint16_t, kRowsPerBlock> listed{};
@@ -156,7 +181,7 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
     rows_written_ = true;
   }
   open_block_ = end;
-  next_key_ = end << kBlockShift;
+  next_key_ = row_end_key_ = end << kBlockShift;
   return 0;
 }
 
@@ -181,6 +206,8 @@ std::int16_t CellTable::LeaveDirect() {
   OutputFile& output = *direct_;
   direct_ = nullptr;
   left_direct_ = true;
+  row_open_ = false;
+  next_key_ = row_end_key_ = 0;
   // Counted again as the cells are noted anew; the heights stay.
   for (RowInfo& r : rows_) {
     r.flags &= static_cast<std::uint8_t>(~kHasCells);

@@ -68,11 +68,11 @@ class CellTable {
   std::int16_t Add(const Cell& cell) {
     if (direct_ != nullptr) {
       const std::uint32_t key = KeyOf(cell.cell);
-      if (key >> kBlockShift < open_block_ || (key >> kBlockShift == open_block_ && key < next_key_)) {
+      if (key < next_key_) {
         if (const std::int16_t e = LeaveDirect()) return e;
       } else {
-        if (key >> kBlockShift > open_block_) {
-          if (const std::int16_t e = WriteBlocksBefore(key >> kBlockShift)) return e;
+        if (key >= row_end_key_) {
+          if (const std::int16_t e = StartRow(key)) return e;
         }
         PutDirect(cell, key);
         return 0;
@@ -87,35 +87,18 @@ class CellTable {
     return scratch_.failure();
   }
 
-  // Appends one cell record as Add does, when that needs no flush of the
-  // scratch buffer (so it cannot fail); false, with nothing done, otherwise.
+  // Written directly, a cell in the row of the cell before it, to its right:
+  // appended as Add does, and true. Any other cell: false, with nothing done.
   template <typename Cell>
   bool TryAdd(const Cell& cell) {
-    if (direct_ != nullptr) {
-      const std::uint32_t key = KeyOf(cell.cell);
-      if (key >> kBlockShift != open_block_ || key < next_key_) return false;
-      PutDirect(cell, key);
-      return true;
-    }
-    const std::uint64_t at = scratch_.size();
-    const bool next = Continues(cell.cell, at);
-    const std::size_t stored = next ? cell_scratch::NextSize(cell) : FramedSize(cell);
-    std::uint8_t* const out = scratch_.Room(stored);
-    if (out == nullptr) return false;
-    Put(cell, next, out);
-    scratch_.Commit(stored);
-    Note(cell, at, stored);
+    const std::uint32_t key = KeyOf(cell.cell);
+    if (!InOpenRow(key)) return false;
+    PutDirect(cell, key);
     return true;
   }
 
-  // Whether TryAdd of a record of `size` bytes at (row, column) would succeed.
-  bool Takes(std::uint16_t row, std::uint16_t column, std::size_t size) {
-    if (direct_ != nullptr) {
-      const std::uint32_t key = KeyOf({row, column, 0});
-      return key >> kBlockShift == open_block_ && key >= next_key_;
-    }
-    return scratch_.Room(size) != nullptr;
-  }
+  // Whether TryAdd at (row, column) would succeed.
+  bool Takes(std::uint16_t row, std::uint16_t column) const { return InOpenRow(KeyOf({row, column, 0})); }
 
   // A height in twips set by hand, or none (the default height); 0 or LeaveDirect's failure.
   std::int16_t SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
@@ -186,23 +169,22 @@ class CellTable {
   static constexpr std::size_t kRowArea = kRowsPerBlock * (kHeadSize + 16);
   static std::uint32_t KeyOf(const CellHead& cell) { return std::uint32_t{cell.row} << 8 | cell.column; }
 
-  // A cell of the open block, after those before it.
+  // Keys [next_key_, row_end_key_) go on the open row, written directly, as
+  // TryAdd's cells; the range is empty when no row is open.
+  bool InOpenRow(std::uint32_t key) const { return key - next_key_ < row_end_key_ - next_key_; }
+  // A cell of the open row, after those before it. The row's column range and
+  // bytes are counted when it ends (EndRow).
   template <typename Cell>
   [[gnu::always_inline]] void PutDirect(const Cell& cell, std::uint32_t key) {
-    const std::size_t size = FramedSize(cell);
     Frame(cell, block_.get() + block_end_);
-    block_end_ += size;
-    RowInfo& r = rows_[cell.cell.row];
-    const auto column = static_cast<std::uint8_t>(cell.cell.column);
-    if (!(r.flags & kHasCells)) {
-      r.first_column = column;
-      r.flags |= kHasCells;
-    }
-    r.last_column = column;
-    r.bytes = static_cast<std::uint16_t>(r.bytes + size);
+    block_end_ += FramedSize(cell);
     labels_ += cell.number == number::kLabelSst;
     next_key_ = key + 1;
   }
+  // Ends the open row and opens the row of `key` (not before it), writing
+  // the blocks before that row's; 0 or the write failure.
+  std::int16_t StartRow(std::uint32_t key);
+  void EndRow();
   // Writes blocks open_block_..end-1 (those with ROW records) to the output; `end` opens.
   std::int16_t WriteBlocksBefore(std::uint32_t end);
   // The DBCELL offsets of a block whose first ROW record stands at `block_start`
@@ -284,15 +266,19 @@ class CellTable {
 
   // Written directly: the output, where the table starts in it, the bytes of
   // the blocks written, the open block (those before it are written), the
-  // lowest key it still takes, and its buffer: room for its ROW records, then
-  // its cells up to block_end_, then its DBCELL.
+  // lowest key it still takes, the end of the open row's keys (when one is
+  // open), and its buffer: room for its ROW records, then its cells up to
+  // block_end_, then its DBCELL.
   OutputFile* direct_ = nullptr;
   std::uint64_t direct_start_ = 0;
   std::uint64_t written_ = 0;
   std::uint32_t open_block_ = 0;
   std::uint32_t next_key_ = 0;
+  std::uint32_t row_end_key_ = 0;
+  bool row_open_ = false;
   std::unique_ptr<std::uint8_t[]> block_;
   std::size_t block_end_ = kRowArea;
+  std::size_t row_start_ = kRowArea;  // where the open row's cells start in block_
   std::uint16_t default_twips_ = 255;
   bool rows_written_ = false;
   bool left_direct_ = false;

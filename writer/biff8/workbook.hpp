@@ -79,9 +79,10 @@ class Workbook {
 
   // The common cells, at a checked row and column: the same attribute set as
   // the cell before (`attribute_key` is CellStyles::KeyOf of its bytes), a
-  // healthy workbook and room in the cell scratch buffer; for a text also
-  // SharedStrings::TryAdd's conditions. Does what Integer, Number or Text does
-  // and returns true, or does nothing and returns false; never throws.
+  // healthy workbook and a cell table written directly whose cell before was
+  // in the same row, to the left; for a text also SharedStrings::TryAdd's
+  // conditions. Does what Integer, Number or Text does and returns true, or
+  // does nothing and returns false; never throws.
   bool TryInteger(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::int16_t value) {
     return attribute_key == last_key_ && failure_ == 0 && cells_.TryAdd(Rk{{row, column, last_xf_}, value});
   }
@@ -90,8 +91,8 @@ class Workbook {
   }
   bool TryText(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::string_view utf8) {
     std::uint32_t index;
-    return attribute_key == last_key_ && failure_ == 0 && cells_.Takes(row, column, FramedSize(LabelSst{})) &&
-           strings_.TryAdd(utf8, index) && cells_.TryAdd(LabelSst{{row, column, last_xf_}, index});
+    return attribute_key == last_key_ && failure_ == 0 && cells_.Takes(row, column) && strings_.TryAdd(utf8, index) &&
+           cells_.TryAdd(LabelSst{{row, column, last_xf_}, index});
   }
 
   // 38..41 left, right, top, bottom; any other number sets nothing.
