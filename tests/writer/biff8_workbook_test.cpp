@@ -459,7 +459,7 @@ TEST(Biff8Workbook, ManySharedStringsOverContinueRecords) {
     for (int i = 0; i < 50; ++i) ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 100, i + 1, "same"), 0);
   });
   EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
-  EXPECT_EQ(book.sst.unique, kStrings + 2u);  // "same" once, the filler
+  EXPECT_EQ(book.sst.unique, kStrings + 3u);  // "same" once, the fillers at the ends of the SST and its first record
   EXPECT_EQ(book.sst.total, kStrings + 50u);
   EXPECT_EQ(book.cells.at({14, 199}).text, "s2999" + std::string(2999 % 37, 'a'));
   EXPECT_EQ(book.cells.at({99, 49}).text, "same");

@@ -20,6 +20,7 @@ namespace {
 using biff8::AllocationFor;
 using biff8::CompoundFile;
 using biff8::Sector;
+using biff8::SectorRun;
 
 std::uint32_t Read32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
@@ -117,8 +118,8 @@ TEST(CompoundFile, StreamLengthsOutsideTheContainerAreRefused) {
 
 // Follows the file's own tables the way a reader does, from the header, and
 // checks that every sector is accounted for exactly once and that the stream's
-// first `moved` sectors lie after the others.
-void CheckTables(const CompoundFile& file, std::uint32_t moved = 0) {
+// chain goes through `runs` (in order when empty).
+void CheckTables(const CompoundFile& file, const std::vector<SectorRun>& runs = {}) {
   const Sector header = file.Header();
   const std::uint32_t fat_count = Read32(header, 0x2C);
   const std::uint32_t difat_count = Read32(header, 0x48);
@@ -153,13 +154,21 @@ void CheckTables(const CompoundFile& file, std::uint32_t moved = 0) {
   const std::uint32_t total = s + fat_count + difat_count + 1;
   ASSERT_GE(fat.size(), total);
   // The stream's chain from its directory entry covers exactly the sectors its
-  // length needs: s - moved, ..., s - 1, then 0, ..., s - moved - 1.
+  // length needs, run after run.
+  std::vector<std::uint32_t> expected;
+  for (const SectorRun& run : runs) {
+    for (std::uint32_t i = 0; i < run.count; ++i) expected.push_back(run.first + i);
+  }
+  if (runs.empty()) {
+    for (std::uint32_t i = 0; i < s; ++i) expected.push_back(i);
+  }
   const std::uint32_t directory_at = Read32(header, 0x30);
   std::uint32_t at = Read32(tail(directory_at), 128 + 0x74);
   std::uint32_t chain = 0;
   while (at != 0xFFFFFFFE) {
     ASSERT_LT(at, total);
-    ASSERT_EQ(at, (chain + s - moved) % s) << "stream sector " << chain;
+    ASSERT_LT(chain, expected.size());
+    ASSERT_EQ(at, expected[chain]) << "stream sector " << chain;
     ++chain;
     ASSERT_LE(chain, s);
     at = fat[at];
@@ -185,16 +194,34 @@ TEST(CompoundFile, TablesAreConsistentAroundEveryBoundary) {
   }
 }
 
-TEST(CompoundFile, RotatedStreamsChainTheirStartAfterTheirEnd) {
-  for (const auto& [length, moved] : std::vector<std::pair<std::uint64_t, std::uint32_t>>{
-           {4096, 1}, {4096, 7}, {4097, 8}, {127 * 512, 3}, {13842 * 512 + 1, 13842}, {29971 * 512 - 7, 35}}) {
-    SCOPED_TRACE(std::to_string(length) + " " + std::to_string(moved));
-    const auto file = CompoundFile::ForStream(length, moved);
+TEST(CompoundFile, StreamsInRunsChainThemInTheirOrder) {
+  struct Case {
+    std::uint64_t length;
+    std::vector<SectorRun> runs;
+  };
+  const std::vector<Case> cases = {
+      {4096, {{7, 1}, {0, 7}}},                                  // the last sector holds the start
+      {4097, {{1, 8}, {0, 1}}},                                  // the first holds the end
+      {127 * 512, {{124, 3}, {0, 124}}},                         // around the first FAT sector's end
+      {13842 * 512 + 1, {{13842, 1}, {0, 13842}}},
+      {40 * 512, {{30, 4}, {0, 10}, {34, 6}, {10, 20}}},         // interleaved parts, as written
+      {200 * 512 - 9, {{0, 1}, {2, 1}, {4, 196}, {1, 1}, {3, 1}}},  // runs of one sector
+      {29971 * 512 - 7, {{29936, 35}, {0, 29936}}},              // with DIFAT sectors
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const auto file = CompoundFile::ForStream(c.length, c.runs);
     ASSERT_TRUE(file.has_value());
-    CheckTables(*file, moved);
+    CheckTables(*file, c.runs);
   }
-  // At least one sector of the stream must stay first.
-  EXPECT_FALSE(CompoundFile::ForStream(4096, 8).has_value());
+  // Runs must cover the stream's sectors once each.
+  const std::vector<std::vector<SectorRun>> wrong = {
+      {{0, 7}},                  // one short
+      {{0, 9}},                  // one too many
+      {{0, 4}, {3, 4}},          // overlapping
+      {{0, 4}, {5, 4}},          // a gap
+  };
+  for (const auto& runs : wrong) EXPECT_FALSE(CompoundFile::ForStream(4096, runs).has_value());
 }
 
 TEST(CompoundFile, TheSecondDifatSectorContinuesTheFirst) {
@@ -236,7 +263,7 @@ TEST(CompoundFile, WriteTailFillsTheLastStreamSectorThenWritesTheTables) {
 }
 
 TEST(CompoundFile, WriteTablesLeavesTheFillToTheStream) {
-  const auto file = CompoundFile::ForStream(4100, 2);
+  const auto file = CompoundFile::ForStream(4100, {{7, 2}, {0, 7}});
   const auto files = std::make_shared<MemoryFileSystem>();
   OpenResult opened = files->Open("out.xls");
   ASSERT_EQ(file->WriteTables(*opened.file), 0);

@@ -71,10 +71,10 @@ void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t a
   if (label) ++labels_;
 }
 
-void CellTable::WriteDirectly(OutputFile& output, std::uint64_t start) {
-  direct_ = &output;
-  direct_start_ = start;
-  block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBufferSize);
+void CellTable::WriteDirectly(SectorWriter& sectors) {
+  direct_ = &sectors;
+  block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize + kBlockBufferSize);
+  area_ = block_.get() + kSectorSize;
 }
 
 std::int16_t CellTable::SetDefaultHeight(std::uint16_t twips) {
@@ -152,7 +152,7 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
       if (rows_[r].flags != 0) listed[n++] = static_cast<std::uint16_t>(r);
     }
     if (n == 0) continue;
-    std::uint8_t* const first = block_.get() + kRowArea - kRowRecordSize * n;
+    std::uint8_t* const first = area_ + kRowArea - kRowRecordSize * n;
     std::uint8_t* put = first;
     for (std::size_t k = 0; k < n; ++k) {
       const RowInfo& info = rows_[listed[k]];
@@ -168,14 +168,15 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
     const std::size_t rows_size = kRowRecordSize * n;
     RowStarts(b, 0, rows_size, {listed.data(), n}, starts);
     put = Frame(DbCell{static_cast<std::uint32_t>(rows_size + cell_bytes), {starts.data(), n}},
-                block_.get() + block_end_);
-    // The first block sets the file's end past the room left before the table;
-    // the others go on from there.
-    const std::span<const std::uint8_t> bytes(first, put);
-    const std::int16_t e = written_ == 0 ? direct_->WriteAt(direct_start_, std::as_bytes(bytes))
-                                         : direct_->Write(std::as_bytes(bytes));
-    if (e != 0) return e;
-    written_ += bytes.size();
+                area_ + block_end_);
+    // Whole sectors go out; the bytes past the last one wait, before the next block.
+    std::uint8_t* const start = first - carried_;
+    std::memcpy(start, carry_.data(), carried_);
+    const std::size_t total = static_cast<std::size_t>(put - start);
+    const std::size_t whole = total / kSectorSize * kSectorSize;
+    if (const std::int16_t e = direct_->Append(runs_, {start, whole})) return e;
+    carried_ = total - whole;
+    std::memcpy(carry_.data(), start + whole, carried_);
     blocks_[b].bytes = cell_bytes;
     block_end_ = kRowArea;
     rows_written_ = true;
@@ -203,9 +204,8 @@ std::int16_t CellTable::AddWritten(const std::uint8_t* record) {
 }
 
 std::int16_t CellTable::LeaveDirect() {
-  OutputFile& output = *direct_;
+  SectorWriter& sectors = *direct_;
   direct_ = nullptr;
-  left_direct_ = true;
   row_open_ = false;
   next_key_ = row_end_key_ = 0;
   // Counted again as the cells are noted anew; the heights stay.
@@ -217,31 +217,43 @@ std::int16_t CellTable::LeaveDirect() {
   std::fill(blocks_.begin(), blocks_.end(), Block{});
   labels_ = 0;
 
-  // The written blocks, a chunk at a time; a record cut by a chunk's end waits for the next.
-  std::vector<std::uint8_t> chunk(kChunkSize);
-  std::size_t carried = 0;
-  const std::uint64_t end = direct_start_ + written_;
-  for (std::uint64_t at = direct_start_; at < end;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - carried, end - at));
-    if (const std::int16_t e = output.ReadAt(at, std::as_writable_bytes(std::span(chunk).subspan(carried, n)))) return e;
-    at += n;
-    const std::size_t filled = carried + n;
+  // The written blocks: their sectors, then the bytes carried past them. A
+  // record cut by the end of a piece waits for the next.
+  // Room for a chunk, or the carried bytes, after what waits (less than a record).
+  std::vector<std::uint8_t> records(kChunkSize + 2 * kSectorSize);
+  std::size_t held = 0;
+  auto feed = [&](std::span<const std::uint8_t> bytes) -> std::int16_t {
+    std::memcpy(records.data() + held, bytes.data(), bytes.size());
+    const std::size_t filled = held + bytes.size();
     std::size_t pos = 0;
-    while (filled - pos >= kHeadSize && filled - pos >= kHeadSize + ReadU16(chunk.data() + pos + 2)) {
-      if (const std::int16_t e = AddWritten(chunk.data() + pos)) return e;
-      pos += kHeadSize + ReadU16(chunk.data() + pos + 2);
+    while (filled - pos >= kHeadSize && filled - pos >= kHeadSize + ReadU16(records.data() + pos + 2)) {
+      if (const std::int16_t e = AddWritten(records.data() + pos)) return e;
+      pos += kHeadSize + ReadU16(records.data() + pos + 2);
     }
-    carried = filled - pos;
-    std::memmove(chunk.data(), chunk.data() + pos, carried);
-  }
-  if (carried != 0) return error::kInternal;
-  for (std::size_t pos = kRowArea; pos < block_end_; pos += kHeadSize + ReadU16(block_.get() + pos + 2)) {
-    if (const std::int16_t e = AddWritten(block_.get() + pos)) return e;
+    held = filled - pos;
+    std::memmove(records.data(), records.data() + pos, held);
+    return 0;
+  };
+  std::vector<std::uint8_t> chunk(kChunkSize);
+  if (const std::int16_t e = sectors.Read(runs_, chunk, feed)) return e;
+  if (const std::int16_t e = feed({carry_.data(), carried_})) return e;
+  if (held != 0) return error::kInternal;
+  for (std::size_t pos = kRowArea; pos < block_end_; pos += kHeadSize + ReadU16(area_ + pos + 2)) {
+    if (const std::int16_t e = AddWritten(area_ + pos)) return e;
   }
   block_.reset();
-  // The room before the table stays: cutting to 0 bytes would make ext4 take
-  // the file for one rewritten in place and write it back at close.
-  return output.Truncate(direct_start_);
+  area_ = nullptr;
+  runs_.clear();
+  carried_ = 0;
+  return 0;
+}
+
+std::int16_t CellTable::FinishDirect(std::span<const std::uint8_t> after) {
+  std::vector<std::uint8_t> end(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(carried_));
+  end.insert(end.end(), after.begin(), after.end());
+  end.resize((end.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
+  carried_ = 0;
+  return direct_->Append(runs_, end);
 }
 
 std::int16_t CellTable::Prepare() {

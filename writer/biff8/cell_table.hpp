@@ -17,18 +17,19 @@
 // no order at all is read about twice, not once per group.
 //
 // Written directly (WriteDirectly, the usual case), the table goes to the
-// output file as the calls come instead, at its final place: the cells of one
-// open block wait in memory, and when a cell of a later block comes the open
-// block is written out whole (ROW records, cells, DBCELL: offsets within the
-// block only; the buffer holds the largest, about 150 KB), so its bytes reach
-// the kernel once. This holds while cells come in row and column order, once
-// each. Anything that would change a block
-// already written, or come out of order within the open block (a cell there,
-// again or anew; a row height there; another default row height once a ROW
-// record is out), turns the table, once, into the scratch table above: the
-// written blocks are read back from the output and noted in order, with the
-// open block's cells, as if they had come that way, and the output is cut back
-// to the room before the table.
+// output file as the calls come instead, as whole sectors at the file's end
+// (SectorWriter): the cells of one open block wait in memory, and when a cell
+// of a later block comes the open block is written out whole (ROW records,
+// cells, DBCELL: offsets within the block only; the buffer holds the largest,
+// about 150 KB), so its bytes reach the kernel once; what goes past its last
+// whole sector waits for the next block. A row's cells go on with one range
+// check each; its column range and size are counted when it ends. This holds
+// while cells come in row and column order, once each. Anything that would
+// change a block already written, or come out of order within the open block
+// (a cell there, again or anew; a row height there; another default row
+// height once a ROW record is out), turns the table, once, into the scratch
+// table above: the written blocks are read back from the output and noted in
+// order, with the open block's cells, as if they had come that way.
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,7 @@
 #include "biff8/cell_scratch.hpp"
 #include "biff8/records.hpp"
 #include "biff8/scratch_buffer.hpp"
+#include "biff8/sector_writer.hpp"
 #include "biff8/stream_output.hpp"
 #include "folharo/FileSystem.hpp"
 
@@ -54,14 +56,13 @@ class CellTable {
   // `sort_budget` is the number of cells one sorting pass holds.
   explicit CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget = kDefaultSortBudget);
 
-  // From now on the table goes to `output`, from file offset `start` on, as
-  // described above. The output must read back (ReadAt) and cut (Truncate).
-  void WriteDirectly(OutputFile& output, std::uint64_t start);
+  // From now on the table goes to the output through `sectors`, as described
+  // above. The output must read back (ReadAt).
+  void WriteDirectly(SectorWriter& sectors);
   bool direct() const { return direct_ != nullptr; }
-  // Turns a direct table into a scratch table, the output cut to the `start`
-  // bytes before the table; 0 or the read or truncation failure.
+  // Turns a direct table into a scratch table; its sectors in the output are
+  // left to the caller, to give up. 0 or the read failure.
   std::int16_t LeaveDirect();
-  bool left_direct() const { return left_direct_; }
 
   // Appends one cell record (Rk, Number or LabelSst); 0 or the scratch file's failure.
   template <typename Cell>
@@ -109,6 +110,11 @@ class CellTable {
   // Sorts what needs sorting, or, written directly, writes the blocks still
   // open; afterwards the layout below is final.
   std::int16_t Prepare();
+  // Written directly, after Prepare: the table's last bytes, then `after` (the
+  // records that end the stream), then zeros to the end of a sector, go to the
+  // output; 0 or the write failure. runs() then holds the table's sectors.
+  std::int16_t FinishDirect(std::span<const std::uint8_t> after);
+  const std::vector<SectorRun>& runs() const { return runs_; }
   // LABELSST records that reach the file (after later cells replaced some).
   std::uint32_t label_count() const { return labels_; }
 
@@ -176,7 +182,7 @@ class CellTable {
   // bytes are counted when it ends (EndRow).
   template <typename Cell>
   [[gnu::always_inline]] void PutDirect(const Cell& cell, std::uint32_t key) {
-    Frame(cell, block_.get() + block_end_);
+    Frame(cell, area_ + block_end_);
     block_end_ += FramedSize(cell);
     labels_ += cell.number == number::kLabelSst;
     next_key_ = key + 1;
@@ -269,19 +275,20 @@ class CellTable {
   // lowest key it still takes, the end of the open row's keys (when one is
   // open), and its buffer: room for its ROW records, then its cells up to
   // block_end_, then its DBCELL.
-  OutputFile* direct_ = nullptr;
-  std::uint64_t direct_start_ = 0;
-  std::uint64_t written_ = 0;
+  SectorWriter* direct_ = nullptr;
+  std::vector<SectorRun> runs_;
+  std::array<std::uint8_t, kSectorSize> carry_{};  // the written blocks' bytes past their last whole sector
+  std::size_t carried_ = 0;
   std::uint32_t open_block_ = 0;
   std::uint32_t next_key_ = 0;
   std::uint32_t row_end_key_ = 0;
   bool row_open_ = false;
-  std::unique_ptr<std::uint8_t[]> block_;
+  std::unique_ptr<std::uint8_t[]> block_;  // a sector's room for the carried bytes, then the area
+  std::uint8_t* area_ = nullptr;
   std::size_t block_end_ = kRowArea;
   std::size_t row_start_ = kRowArea;  // where the open row's cells start in block_
   std::uint16_t default_twips_ = 255;
   bool rows_written_ = false;
-  bool left_direct_ = false;
 };
 
 }  // namespace folharo::biff8

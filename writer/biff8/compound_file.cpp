@@ -53,12 +53,29 @@ AllocationCounts AllocationFor(std::uint32_t stream_sectors) {
   }
 }
 
-std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length, std::uint32_t moved_sectors) {
+std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length) {
+  const auto sectors = static_cast<std::uint32_t>((stream_length + kSectorSize - 1) / kSectorSize);
+  return ForStream(stream_length, {SectorRun{0, sectors}});
+}
+
+std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length, std::vector<SectorRun> runs) {
   if (stream_length < kMinStreamLength || stream_length > kMaxStreamLength) return std::nullopt;
   const auto sectors = static_cast<std::uint32_t>((stream_length + kSectorSize - 1) / kSectorSize);
-  if (moved_sectors >= sectors) return std::nullopt;
+  std::erase_if(runs, [](const SectorRun& r) { return r.count == 0; });
+  std::vector<Placed> placed;
+  placed.reserve(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    placed.push_back({runs[i], i + 1 < runs.size() ? runs[i + 1].first : kEndOfChain});
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.run.first < b.run.first; });
+  std::uint64_t covered = 0;
+  for (const Placed& p : placed) {
+    if (p.run.first != covered) return std::nullopt;
+    covered += p.run.count;
+  }
+  if (covered != sectors) return std::nullopt;
   const AllocationCounts counts = AllocationFor(sectors);
-  return CompoundFile(stream_length, sectors, moved_sectors, counts.fat, counts.difat);
+  return CompoundFile(stream_length, sectors, std::move(placed), runs.front().first, counts.fat, counts.difat);
 }
 
 std::size_t CompoundFile::stream_fill() const {
@@ -90,25 +107,31 @@ Sector CompoundFile::Header() const {
   return header;
 }
 
-std::uint32_t CompoundFile::FatEntry(std::uint32_t sector) const {
-  const std::uint32_t fat_start = stream_sectors_;
-  const std::uint32_t difat_start = fat_start + fat_sectors_;
-  // The chain runs straight on within each part of the stream; the moved part
-  // (its start, in the last M sectors) goes on at sector 0.
-  const std::uint32_t end_part = stream_sectors_ - moved_sectors_;
-  if (sector + 1 < end_part) return sector + 1;
-  if (sector + 1 == end_part) return kEndOfChain;
-  if (sector + 1 < stream_sectors_) return sector + 1;
-  if (sector + 1 == stream_sectors_) return 0;
-  if (sector < difat_start) return kFatSector;
-  if (sector < difat_start + difat_sectors_) return kDifatSector;
-  if (sector == directory_sector()) return kEndOfChain;  // a one-sector chain
-  return kFreeSector;
-}
-
 Sector CompoundFile::FatSector(std::uint32_t k) const {
   Sector sector{};
-  for (std::uint32_t i = 0; i < kEntriesPerSector; ++i) Put32(sector, 4 * i, FatEntry(k * kEntriesPerSector + i));
+  const std::uint32_t fat_start = stream_sectors_;
+  const std::uint32_t difat_start = fat_start + fat_sectors_;
+  // The run that holds the first stream sector of this FAT sector, if any.
+  const std::uint32_t first = k * kEntriesPerSector;
+  auto run = std::upper_bound(placed_.begin(), placed_.end(), first,
+                              [](std::uint32_t at, const Placed& p) { return at < p.run.first; });
+  if (run != placed_.begin()) --run;
+  for (std::uint32_t i = 0; i < kEntriesPerSector; ++i) {
+    const std::uint32_t at = first + i;
+    std::uint32_t entry = kFreeSector;
+    if (at < stream_sectors_) {
+      // Within a run the chain goes to the next sector; from its last, to the next run's first.
+      while (at >= run->run.first + run->run.count) ++run;
+      entry = at + 1 < run->run.first + run->run.count ? at + 1 : run->next;
+    } else if (at < difat_start) {
+      entry = kFatSector;
+    } else if (at < difat_start + difat_sectors_) {
+      entry = kDifatSector;
+    } else if (at == directory_sector()) {
+      entry = kEndOfChain;  // a one-sector chain
+    }
+    Put32(sector, 4 * i, entry);
+  }
   return sector;
 }
 
@@ -128,7 +151,7 @@ Sector CompoundFile::DirectorySector() const {
   Sector sector{};
   const std::span<std::uint8_t> entries(sector);
   PutDirectoryEntry(entries.subspan(0, 128), "Root Entry", 5, 1, kEndOfChain, 0);
-  PutDirectoryEntry(entries.subspan(128, 128), "Workbook", 2, kNoStream, first_stream_sector(), static_cast<std::uint32_t>(stream_length_));
+  PutDirectoryEntry(entries.subspan(128, 128), "Workbook", 2, kNoStream, first_stream_sector_, static_cast<std::uint32_t>(stream_length_));
   for (const std::size_t unused : {256, 384}) {
     Put32(entries, unused + 0x44, kNoStream);
     Put32(entries, unused + 0x48, kNoStream);

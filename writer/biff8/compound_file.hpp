@@ -4,20 +4,21 @@
 // then the allocation table (FAT), the DIFAT sectors that list FAT sectors past
 // the header's 109 (from about 6.9 MB on), and one directory sector.
 //
-// The stream's sectors may be rotated: its first M sectors then lie after the
-// others, in sectors S-M..S-1, and its end in sectors 0..S-M-1; the FAT chain
-// runs S-M, ..., S-1, 0, ..., S-M-1. So the end of the stream can be written
-// first, from file offset 512 on, before what precedes it is known.
+// The stream's sectors may lie in any order: runs of neighbouring sectors,
+// listed in stream order, give the FAT chain. So parts of the stream can be
+// written as they are complete, at the file's end, while what precedes them in
+// the stream is not known yet.
 //
-// Unrotated, the file is written in order: Header(), the stream, WriteTail().
-// Rotated: the stream from stream offset 512 M on, its fill, the stream's first
-// 512 M bytes, WriteTables(), and Header() at offset 0.
+// In order (one run), the file is written front to back: Header(), the stream,
+// WriteTail(). In runs: the stream's sectors as they come, its fill in its last
+// sector, WriteTables(), and Header() at offset 0.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "folharo/FileSystem.hpp"
 
@@ -37,12 +38,21 @@ constexpr std::uint64_t PaddedStreamLength(std::uint64_t length) {
 
 using Sector = std::array<std::uint8_t, kSectorSize>;
 
+// Sectors first..first+count-1 of the file, counted from the one after the header.
+struct SectorRun {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  bool operator==(const SectorRun&) const = default;
+};
+
 class CompoundFile {
  public:
-  // The file for a stream of `stream_length` bytes; nullopt below 4096 bytes
-  // (pad it first) or above 2 GB.
-  // `moved_sectors` (M) rotates the stream, and must be below S.
-  static std::optional<CompoundFile> ForStream(std::uint64_t stream_length, std::uint32_t moved_sectors = 0);
+  // The file for a stream of `stream_length` bytes in sectors 0..S-1 in order;
+  // nullopt below 4096 bytes (pad it first) or above 2 GB.
+  static std::optional<CompoundFile> ForStream(std::uint64_t stream_length);
+  // The same in `runs`, in stream order; nullopt also when they do not cover
+  // sectors 0..S-1 once each.
+  static std::optional<CompoundFile> ForStream(std::uint64_t stream_length, std::vector<SectorRun> runs);
 
   std::uint64_t stream_length() const { return stream_length_; }
   std::uint32_t stream_sectors() const { return stream_sectors_; }  // S
@@ -61,28 +71,32 @@ class CompoundFile {
   Sector TailSector(std::uint32_t n) const;
   // Writes the fill and the tail sectors at the file's end, a few sectors a call.
   std::int16_t WriteTail(OutputFile& file) const { return WriteTailFrom(file, stream_fill()); }
-  // Writes the tail sectors alone (a rotated stream's fill is inside the stream's sectors).
+  // Writes the tail sectors alone (the fill of a stream in runs is in its last sector).
   std::int16_t WriteTables(OutputFile& file) const { return WriteTailFrom(file, 0); }
 
  private:
-  CompoundFile(std::uint64_t stream_length, std::uint32_t stream_sectors, std::uint32_t moved_sectors,
-               std::uint32_t fat_sectors, std::uint32_t difat_sectors)
+  // A run in file order, and the sector its chain goes on at.
+  struct Placed {
+    SectorRun run;
+    std::uint32_t next;
+  };
+  CompoundFile(std::uint64_t stream_length, std::uint32_t stream_sectors, std::vector<Placed> placed,
+               std::uint32_t first_stream_sector, std::uint32_t fat_sectors, std::uint32_t difat_sectors)
       : stream_length_(stream_length),
         stream_sectors_(stream_sectors),
-        moved_sectors_(moved_sectors),
+        placed_(std::move(placed)),
+        first_stream_sector_(first_stream_sector),
         fat_sectors_(fat_sectors),
         difat_sectors_(difat_sectors) {}
   std::int16_t WriteTailFrom(OutputFile& file, std::size_t fill) const;
-  // The sector that holds the stream's first bytes.
-  std::uint32_t first_stream_sector() const { return moved_sectors_ > 0 ? stream_sectors_ - moved_sectors_ : 0; }
-  std::uint32_t FatEntry(std::uint32_t sector) const;
   Sector FatSector(std::uint32_t k) const;
   Sector DifatSector(std::uint32_t k) const;
   Sector DirectorySector() const;
 
   std::uint64_t stream_length_;
   std::uint32_t stream_sectors_;
-  std::uint32_t moved_sectors_;
+  std::vector<Placed> placed_;
+  std::uint32_t first_stream_sector_;
   std::uint32_t fat_sectors_;
   std::uint32_t difat_sectors_;
 };

@@ -134,7 +134,7 @@ SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
 }
 
 std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const UnicodeText* text) {
-  if (scratch_.failure() != 0) return std::nullopt;
+  if (failure() != 0) return std::nullopt;
   std::size_t slot = kSlots;
   std::uint64_t hash = 0;
   if (utf8.size() <= kMaxCached) {
@@ -146,9 +146,8 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
       return held.index;
     }
   }
-  const std::uint32_t index = unique_++;
-  Append(utf8, text);
-  if (scratch_.failure() != 0) return std::nullopt;
+  const std::uint32_t index = Append(utf8, text);
+  if (failure() != 0) return std::nullopt;
   if (slot != kSlots) {
     Slot& held = slots_[slot];
     tags_[slot] = static_cast<std::uint16_t>(hash >> 32);
@@ -161,7 +160,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
 
 bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   const std::size_t n = utf8.size();
-  if (n > kMaxCached || used_ + 3 + n > kMaxBody || finished_ || scratch_.failure() != 0) return false;
+  if (n > kMaxCached || used_ + 3 + n > limit_ || finished_ || failure() != 0) return false;
   if (n <= 16) return TryAddShort(utf8, index);
   std::uint64_t any;
   const std::uint64_t hash = Hash(utf8, any);
@@ -198,7 +197,7 @@ bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
   // A new string is written to its slot's line: fetch it while the tag is compared.
-  __builtin_prefetch(&held, 1);
+  //__builtin_prefetch(&held, 1);
   const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
   if (tags_[slot] == tag && held.length == n) {
     std::uint64_t held_low, held_high;
@@ -237,28 +236,68 @@ void SharedStrings::NoteBucket() {
     strings_per_bucket_ *= 2;
     if ((index & (strings_per_bucket_ - 1)) != 0) return;  // a power of two
   }
-  const std::uint64_t record_start = in_first_ ? 0 : first_size_ + scratch_.size();
-  buckets_.push_back({record_start + kHeadSize + used_, static_cast<std::uint16_t>(kHeadSize + used_)});
+  const std::uint64_t record_start = in_first_ ? 0 : continued();
+  buckets_.push_back({record_start + kHeadSize + used_, static_cast<std::uint16_t>(kHeadSize + used_), !in_first_});
 }
 
 void SharedStrings::NextRecord() {
   Body head(current_.get());
   head.U16(in_first_ ? number::kSst : number::kContinue).U16(static_cast<std::uint16_t>(used_));
+  const std::size_t size = kHeadSize + used_;
   if (in_first_) {
-    std::memcpy(first_.get(), current_.get(), kHeadSize + used_);
-    first_size_ = kHeadSize + used_;
+    std::memcpy(first_.get(), current_.get(), size);
+    first_size_ = size;
     in_first_ = false;
+    limit_ = kMaxBody;
+  } else if (direct_ != nullptr) {
+    std::memcpy(pending_.get() + pending_size_, current_.get(), size);
+    pending_size_ += size;
+    if (pending_size_ >= kRunSize && direct_failure_ == 0) {
+      // Whole sectors go out; the rest moves to the front.
+      const std::size_t whole = pending_size_ / kSectorSize * kSectorSize;
+      direct_failure_ = direct_->Append(runs_, {pending_.get(), whole});
+      written_ += whole;
+      pending_size_ -= whole;
+      std::memmove(pending_.get(), pending_.get() + whole, pending_size_);
+    }
   } else {
-    scratch_.Append({current_.get(), kHeadSize + used_});
+    scratch_.Append({current_.get(), size});
   }
   used_ = 0;
+}
+
+void SharedStrings::EndFirstRecord() {
+  ++unique_;
+  NoteBucket();
+  first_filler_ = true;
+  NextRecord();
+}
+
+void SharedStrings::WriteDirectly(SectorWriter& sectors) {
+  direct_ = &sectors;
+  pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRunSize + kHeadSize + kMaxBody);
+}
+
+std::int16_t SharedStrings::LeaveDirect() {
+  SectorWriter& sectors = *direct_;
+  direct_ = nullptr;
+  if (direct_failure_ != 0) return direct_failure_;
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  std::int16_t e = sectors.Read(runs_, chunk, [this](std::span<const std::uint8_t> bytes) { return scratch_.Append(bytes); });
+  if (e == 0) e = scratch_.Append({pending_.get(), pending_size_});
+  runs_.clear();
+  written_ = 0;
+  pending_.reset();
+  pending_size_ = 0;
+  if (e != 0) direct_failure_ = e;
+  return e;
 }
 
 namespace {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 }  // namespace
 
-void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
+std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
   const std::size_t count = text ? text->size() : ascii.size();
   const std::uint8_t option = text ? text->option() : 0;
   const std::size_t unit_size = option == 0 ? 1 : 2;
@@ -266,14 +305,19 @@ void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
   // character: a whole one, so both halves of a surrogate pair.
   const std::size_t first_character = count == 0 ? 0 : text && count > 1 && IsHighSurrogate(text->units()[0]) ? 2 : 1;
   const std::size_t head = 3 + first_character * unit_size;
-  if (used_ + head > kMaxBody) NextRecord();
+  if (in_first_ && used_ + 3 + count * unit_size > limit_) {
+    EndFirstRecord();
+  } else if (used_ + head > limit_) {
+    NextRecord();
+  }
+  const std::uint32_t index = unique_++;
   NoteBucket();
   std::uint8_t* body = current_.get() + kHeadSize;
   Body(body + used_).U16(static_cast<std::uint16_t>(count)).U8(option);
   used_ += 3;
   std::size_t done = 0;
   while (done < count) {
-    std::size_t n = std::min((kMaxBody - used_) / unit_size, count - done);
+    std::size_t n = std::min((limit_ - used_) / unit_size, count - done);
     // A character outside the Basic Multilingual Plane is two code units, which
     // stay together: readers decode each record's part of a string on its own.
     if (text && n > 0 && n < count - done && IsHighSurrogate(text->units()[done + n - 1])) --n;
@@ -291,6 +335,7 @@ void SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
     used_ += n * unit_size;
     done += n;
   }
+  return index;
 }
 
 void SharedStrings::EndLookups() {
@@ -298,13 +343,25 @@ void SharedStrings::EndLookups() {
   std::vector<std::uint16_t>().swap(tags_);
 }
 
+void SharedStrings::PutFirstFiller(std::size_t length) {
+  if (!first_filler_) return;
+  std::uint8_t* const filler = first_.get() + first_size_;
+  Body(filler).U16(static_cast<std::uint16_t>(length)).U8(0);
+  std::memset(filler + 3, ' ', length);
+  first_size_ += 3 + length;
+  Body(first_.get() + 2).U16(static_cast<std::uint16_t>(first_size_ - kHeadSize));
+  first_filler_ = false;
+}
+
 std::int16_t SharedStrings::Finish() {
   if (!finished_) {
+    PutFirstFiller(0);
     NextRecord();
     finished_ = true;
     EndLookups();
   }
-  return scratch_.Flush();
+  const std::int16_t e = scratch_.Flush();
+  return e != 0 ? e : failure();
 }
 
 std::size_t SharedStrings::BucketsAfterNext() const {
@@ -317,40 +374,50 @@ std::size_t SharedStrings::BucketsAfterNext() const {
 
 std::int16_t SharedStrings::FinishAligned(std::uint64_t before, std::uint64_t after, std::uint64_t at_least) {
   if (finished_) return error::kInternal;
+  // The first record's filler: its count and option byte, then spaces up to the sector's end.
+  const std::uint64_t first_end = before + first_size_ + 3;
+  PutFirstFiller(static_cast<std::size_t>((kSectorSize - first_end % kSectorSize) % kSectorSize));
   // The table ends its current record, then one of the filler alone: head,
   // count, option byte and the characters.
   constexpr std::uint64_t kFillerOverhead = kHeadSize + 3;
-  const std::uint64_t closed = first_size_ + scratch_.size() + kHeadSize + used_;
+  const std::uint64_t closed = first_size_ + continued() + kHeadSize + used_;
   const std::uint64_t without_characters =
       before + closed + kFillerOverhead + (kHeadSize + 2 + 8 * BucketsAfterNext()) + after;
   const std::uint64_t target =
       (std::max(without_characters, at_least) + kSectorSize - 1) / kSectorSize * kSectorSize;
   const std::string filler(static_cast<std::size_t>(target - without_characters), ' ');
   NextRecord();
-  ++unique_;
   Append(filler, nullptr);
   return Finish();
 }
 
-std::uint64_t SharedStrings::size() const { return first_size_ + scratch_.size(); }
+std::uint64_t SharedStrings::size() const { return first_size_ + continued(); }
 
-std::int16_t SharedStrings::Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total) {
+std::int16_t SharedStrings::WriteFirst(StreamOutput& out, std::uint32_t total) {
   Body(first_.get() + kHeadSize).U32(total).U32(unique_);
-  if (const std::int16_t e = out.Put({first_.get(), first_size_})) return e;
-  // The CONTINUE records go from the scratch file straight into the output's buffer.
-  const std::uint64_t rest = scratch_.size();
-  for (std::uint64_t at = 0; at < rest;) {
-    const std::span<std::uint8_t> space = out.Space();
-    if (space.empty()) return out.Flush();
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), rest - at));
-    if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
-    out.Commit(n);
-    at += n;
+  return out.Put({first_.get(), first_size_});
+}
+
+std::int16_t SharedStrings::WriteRest(StreamOutput& out, std::uint64_t sst_offset) {
+  if (direct_ != nullptr) {
+    if (const std::int16_t e = out.Put({pending_.get(), pending_size_})) return e;
+  } else {
+    // The CONTINUE records go from the scratch file straight into the output's buffer.
+    const std::uint64_t rest = scratch_.size();
+    for (std::uint64_t at = 0; at < rest;) {
+      const std::span<std::uint8_t> space = out.Space();
+      if (space.empty()) return out.Flush();
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), rest - at));
+      if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+      out.Commit(n);
+      at += n;
+    }
   }
   std::vector<ExtSstEntry> entries;
   entries.reserve(buckets_.size());
   for (const Bucket& b : buckets_) {
-    entries.push_back({static_cast<std::uint32_t>(sst_offset + b.sst_position), b.record_offset});
+    const std::uint64_t position = b.past_first ? first_size_ + b.sst_position : b.sst_position;
+    entries.push_back({static_cast<std::uint32_t>(sst_offset + position), b.record_offset});
   }
   return out.Add(ExtSst{static_cast<std::uint16_t>(strings_per_bucket_), entries});
 }

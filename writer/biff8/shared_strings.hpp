@@ -3,17 +3,25 @@
 //
 // Strings are laid out at once in their final SST and CONTINUE records: the
 // first record (which also holds the two counts, filled in at close) stays in
-// memory, every later record goes to a scratch file when it is full. So the
-// table's size is known at any time and memory stays flat.
+// memory, every later record goes to a scratch file when it is full, or,
+// written directly (WriteDirectly), to the output as whole sectors at its end
+// (SectorWriter), a few hundred KB at a time. So the table's size is known at
+// any time and memory stays flat.
+//
+// A string never runs on from the first record: one that does not fit in it
+// whole starts the first CONTINUE record. The first record then ends with a
+// filler string (its number taken when the record ends, its length chosen at
+// close: FinishAligned) that makes the stream up to the CONTINUE records whole
+// sectors, so that they can stand in the output's sectors as written.
 //
 // De-duplication is bounded: a fixed table of 4096 recently used strings of up
 // to 54 UTF-8 bytes, looked up by hash. A text found there reuses its string;
 // any other text (a longer one, or one pushed out of the table by another text
 // of the same slot) becomes a new string. Readers accept repeated strings.
 //
-// The last string may be a filler that pads the table to a sector boundary
-// (FinishAligned): unreferenced, it is counted among the distinct strings and
-// read as any other.
+// The last string is a filler too, that pads the table to a sector boundary
+// (FinishAligned). Unreferenced, fillers are counted among the distinct
+// strings and read as any other.
 //
 // EXTSST is kept in bounded memory too: one entry per bucket, buckets of a
 // power of two times 8 strings, doubled whenever a 129th bucket would start.
@@ -27,6 +35,7 @@
 
 #include "biff8/records.hpp"
 #include "biff8/scratch_buffer.hpp"
+#include "biff8/sector_writer.hpp"
 #include "biff8/stream_output.hpp"
 #include "biff8/unicode_text.hpp"
 
@@ -35,6 +44,15 @@ namespace folharo::biff8 {
 class SharedStrings {
  public:
   explicit SharedStrings(std::unique_ptr<ScratchFile> scratch);
+
+  // From now on the CONTINUE records go to the output through `sectors`. The
+  // output must read back (ReadAt).
+  void WriteDirectly(SectorWriter& sectors);
+  bool direct() const { return direct_ != nullptr; }
+  // The CONTINUE records written to the output are read back to the scratch
+  // file, which takes the later ones too; the sectors are left to the caller,
+  // to give up. 0 or the failure.
+  std::int16_t LeaveDirect();
 
   // The string number of the UTF-8 text `utf8`, adding the string when it is
   // not in the recent table; nullopt after a scratch failure. `text` is its
@@ -59,22 +77,34 @@ class SharedStrings {
   // Finish, after one more string that no cell refers to, in a CONTINUE record
   // of its own and long enough (fewer than 4,096 spaces) that `before` + the table
   // + EXTSST + `after` is a multiple of 512 and at least `at_least` (at most
-  // 4096) bytes: so what follows can start on a sector of its own.
+  // 4096) bytes: so what follows can start on a sector of its own. The first
+  // record's filler, when it has one, makes `before` + the first record a
+  // multiple of 512.
   std::int16_t FinishAligned(std::uint64_t before, std::uint64_t after, std::uint64_t at_least);
   std::uint64_t size() const;
   std::size_t ExtSstSize() const { return kHeadSize + 2 + 8 * buckets_.size(); }
 
   // Writes SST, its CONTINUE records and EXTSST; the SST starts at stream
   // position `sst_offset`. `total` is the number of LABELSST cells.
-  std::int16_t Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total);
+  std::int16_t Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total) {
+    std::int16_t e = WriteFirst(out, total);
+    return e != 0 ? e : WriteRest(out, sst_offset);
+  }
+  // Written directly, Write in two parts, on each side of runs(): the SST record,
+  // then what is not in the output yet and EXTSST.
+  std::int16_t WriteFirst(StreamOutput& out, std::uint32_t total);
+  std::int16_t WriteRest(StreamOutput& out, std::uint64_t sst_offset);
+  const std::vector<SectorRun>& runs() const { return runs_; }
 
-  std::int16_t failure() const { return scratch_.failure(); }
+  std::int16_t failure() const { return direct_failure_ != 0 ? direct_failure_ : scratch_.failure(); }
 
  private:
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
   static constexpr std::size_t kWordSlack = 16;  // room for whole-word stores past the record's end
+  static constexpr std::size_t kFirstFillerRoom = 3 + kSectorSize - 1;  // count, option byte, up to 511 spaces
+  static constexpr std::size_t kRunSize = 256 * 1024;  // written directly: at least this much at a time
   // One cache line a slot. Each slot's tag (part of the hash) stands apart in
   // tags_, 8 KB that mostly stay in the first-level cache: a new string, whose tag
   // mostly differs, is told without reading its slot's line.
@@ -86,12 +116,22 @@ class SharedStrings {
   static_assert(sizeof(Slot) == 64);
   static_assert(kMaxCached < 0xFF);
   struct Bucket {
-    std::uint64_t sst_position;  // of the string's count field, from the start of the SST
+    // Of the string's count field: from the start of the SST, or past the first
+    // record (whose filler's length is known at close only).
+    std::uint64_t sst_position;
     std::uint16_t record_offset;
+    bool past_first;
   };
 
-  void Append(std::string_view ascii, const UnicodeText* text);
+  // Appends a new string; returns its number.
+  std::uint32_t Append(std::string_view ascii, const UnicodeText* text);
   void NextRecord();
+  // Ends the first record during the calls: its filler takes the next number.
+  void EndFirstRecord();
+  // Puts the first record's filler, of `length` spaces, when it has one.
+  void PutFirstFiller(std::size_t length);
+  // The bytes of the CONTINUE records that are complete.
+  std::uint64_t continued() const { return direct_ != nullptr ? written_ + pending_size_ : scratch_.size(); }
   bool TryAddShort(std::string_view utf8, std::uint32_t& index);
   void NoteBucket();
   // EXTSST's entries once one more string is appended.
@@ -105,10 +145,21 @@ class SharedStrings {
   std::unique_ptr<std::uint8_t[]> current_;  // the record being filled, head included
   std::size_t used_ = 0;                     // body bytes of the current record
   bool in_first_ = true;
+  std::size_t limit_ = kMaxBody - kFirstFillerRoom;  // body bytes of the current record
+  bool first_filler_ = false;                        // the first record ends with a filler
   std::uint32_t unique_ = 0;
   std::uint32_t strings_per_bucket_ = 8;
   std::vector<Bucket> buckets_;
   bool finished_ = false;
+
+  // Written directly: the CONTINUE records' sectors written, and the complete
+  // records after them.
+  SectorWriter* direct_ = nullptr;
+  std::vector<SectorRun> runs_;
+  std::uint64_t written_ = 0;
+  std::unique_ptr<std::uint8_t[]> pending_;
+  std::size_t pending_size_ = 0;
+  std::int16_t direct_failure_ = 0;
 };
 
 }  // namespace folharo::biff8

@@ -59,18 +59,30 @@ OpenedWorkbook Workbook::Open(FileSystem& files, const std::string& path) {
 Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
                    std::unique_ptr<ScratchFile> strings)
     : output_(std::move(output)),
+      sectors_(*output_),
       cells_(std::move(cells)),
       strings_(std::move(strings)),
       styles_(std::make_unique<CellStyles>()),
       text_(kMaxCellText) {
   // The file was just emptied: reading nothing and cutting it to nothing only
   // tell whether the layer can, as the direct cell table needs.
-  if (output_->ReadAt(0, {}) == 0 && output_->Truncate(0) == 0) cells_.WriteDirectly(*output_, kSectorSize);
+  if (output_->ReadAt(0, {}) == 0 && output_->Truncate(0) == 0) {
+    cells_.WriteDirectly(sectors_);
+    strings_.WriteDirectly(sectors_);
+  }
 }
 
 std::int16_t Workbook::LeaveDirect() {
   if (cells_.direct()) failure_ = cells_.LeaveDirect();
-  return failure_;
+  return failure_ = FollowCells(failure_);
+}
+
+std::int16_t Workbook::FollowCells(std::int16_t e) {
+  if (e != 0 || cells_.direct() || !strings_.direct()) return e;
+  // The strings' sectors are read back before the file gives up every sector.
+  left_direct_ = true;
+  e = strings_.LeaveDirect();
+  return e != 0 ? e : sectors_.Reset();
 }
 
 Workbook::~Workbook() = default;
@@ -85,7 +97,7 @@ std::optional<std::uint16_t> Workbook::CellXf(CellAttributes attributes) {
 
 template <typename Cell>
 std::int16_t Workbook::AddCell(const Cell& cell) {
-  if (const std::int16_t e = cells_.Add(cell)) failure_ = e;
+  if (const std::int16_t e = FollowCells(cells_.Add(cell))) failure_ = e;
   return failure_;
 }
 
@@ -171,7 +183,9 @@ std::int16_t Workbook::SetDefaultRowHeight(std::int16_t height_twips) {
   } else {
     default_row_height_ = ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight);
   }
-  if (const std::int16_t e = cells_.SetDefaultHeight(default_row_height_.value_or(kNoDefaultHeight))) failure_ = e;
+  if (const std::int16_t e = FollowCells(cells_.SetDefaultHeight(default_row_height_.value_or(kNoDefaultHeight)))) {
+    failure_ = e;
+  }
   return failure_;
 }
 
@@ -179,7 +193,7 @@ std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips
   if (failure_ != 0) return failure_;
   const std::int16_t e = height_twips < 0 ? cells_.SetRowHeight(row, std::nullopt)
                                           : cells_.SetRowHeight(row, ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight));
-  if (e != 0) failure_ = e;
+  if (const std::int16_t followed = FollowCells(e)) failure_ = followed;
   return failure_;
 }
 
@@ -337,16 +351,16 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   const std::uint64_t table_offset = defcolwidth_offset + columns.size();
   if (table_offset % kSectorSize != 0) return error::kInternal;
   const std::uint64_t stream_end = table_offset + table_and_end;
-  const std::optional<CompoundFile> container = CompoundFile::ForStream(
-      PaddedStreamLength(stream_end), direct ? static_cast<std::uint32_t>(table_offset / kSectorSize) : 0);
-  if (!container) return error::kOverflow;  // past the 2 GB of the container
   const std::vector<std::uint32_t> dbcells = cells_.DbCellOffsets(table_offset);
-  const Sector header = container->Header();
 
-  // Everything before the cell table.
-  auto put_start = [&](StreamOutput& out) {
-    std::int16_t e = out.Put(globals);
-    if (e == 0) e = strings_.Write(out, sst_offset, cells_.label_count());
+  // Everything before the cell table, or with `runs` of the shared strings in
+  // the file already, what stands on each side of them.
+  auto put_first = [&](StreamOutput& out) {
+    const std::int16_t e = out.Put(globals);
+    return e != 0 ? e : strings_.WriteFirst(out, cells_.label_count());
+  };
+  auto put_rest = [&](StreamOutput& out) {
+    std::int16_t e = strings_.WriteRest(out, sst_offset);
     if (e == 0) e = out.Add(Eof{});
     if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
     if (e == 0) {
@@ -360,28 +374,62 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   };
 
   if (direct) {
-    // The table stands in the file from offset 512 on: its end and the fill
-    // follow it, then the stream's start, then the tables; the header last.
-    if (const std::int16_t e = output_->WriteAt(0, std::as_bytes(std::span(header)))) return e;
+    if (stream_end > kMaxStreamLength) return error::kOverflow;  // past the 2 GB of the container
+    // The table's end, then the stream's start, at the file's end; the tables
+    // after them, the header last.
+    RecordBytes end;
+    end.Add(Window2{});
+    end.Add(Eof{});
+    if (const std::int16_t e = cells_.FinishDirect(end.Take())) return e;
+    const std::uint32_t first = sectors_.next_sector();
+    std::uint64_t first_size = 0;
     {
-      StreamOutput out(*output_, nullptr, table_offset + cells_.size());
-      std::int16_t e = out.Add(Window2{});
-      if (e == 0) e = out.Add(Eof{});
-      if (e == 0 && out.offset() != stream_end) e = error::kInternal;
-      if (e == 0) e = out.Pad(container->stream_length() - stream_end + container->stream_fill());
+      StreamOutput out(*output_, nullptr);
+      std::int16_t e = put_first(out);
+      first_size = out.offset();
       if (e == 0) e = out.Flush();
       if (e != 0) return e;
     }
-    StreamOutput out(*output_, nullptr);
-    std::int16_t e = put_start(out);
-    if (e == 0) e = out.Flush();
-    if (e != 0) return e;
-    return container->WriteTables(*output_);
+    std::uint64_t runs_bytes = 0;
+    for (const SectorRun& r : strings_.runs()) runs_bytes += std::uint64_t{r.count} * kSectorSize;
+    {
+      StreamOutput out(*output_, nullptr, first_size + runs_bytes);
+      std::int16_t e = put_rest(out);
+      if (e == 0) e = out.Flush();
+      if (e != 0) return e;
+    }
+    // Without strings in the file, the two parts are one run; with them, the
+    // first part fills whole sectors (its filler string sees to that).
+    if (runs_bytes != 0 && first_size % kSectorSize != 0) return error::kInternal;
+    const auto first_sectors = static_cast<std::uint32_t>(first_size / kSectorSize);
+    const auto start_sectors = static_cast<std::uint32_t>((table_offset - runs_bytes) / kSectorSize);
+    std::vector<SectorRun> runs;
+    if (runs_bytes == 0) {
+      runs.push_back({first, start_sectors});
+    } else {
+      runs.push_back({first, first_sectors});
+      runs.insert(runs.end(), strings_.runs().begin(), strings_.runs().end());
+      runs.push_back({first + first_sectors, start_sectors - first_sectors});
+    }
+    runs.insert(runs.end(), cells_.runs().begin(), cells_.runs().end());
+    const std::optional<CompoundFile> container = CompoundFile::ForStream(stream_end, std::move(runs));
+    if (!container) return error::kInternal;
+    if (const std::int16_t e = container->WriteTables(*output_)) return e;
+    const Sector header = container->Header();
+    return output_->WriteAt(0, std::as_bytes(std::span(header)));
   }
+
+  const std::optional<CompoundFile> container = CompoundFile::ForStream(PaddedStreamLength(stream_end));
+  if (!container) return error::kOverflow;  // past the 2 GB of the container
+  const Sector header = container->Header();
+  auto put_start = [&](StreamOutput& out) {
+    const std::int16_t e = put_first(out);
+    return e != 0 ? e : put_rest(out);
+  };
 
   // A table that left the direct way kept the header's room in the file.
   const std::span<const std::byte> header_bytes = std::as_bytes(std::span(header));
-  if (const std::int16_t e = cells_.left_direct() ? output_->WriteAt(0, header_bytes) : output_->Write(header_bytes)) return e;
+  if (const std::int16_t e = left_direct_ ? output_->WriteAt(0, header_bytes) : output_->Write(header_bytes)) return e;
   StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
   std::int16_t e = put_start(out);
   if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight));

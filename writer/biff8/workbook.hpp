@@ -128,10 +128,14 @@ class Workbook {
   std::vector<std::uint8_t> GlobalsHead(std::size_t& boundsheet_at) const;
   std::vector<std::uint8_t> SheetSettings(std::span<const std::uint16_t> page_breaks) const;
   std::vector<std::uint8_t> ColumnRecords() const;
-  // Leaves the direct cell table when it is one; 0 or the failure, kept.
+  // Leaves the direct way when the workbook goes it; 0 or the failure, kept.
   std::int16_t LeaveDirect();
+  // After a call on the cell table (`e` its result), which may have left the
+  // direct way: the strings follow it, and the file gives up its sectors.
+  std::int16_t FollowCells(std::int16_t e);
 
   std::unique_ptr<OutputFile> output_;
+  SectorWriter sectors_;
   CellTable cells_;
   SharedStrings strings_;
   std::unique_ptr<CellStyles> styles_;
@@ -150,6 +154,7 @@ class Workbook {
   std::array<std::optional<std::uint16_t>, 256> column_widths_;
   std::optional<Rc4Encryption> cipher_;  // with a password: its key, never the password
   bool closed_ = false;
+  bool left_direct_ = false;  // the file had sectors written during the calls, then gave them up
 };
 
 }  // namespace folharo::biff8
