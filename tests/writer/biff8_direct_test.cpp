@@ -146,6 +146,15 @@ std::vector<Case> Cases() {
          }
        },
        false},
+      // About 2 MB of cells and 1 MB of strings in runs of sectors, one after another.
+      {"many strings in order", [](clsExcelFile& w) { Cells(w, 1, 1000, 256); }, true},
+      {"many strings, then a cell in a written block",
+       [](clsExcelFile& w) {
+         Cells(w, 1, 900, 256);
+         ASSERT_EQ(w.WriteValue(2, 0, 0, 0, 2, 2, "back"), 0);
+         Cells(w, 901, 100, 256);
+       },
+       false},
       // About 1.3 MB of cells read back, over many reads of the output.
       {"a large sheet read back", [](clsExcelFile& w) {
          Cells(w, 1, 400, 256);

@@ -590,6 +590,38 @@ TEST(Biff8Workbook, PasswordEnciphersEveryBodyButTheClearOnes) {
   }
 }
 
+// A password set once blocks of cells and runs of shared strings went to the
+// file: both are read back and the file is written again, enciphered, with
+// every cell and its text.
+TEST(Biff8Workbook, APasswordAfterCellsAndStringsWentToTheFileKeepsThemAll) {
+  const auto cells = [](clsExcelFile& writer, std::int32_t first_row, std::int32_t rows) {
+    for (std::int32_t r = first_row; r < first_row + rows; ++r) {
+      for (std::int32_t c = 1; c <= 100; ++c) {
+        const std::string text = "row " + std::to_string(r) + " column " + std::to_string(c);
+        ASSERT_EQ(c % 2 ? writer.WriteValue(2, 0, 0, 0, r, c, text) : writer.WriteValue(1, 0, 0, 0, r, c, r + c * 0.5), 0);
+      }
+    }
+  };
+  const auto calls = [&](clsExcelFile& writer, bool password) {
+    cells(writer, 1, 600);  // about 700 KB of strings
+    if (password) {
+      ASSERT_EQ(writer.SetFilePassword("secret"), 0);
+    }
+    cells(writer, 601, 40);
+  };
+  const Book book = Write([&](clsExcelFile& writer) { calls(writer, true); });
+  const Book plain = Write([&](clsExcelFile& writer) { calls(writer, false); });
+  const Book deciphered = Read(Deciphered(book, "secret"));
+  EXPECT_EQ(biff8::CheckStructure(deciphered.records), std::vector<std::string>{});
+  EXPECT_EQ(deciphered.sst.problems, std::vector<std::string>{});
+  ASSERT_EQ(deciphered.cells.size(), 640u * 100);
+  ASSERT_EQ(deciphered.cells.size(), plain.cells.size());
+  for (const auto& [where, cell] : plain.cells) {
+    EXPECT_EQ(deciphered.cells.at(where).value, cell.value);
+    ASSERT_EQ(deciphered.cells.at(where).text, cell.text);
+  }
+}
+
 TEST(Biff8Workbook, PasswordLimitsAndTheEmptyPassword) {
   const Book book = Write([](clsExcelFile& writer) {
     EXPECT_EQ(writer.SetFilePassword(""), 0);
