@@ -127,8 +127,8 @@ SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
     : scratch_(std::move(scratch)),
       tags_(kSlots),
       slots_(kSlots),
-      first_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody)),
-      current_(std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize + kMaxBody + kWordSlack)),
+      first_(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordRoom)),
+      current_(first_.get()),
       used_(kCountsSize) {
   buckets_.reserve(kMaxBuckets);
 }
@@ -175,7 +175,7 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   // A new string, whole in the current record: what Append does for it.
   index = unique_++;
   if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
-  std::uint8_t* const body = current_.get() + kHeadSize + used_;
+  std::uint8_t* const body = current_ + kHeadSize + used_;
   Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
   CopyShort(body + 3, utf8.data(), n);
   CopyShort(held.bytes, utf8.data(), n);
@@ -213,7 +213,7 @@ bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
   }
   index = unique_++;
   if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
-  std::uint8_t* const body = current_.get() + kHeadSize + used_;
+  std::uint8_t* const body = current_ + kHeadSize + used_;
   Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
   std::memcpy(body + 3, &low, 8);
   std::memcpy(body + 11, &high, 8);
@@ -241,16 +241,14 @@ void SharedStrings::NoteBucket() {
 }
 
 void SharedStrings::NextRecord() {
-  Body head(current_.get());
+  Body head(current_);
   head.U16(in_first_ ? number::kSst : number::kContinue).U16(static_cast<std::uint16_t>(used_));
   const std::size_t size = kHeadSize + used_;
   if (in_first_) {
-    std::memcpy(first_.get(), current_.get(), size);
     first_size_ = size;
     in_first_ = false;
     limit_ = kMaxBody;
   } else if (direct_ != nullptr) {
-    std::memcpy(pending_.get() + pending_size_, current_.get(), size);
     pending_size_ += size;
     if (pending_size_ >= kRunSize && direct_failure_ == 0) {
       // Whole sectors go out; the rest moves to the front.
@@ -261,8 +259,10 @@ void SharedStrings::NextRecord() {
       std::memmove(pending_.get(), pending_.get() + whole, pending_size_);
     }
   } else {
-    scratch_.Append({current_.get(), size});
+    scratch_.Commit(size);
   }
+  // The next record is filled where it will be written from.
+  current_ = direct_ != nullptr ? pending_.get() + pending_size_ : scratch_.Reserve(kRecordRoom);
   used_ = 0;
 }
 
@@ -275,7 +275,7 @@ void SharedStrings::EndFirstRecord() {
 
 void SharedStrings::WriteDirectly(SectorWriter& sectors) {
   direct_ = &sectors;
-  pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRunSize + kHeadSize + kMaxBody);
+  pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRunSize + kRecordRoom);
 }
 
 std::int16_t SharedStrings::LeaveDirect() {
@@ -285,6 +285,12 @@ std::int16_t SharedStrings::LeaveDirect() {
   std::vector<std::uint8_t> chunk(64 * 1024);
   std::int16_t e = sectors.Read(runs_, chunk, [this](std::span<const std::uint8_t> bytes) { return scratch_.Append(bytes); });
   if (e == 0) e = scratch_.Append({pending_.get(), pending_size_});
+  if (!in_first_) {
+    // The record being filled goes on in the scratch buffer.
+    std::uint8_t* const room = scratch_.Reserve(kRecordRoom);
+    std::memcpy(room, current_, kHeadSize + used_);
+    current_ = room;
+  }
   runs_.clear();
   written_ = 0;
   pending_.reset();
@@ -312,7 +318,7 @@ std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* t
   }
   const std::uint32_t index = unique_++;
   NoteBucket();
-  std::uint8_t* body = current_.get() + kHeadSize;
+  std::uint8_t* body = current_ + kHeadSize;
   Body(body + used_).U16(static_cast<std::uint16_t>(count)).U8(option);
   used_ += 3;
   std::size_t done = 0;
@@ -324,6 +330,7 @@ std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* t
     if (n == 0) {
       // The characters go on in a CONTINUE record that starts with the option byte again.
       NextRecord();
+      body = current_ + kHeadSize;
       body[used_++] = option;
       continue;
     }

@@ -103,6 +103,7 @@ class SharedStrings {
   static constexpr std::size_t kMaxCached = 54;
   static constexpr std::size_t kMaxBuckets = 128;
   static constexpr std::size_t kWordSlack = 16;  // room for whole-word stores past the record's end
+  static constexpr std::size_t kRecordRoom = kHeadSize + kMaxBody + kWordSlack;
   static constexpr std::size_t kFirstFillerRoom = 3 + kSectorSize - 1;  // count, option byte, up to 511 spaces
   static constexpr std::size_t kRunSize = 256 * 1024;  // written directly: at least this much at a time
   // One cache line a slot. Each slot's tag (part of the hash) stands apart in
@@ -140,9 +141,11 @@ class SharedStrings {
   ScratchBuffer scratch_;
   std::vector<std::uint16_t> tags_;
   std::vector<Slot> slots_;
-  std::unique_ptr<std::uint8_t[]> first_;    // the SST record, head included
-  std::size_t first_size_ = 0;               // its framed size once complete
-  std::unique_ptr<std::uint8_t[]> current_;  // the record being filled, head included
+  std::unique_ptr<std::uint8_t[]> first_;  // the SST record, head included
+  std::size_t first_size_ = 0;             // its framed size once complete
+  // The record being filled, head included: in first_, then in the buffer it
+  // is written from (the scratch buffer, or pending_ written directly).
+  std::uint8_t* current_;
   std::size_t used_ = 0;                     // body bytes of the current record
   bool in_first_ = true;
   std::size_t limit_ = kMaxBody - kFirstFillerRoom;  // body bytes of the current record
