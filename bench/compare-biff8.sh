@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times `folharo-bench ROWS COLS OUT --format biff8` against two references, side by side:
 #   limit - limit_biff8.cpp beside this script, built here with c++ -O2 (no library, one
-#           thread): the same bytes formatted with plain stores into one buffer and written
+#           thread): the same stream formatted with plain stores into one buffer and written
 #           in 1 MiB chunks;
 #   dd    - dd if=/dev/zero bs=1M of exactly as many bytes (pure I/O).
-# The bytes of the bench and the limit are compared with cmp first; nothing is timed when
-# they differ. Then one warm-up round and ROUNDS rounds run the three in turn, the order
-# rotating and reversing from round to round; each round gives the ratios bench/limit,
-# bench/dd and limit/dd, printed as medians with their smallest and largest values. Every
+# The Workbook streams of the bench and the limit are compared first (same_stream.py: the
+# same bytes, the sectors in another order); nothing is timed when they differ. Then one
+# warm-up round and ROUNDS rounds run the three in turn, the order rotating and reversing
+# from round to round; each round gives the ratios bench/limit, bench/dd and limit/dd,
+# printed as medians with their smallest and largest values. Every
 # run writes a new file: its previous output is removed, untimed, before it starts (on
 # ext4, writing over a file emptied by O_TRUNC starts its writeback at close, which would
 # slow whichever command happens to overwrite).
@@ -51,7 +52,8 @@ peak() {
 }
 rss=$(peak bench "${bench_cmd[@]}") || exit 1
 limit_rss=$(peak limit "${limit_cmd[@]}") || exit 1
-cmp "$work/f.xls" "$work/l.xls" || { echo "limit_biff8's bytes differ from folharo-bench --format biff8's" >&2; exit 1; }
+python3 "$here/same_stream.py" "$work/f.xls" "$work/l.xls" ||
+  { echo "limit_biff8's stream differs from folharo-bench --format biff8's" >&2; exit 1; }
 bytes=$(stat -c %s "$work/f.xls")
 rm -f "$work/f.xls" "$work/l.xls"
 

@@ -1,8 +1,9 @@
 // limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]: the reference for how fast this
 // machine can produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]`.
 // No library, one thread: every record is formatted with plain stores straight into one
-// buffer, which goes to write() in chunks of CHUNK_KIB (1024 by default). Same bytes as
-// folharo-bench (check with cmp). The file is removed first and created afresh, as
+// buffer, which goes to write() in chunks of CHUNK_KIB (1024 by default). The same Workbook
+// stream as folharo-bench, its sectors in another order (compare-biff8.sh checks the streams
+// are equal). The file is removed first and created afresh, as
 // CreateFile does.
 //
 // The whole layout is known in advance from ROWS and COLS, so nothing is held back or read
@@ -10,11 +11,12 @@
 // size of the shared-string table (the container header and the sheet's offset in BOUNDSHEET)
 // are written over at the end, with one pwrite() each.
 //
-// Row by row, the bench writes its cell table straight to the file as the cells come, so the
-// file is in the rotated layout: the header, the stream from the cell table on (its first
-// sector is file sector 0), then the stream's start, then the allocation tables. Column by
-// column (more than one row and column), the bench's workbook falls back to its scratch
-// table and writes the stream in order.
+// Row by row, the file is in the rotated layout: the header, the stream from the cell table
+// on (its first sector is file sector 0), then the stream's start, then the allocation
+// tables. (The bench writes the cell table and the shared strings' CONTINUE records to the
+// file as they come, in runs of sectors side by side; the stream is the same.) Column by
+// column (more than one row and column), the stream is in order, as the bench's workbook
+// falls back to its scratch table and writes it in order.
 //
 // Cell (r, c), 0-based, by c mod 3: RK of the integer (r*COLS + c) mod 30000, NUMBER
 // r*1.5 + c + 0.25, LABELSST of the string "r{r+1}c{c+1}". Every text differs, so the
@@ -23,8 +25,10 @@
 //
 // The stream: globals (BOF, the settings records, four Arial fonts, the FORMAT records past
 // the built-in ones, 16 style XFs and one cell XF, STYLE, USESELFS, BOUNDSHEET, COUNTRY, SST
-// with its CONTINUE records, the last of which holds the filler: an unreferenced string of
-// spaces that takes the cell table to a multiple of 512 bytes and the stream to at least 4096,
+// with its CONTINUE records: the SST record ends, when more strings follow, with a filler (an
+// unreferenced string of spaces) that takes it to a multiple of 512 bytes, and the last
+// CONTINUE record holds another that takes the cell table to a multiple of 512 bytes and the
+// stream to at least 4096,
 // EXTSST, EOF); the sheet (BOF, INDEX, the page settings, DEFCOLWIDTH, DIMENSIONS, blocks of
 // 32 rows each with its ROW records, cells and DBCELL, WINDOW2, EOF). In the file: a 512-byte
 // compound-file header; the stream's sectors, in stream order or rotated (above), its last one
@@ -252,9 +256,6 @@ int main(int argc, char** argv) {
   // What the sizes follow from.
   const long label_cols = cols / 3;
   const auto labels = static_cast<std::uint32_t>(rows * label_cols);
-  const std::uint32_t unique = labels + 1;  // and the filler
-  std::uint32_t per_bucket = 8;  // EXTSST: at most 128 buckets
-  while (std::uint64_t{per_bucket} * 128 < unique) per_bucket *= 2;
   std::uint32_t row_bytes = 0;  // one row's cell records
   for (long c = 0; c < cols; ++c) row_bytes += c % 3 == 1 ? 18 : 14;
   const auto blocks = static_cast<std::uint32_t>((rows + kRowsPerBlock - 1) / kRowsPerBlock);
@@ -282,6 +283,44 @@ int main(int argc, char** argv) {
 
   Zeros(kSector);  // the header, written over at the end
 
+  std::uint64_t col_text[256];  // "c{col}" and "r{row}", 1-based, padded to 8 bytes
+  std::uint8_t col_len[256];
+  static std::uint64_t row_text[65536];
+  static std::uint8_t row_len[65536];
+  for (long c = 0; c < cols; ++c) {
+    char t[8] = {'c'};
+    col_len[c] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, c + 1).ptr - t);
+    std::memcpy(&col_text[c], t, 8);
+  }
+  for (long r = 0; r < rows; ++r) {
+    char t[8] = {'r'};
+    row_len[r] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, r + 1).ptr - t);
+    std::memcpy(&row_text[r], t, 8);
+  }
+  // The SST record keeps strings while they fit whole in its body less room for a
+  // filler; when one does not, it starts the first CONTINUE record, the SST
+  // record ends with a filler of spaces up to a sector's end, and the strings
+  // from there on have numbers one higher.
+  constexpr std::size_t kFirstBody = kMaxBody - (3 + kSector - 1);
+  std::uint32_t first_continued = labels;  // the first label in a CONTINUE record
+  {
+    std::uint64_t used = 8;
+    std::uint32_t label = 0;
+    for (long outer = 0; outer < (by_columns ? cols : rows) && first_continued == labels; ++outer) {
+      for (long inner = 0; inner < (by_columns ? rows : cols); ++inner) {
+        const long r = by_columns ? inner : outer, c = by_columns ? outer : inner;
+        if (c % 3 != 2) continue;
+        used += 3 + row_len[r] + col_len[c];
+        if (used > kFirstBody) {
+          first_continued = label;
+          break;
+        }
+        ++label;
+      }
+    }
+  }
+  const bool first_filler = first_continued < labels;
+  const std::uint32_t unique = labels + 1 + (first_filler ? 1 : 0);  // and the fillers
   // The cell table. ROW: row, columns 0..COLS, height 255, flags 0x0100 and XF 15.
   auto cell_table = [&] {
   const std::uint64_t row_tail = static_cast<std::uint64_t>(cols) | std::uint64_t{255} << 16;
@@ -321,7 +360,7 @@ int main(int argc, char** argv) {
         rk(c);
         number(c + 1);
         Store64(q, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
-        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(label) << 16);
+        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(label + (label >= first_continued ? 1 : 0)) << 16);
         label += label_step;
         q += 14;
       }
@@ -353,20 +392,8 @@ int main(int argc, char** argv) {
   // characters may go on in a CONTINUE record that starts with the option byte again.
   // The hot loops keep their write position in a local (q) rather than in p, which every
   // byte store could alias.
-  std::uint64_t col_text[256];  // "c{col}" and "r{row}", 1-based, padded to 8 bytes
-  std::uint8_t col_len[256];
-  static std::uint64_t row_text[65536];
-  static std::uint8_t row_len[65536];
-  for (long c = 0; c < cols; ++c) {
-    char t[8] = {'c'};
-    col_len[c] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, c + 1).ptr - t);
-    std::memcpy(&col_text[c], t, 8);
-  }
-  for (long r = 0; r < rows; ++r) {
-    char t[8] = {'r'};
-    row_len[r] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, r + 1).ptr - t);
-    std::memcpy(&row_text[r], t, 8);
-  }
+  std::uint32_t per_bucket = 8;  // EXTSST: at most 128 buckets
+  while (std::uint64_t{per_bucket} * 128 < unique) per_bucket *= 2;
   struct Bucket {
     std::uint32_t stream_offset;
     std::uint16_t record_offset;
@@ -378,7 +405,8 @@ int main(int argc, char** argv) {
   Store32(q + 4, labels);
   Store32(q + 8, unique);
   q += 12;
-  std::uint8_t* record_end = record + 4 + kMaxBody;
+  std::uint8_t* record_end = record + 4 + kFirstBody;
+  bool in_first = true;
   auto next_record = [&] {
     Store16(record + 2, static_cast<std::uint16_t>(q - record - 4));
     q = Flushed(q);
@@ -389,6 +417,18 @@ int main(int argc, char** argv) {
   };
   const std::uint32_t bucket_mask = per_bucket - 1;
   std::uint32_t string_index = 0;
+  auto end_first_record = [&] {
+    if ((string_index++ & bucket_mask) == 0) {
+      buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};
+    }
+    const auto spaces = static_cast<std::size_t>((kSector - (StreamPos(q) + 3) % kSector) % kSector);
+    Store16(q, static_cast<std::uint16_t>(spaces));
+    q[2] = 0;
+    std::memset(q + 3, ' ', spaces);
+    q += 3 + spaces;
+    in_first = false;
+    next_record();
+  };
   // Inlined at both calls, so that q stays in a register.
   auto add_string = [&](long r, long c) __attribute__((always_inline)) {
     const std::uint32_t rl = row_len[r];
@@ -402,6 +442,7 @@ int main(int argc, char** argv) {
       ++string_index;
       return;
     }
+    if (in_first && q + 3 + n > record_end) end_first_record();
     if (q + 4 > record_end) next_record();
     if ((string_index++ & bucket_mask) == 0) {
       buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};

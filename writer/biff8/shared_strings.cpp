@@ -196,8 +196,6 @@ bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
   const std::uint64_t hash = HashOfWords(n, low, high);
   const std::size_t slot = hash & (kSlots - 1);
   Slot& held = slots_[slot];
-  // A new string is written to its slot's line: fetch it while the tag is compared.
-  //__builtin_prefetch(&held, 1);
   const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
   if (tags_[slot] == tag && held.length == n) {
     std::uint64_t held_low, held_high;
