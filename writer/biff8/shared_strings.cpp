@@ -160,7 +160,7 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
 
 bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   const std::size_t n = utf8.size();
-  if (n > kMaxCached || used_ + 3 + n > limit_ || finished_ || failure() != 0) return false;
+  if (n > kMaxCached || used_ + 3 + n > quick_limit_) return false;
   if (n <= 16) return TryAddShort(utf8, index);
   std::uint64_t any;
   const std::uint64_t hash = Hash(utf8, any);
@@ -262,6 +262,7 @@ void SharedStrings::NextRecord() {
   // The next record is filled where it will be written from.
   current_ = direct_ != nullptr ? pending_.get() + pending_size_ : scratch_.Reserve(kRecordRoom);
   used_ = 0;
+  quick_limit_ = failure() != 0 ? 0 : limit_;
 }
 
 void SharedStrings::EndFirstRecord() {
@@ -293,7 +294,10 @@ std::int16_t SharedStrings::LeaveDirect() {
   written_ = 0;
   pending_.reset();
   pending_size_ = 0;
-  if (e != 0) direct_failure_ = e;
+  if (e != 0) {
+    direct_failure_ = e;
+    quick_limit_ = 0;
+  }
   return e;
 }
 
@@ -344,6 +348,7 @@ std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* t
 }
 
 void SharedStrings::EndLookups() {
+  quick_limit_ = 0;
   std::vector<Slot>().swap(slots_);
   std::vector<std::uint16_t>().swap(tags_);
 }
@@ -363,6 +368,7 @@ std::int16_t SharedStrings::Finish() {
     PutFirstFiller(0);
     NextRecord();
     finished_ = true;
+    quick_limit_ = 0;
     EndLookups();
   }
   const std::int16_t e = scratch_.Flush();

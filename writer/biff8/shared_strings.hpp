@@ -149,6 +149,8 @@ class SharedStrings {
   std::size_t used_ = 0;                     // body bytes of the current record
   bool in_first_ = true;
   std::size_t limit_ = kMaxBody - kFirstFillerRoom;  // body bytes of the current record
+  // The body bytes TryAdd may fill: limit_, or 0 once the table is finished or failed.
+  std::size_t quick_limit_ = kMaxBody - kFirstFillerRoom;
   bool first_filler_ = false;                        // the first record ends with a filler
   std::uint32_t unique_ = 0;
   std::uint32_t strings_per_bucket_ = 8;
