@@ -148,6 +148,16 @@ std::vector<Case> Cases() {
        false},
       // About 2 MB of cells and 1 MB of strings in runs of sectors, one after another.
       {"many strings in order", [](clsExcelFile& w) { Cells(w, 1, 1000, 256); }, true},
+      {"repeated texts among many strings",
+       [](clsExcelFile& w) {
+         for (std::int32_t r = 1; r <= 1500; ++r) {
+           for (std::int32_t c = 1; c <= 30; ++c) {
+             const std::string text = c % 3 ? "u" + std::to_string(r * 100 + c) : "same " + std::to_string(c % 7);
+             ASSERT_EQ(w.WriteValue(2, 0, 0, 0, r, c, text), 0);
+           }
+         }
+       },
+       true},
       {"many strings, then a cell in a written block",
        [](clsExcelFile& w) {
          Cells(w, 1, 900, 256);

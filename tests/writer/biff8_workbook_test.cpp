@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -463,6 +464,41 @@ TEST(Biff8Workbook, ManySharedStringsOverContinueRecords) {
   EXPECT_EQ(book.sst.total, kStrings + 50u);
   EXPECT_EQ(book.cells.at({14, 199}).text, "s2999" + std::string(2999 % 37, 'a'));
   EXPECT_EQ(book.cells.at({99, 49}).text, "same");
+}
+
+// Texts that come again share one string while theirs is still in memory,
+// whatever their form (one byte or UTF-16 a character, up to 54 UTF-8 bytes);
+// one of 55 bytes never does. Among many other strings, whose records go to
+// the file, every cell keeps its own text.
+TEST(Biff8Workbook, RepeatedTextsShareAStringWhileItIsInMemory) {
+  const std::vector<std::string> recurring = {"north", "", "A\xC3\xA7\xC3\xA3o", "\xE4\xB8\xAD\xE6\x96\x87",
+                                              "S\xC3\xA3o Paulo", "\xF0\x9F\x98\x80 smile",
+                                              "a text of forty bytes, give or take one", std::string(54, 'm'),
+                                              std::string(55, 'n')};
+  constexpr int kRows = 2000, kCols = 40;
+  const auto text_of = [&](int r, int c) {
+    return c % 4 == 0 ? recurring[static_cast<std::size_t>(r * 7 + c) % recurring.size()]
+                      : "u" + std::to_string(r) + "/" + std::to_string(c);
+  };
+  const Book book = Write([&](clsExcelFile& writer) {
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kCols; ++c) ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, r, c, text_of(r, c)), 0);
+    }
+  });
+  EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kCols; ++c) {
+      ASSERT_EQ(book.cells.at({static_cast<std::uint16_t>(r - 1), static_cast<std::uint16_t>(c - 1)}).text, text_of(r, c));
+    }
+  }
+  std::map<std::string, std::size_t> copies;
+  for (const std::string& t : book.sst.strings) ++copies[t];
+  const std::size_t occurrences = kRows * kCols / 4 / recurring.size();  // of each recurring text, about
+  EXPECT_GE(copies[std::string(55, 'n')], occurrences - 1);
+  for (std::size_t i = 0; i + 1 < recurring.size(); ++i) {
+    EXPECT_LT(copies[recurring[i]], occurrences / 4) << recurring[i];
+    EXPECT_GE(copies[recurring[i]], 1u);
+  }
 }
 
 TEST(Biff8Workbook, CreateFileReplacesAndReportsLikeBiff2) {

@@ -125,36 +125,49 @@ std::uint64_t Hash(std::string_view bytes) {
 
 SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch)
     : scratch_(std::move(scratch)),
-      tags_(kSlots),
       slots_(kSlots),
       first_(std::make_unique_for_overwrite<std::uint8_t[]>(kRecordRoom)),
       current_(first_.get()),
-      used_(kCountsSize) {
+      used_(kCountsSize),
+      pending_(std::make_unique_for_overwrite<std::uint8_t[]>(kRunSize + kRecordRoom)) {
   buckets_.reserve(kMaxBuckets);
+}
+
+const std::uint8_t* SharedStrings::Resolve(std::uint64_t position) const {
+  const std::uint64_t record = in_first_ ? 0 : first_size_ + continued();
+  if (position >= record) return current_ + (position - record);
+  if (position < first_size_) return first_.get() + position;
+  const std::uint64_t continued_at = position - first_size_;
+  return continued_at >= written_ ? pending_.get() + (continued_at - written_) : nullptr;
+}
+
+bool SharedStrings::Holds(const Slot& held, std::string_view utf8, const UnicodeText* text) const {
+  const std::uint8_t* const string = Resolve(held.position);
+  if (string == nullptr) return false;
+  const std::size_t count = text ? text->size() : utf8.size();
+  const std::uint8_t option = text ? text->option() : 0;
+  if (ReadU16(string) != count || string[2] != option) return false;
+  if (!text) return std::memcmp(string + 3, utf8.data(), count) == 0;
+  std::array<std::uint8_t, 2 * kMaxCached> characters;
+  text->PutCharacters(characters.data(), 0, count);
+  return std::memcmp(string + 3, characters.data(), count * (option == 0 ? 1 : 2)) == 0;
 }
 
 std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const UnicodeText* text) {
   if (failure() != 0) return std::nullopt;
-  std::size_t slot = kSlots;
-  std::uint64_t hash = 0;
+  Slot* slot = nullptr;
+  std::uint16_t tag = 0;
   if (utf8.size() <= kMaxCached) {
-    hash = Hash(utf8);
-    slot = hash & (kSlots - 1);
-    const Slot& held = slots_[slot];
-    if (tags_[slot] == static_cast<std::uint16_t>(hash >> 32) && held.length == utf8.size() &&
-        std::memcmp(held.bytes, utf8.data(), utf8.size()) == 0) {
-      return held.index;
-    }
+    const std::uint64_t hash = Hash(utf8);
+    slot = &slots_[hash & (kSlots - 1)];
+    tag = static_cast<std::uint16_t>(hash >> 32);
+    if (slot->tag == tag && slot->length == utf8.size() && Holds(*slot, utf8, text)) return slot->index;
   }
-  const std::uint32_t index = Append(utf8, text);
+  std::optional<std::uint64_t> whole_at;
+  const std::uint32_t index = Append(utf8, text, whole_at);
   if (failure() != 0) return std::nullopt;
-  if (slot != kSlots) {
-    Slot& held = slots_[slot];
-    tags_[slot] = static_cast<std::uint16_t>(hash >> 32);
-    held.index = index;
-    held.length = static_cast<std::uint8_t>(utf8.size());
-    if (!utf8.empty()) std::memcpy(held.bytes, utf8.data(), utf8.size());
-  }
+  // Only a string whole in one record can be compared in place.
+  if (slot != nullptr && whole_at) *slot = Slot{*whole_at, index, tag, static_cast<std::uint8_t>(utf8.size())};
   return index;
 }
 
@@ -165,10 +178,9 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   std::uint64_t any;
   const std::uint64_t hash = Hash(utf8, any);
   if (any & 0x8080808080808080ull) return false;
-  const std::size_t slot = hash & (kSlots - 1);
-  Slot& held = slots_[slot];
+  Slot& held = slots_[hash & (kSlots - 1)];
   const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
-  if (tags_[slot] == tag && held.length == n && (n == 0 || std::memcmp(held.bytes, utf8.data(), n) == 0)) {
+  if (held.tag == tag && held.length == n && Holds(held, utf8, nullptr)) {
     index = held.index;
     return true;
   }
@@ -178,35 +190,29 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   std::uint8_t* const body = current_ + kHeadSize + used_;
   Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
   CopyShort(body + 3, utf8.data(), n);
-  CopyShort(held.bytes, utf8.data(), n);
+  held = Slot{Here(), index, tag, static_cast<std::uint8_t>(n)};
   used_ += 3 + n;
-  tags_[slot] = tag;
-  held.index = index;
-  held.length = static_cast<std::uint8_t>(n);
   return true;
 }
 
-// TryAdd for a text of at most 16 bytes, in words: the record and the slot
-// get whole words (kWordSlack past the record's end keeps the second in it).
+// TryAdd for a text of at most 16 bytes, in words: the record gets whole words
+// (kWordSlack past the record's end keeps the second in it).
 bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
   const std::size_t n = utf8.size();
   std::uint64_t low, high;
   ShortWords(utf8.data(), n, low, high);
   if ((low | high) & 0x8080808080808080ull) return false;
   const std::uint64_t hash = HashOfWords(n, low, high);
-  const std::size_t slot = hash & (kSlots - 1);
-  Slot& held = slots_[slot];
+  Slot& held = slots_[hash & (kSlots - 1)];
   const std::uint16_t tag = static_cast<std::uint16_t>(hash >> 32);
-  if (tags_[slot] == tag && held.length == n) {
-    std::uint64_t held_low, held_high;
-    std::memcpy(&held_low, held.bytes, 8);
-    std::memcpy(&held_high, held.bytes + 8, 8);
-    // Past its length a slot's bytes are not kept: compare the text's bytes only.
-    const std::uint64_t low_mask = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    const std::uint64_t high_mask = n <= 8 ? 0 : n == 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (n - 8))) - 1;
-    if (((held_low ^ low) & low_mask) == 0 && ((held_high ^ high) & high_mask) == 0) {
-      index = held.index;
-      return true;
+  if (held.tag == tag && held.length == n) {
+    if (const std::uint8_t* const string = Resolve(held.position)) {
+      std::uint64_t held_low, held_high;
+      LoadWords(reinterpret_cast<const char*>(string) + 3, n, held_low, held_high);
+      if (ReadU16(string) == n && string[2] == 0 && held_low == low && held_high == high) {
+        index = held.index;
+        return true;
+      }
     }
   }
   index = unique_++;
@@ -215,12 +221,8 @@ bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
   Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
   std::memcpy(body + 3, &low, 8);
   std::memcpy(body + 11, &high, 8);
-  std::memcpy(held.bytes, &low, 8);
-  std::memcpy(held.bytes + 8, &high, 8);
+  held = Slot{Here(), index, tag, static_cast<std::uint8_t>(n)};
   used_ += 3 + n;
-  tags_[slot] = tag;
-  held.index = index;
-  held.length = static_cast<std::uint8_t>(n);
   return true;
 }
 
@@ -246,21 +248,19 @@ void SharedStrings::NextRecord() {
     first_size_ = size;
     in_first_ = false;
     limit_ = kMaxBody;
-  } else if (direct_ != nullptr) {
+  } else {
     pending_size_ += size;
-    if (pending_size_ >= kRunSize && direct_failure_ == 0) {
-      // Whole sectors go out; the rest moves to the front.
+    if (pending_size_ >= kRunSize && failure() == 0) {
+      // Whole sectors go to the output (or the scratch file); the rest moves to the front.
       const std::size_t whole = pending_size_ / kSectorSize * kSectorSize;
-      direct_failure_ = direct_->Append(runs_, {pending_.get(), whole});
+      const std::span<const std::uint8_t> out(pending_.get(), whole);
+      if (const std::int16_t e = direct_ != nullptr ? direct_->Append(runs_, out) : scratch_.Append(out)) failure_ = e;
       written_ += whole;
       pending_size_ -= whole;
       std::memmove(pending_.get(), pending_.get() + whole, pending_size_);
     }
-  } else {
-    scratch_.Commit(size);
   }
-  // The next record is filled where it will be written from.
-  current_ = direct_ != nullptr ? pending_.get() + pending_size_ : scratch_.Reserve(kRecordRoom);
+  current_ = pending_.get() + pending_size_;
   used_ = 0;
   quick_limit_ = failure() != 0 ? 0 : limit_;
 }
@@ -272,30 +272,19 @@ void SharedStrings::EndFirstRecord() {
   NextRecord();
 }
 
-void SharedStrings::WriteDirectly(SectorWriter& sectors) {
-  direct_ = &sectors;
-  pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kRunSize + kRecordRoom);
-}
+void SharedStrings::WriteDirectly(SectorWriter& sectors) { direct_ = &sectors; }
 
 std::int16_t SharedStrings::LeaveDirect() {
   SectorWriter& sectors = *direct_;
   direct_ = nullptr;
-  if (direct_failure_ != 0) return direct_failure_;
+  if (failure() != 0) return failure();
+  // What went to the output goes to the scratch file; the records after it stay where they are.
   std::vector<std::uint8_t> chunk(64 * 1024);
-  std::int16_t e = sectors.Read(runs_, chunk, [this](std::span<const std::uint8_t> bytes) { return scratch_.Append(bytes); });
-  if (e == 0) e = scratch_.Append({pending_.get(), pending_size_});
-  if (!in_first_) {
-    // The record being filled goes on in the scratch buffer.
-    std::uint8_t* const room = scratch_.Reserve(kRecordRoom);
-    std::memcpy(room, current_, kHeadSize + used_);
-    current_ = room;
-  }
+  const std::int16_t e =
+      sectors.Read(runs_, chunk, [this](std::span<const std::uint8_t> bytes) { return scratch_.Append(bytes); });
   runs_.clear();
-  written_ = 0;
-  pending_.reset();
-  pending_size_ = 0;
   if (e != 0) {
-    direct_failure_ = e;
+    failure_ = e;
     quick_limit_ = 0;
   }
   return e;
@@ -305,7 +294,8 @@ namespace {
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 }  // namespace
 
-std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* text) {
+std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* text,
+                                    std::optional<std::uint64_t>& whole_at) {
   const std::size_t count = text ? text->size() : ascii.size();
   const std::uint8_t option = text ? text->option() : 0;
   const std::size_t unit_size = option == 0 ? 1 : 2;
@@ -320,6 +310,7 @@ std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* t
   }
   const std::uint32_t index = unique_++;
   NoteBucket();
+  whole_at = Here();
   std::uint8_t* body = current_ + kHeadSize;
   Body(body + used_).U16(static_cast<std::uint16_t>(count)).U8(option);
   used_ += 3;
@@ -332,6 +323,7 @@ std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* t
     if (n == 0) {
       // The characters go on in a CONTINUE record that starts with the option byte again.
       NextRecord();
+      whole_at.reset();
       body = current_ + kHeadSize;
       body[used_++] = option;
       continue;
@@ -350,7 +342,6 @@ std::uint32_t SharedStrings::Append(std::string_view ascii, const UnicodeText* t
 void SharedStrings::EndLookups() {
   quick_limit_ = 0;
   std::vector<Slot>().swap(slots_);
-  std::vector<std::uint16_t>().swap(tags_);
 }
 
 void SharedStrings::PutFirstFiller(std::size_t length) {
@@ -398,7 +389,8 @@ std::int16_t SharedStrings::FinishAligned(std::uint64_t before, std::uint64_t af
       (std::max(without_characters, at_least) + kSectorSize - 1) / kSectorSize * kSectorSize;
   const std::string filler(static_cast<std::size_t>(target - without_characters), ' ');
   NextRecord();
-  Append(filler, nullptr);
+  std::optional<std::uint64_t> whole_at;
+  Append(filler, nullptr, whole_at);
   return Finish();
 }
 
@@ -410,20 +402,19 @@ std::int16_t SharedStrings::WriteFirst(StreamOutput& out, std::uint32_t total) {
 }
 
 std::int16_t SharedStrings::WriteRest(StreamOutput& out, std::uint64_t sst_offset) {
-  if (direct_ != nullptr) {
-    if (const std::int16_t e = out.Put({pending_.get(), pending_size_})) return e;
-  } else {
-    // The CONTINUE records go from the scratch file straight into the output's buffer.
-    const std::uint64_t rest = scratch_.size();
-    for (std::uint64_t at = 0; at < rest;) {
-      const std::span<std::uint8_t> space = out.Space();
-      if (space.empty()) return out.Flush();
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), rest - at));
-      if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
-      out.Commit(n);
-      at += n;
-    }
+  // The CONTINUE records: from the scratch file straight into the output's buffer (none
+  // written directly), then those still in memory.
+  if (const std::int16_t e = scratch_.Flush()) return e;
+  const std::uint64_t rest = scratch_.size();
+  for (std::uint64_t at = 0; at < rest;) {
+    const std::span<std::uint8_t> space = out.Space();
+    if (space.empty()) return out.Flush();
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), rest - at));
+    if (const std::int16_t e = scratch_.Read(at, space.first(n))) return e;
+    out.Commit(n);
+    at += n;
   }
+  if (const std::int16_t e = out.Put({pending_.get(), pending_size_})) return e;
   std::vector<ExtSstEntry> entries;
   entries.reserve(buckets_.size());
   for (const Bucket& b : buckets_) {

@@ -3,10 +3,10 @@
 //
 // Strings are laid out at once in their final SST and CONTINUE records: the
 // first record (which also holds the two counts, filled in at close) stays in
-// memory, every later record goes to a scratch file when it is full, or,
-// written directly (WriteDirectly), to the output as whole sectors at its end
-// (SectorWriter), a few hundred KB at a time. So the table's size is known at
-// any time and memory stays flat.
+// memory; the later ones wait in memory until they make 256 KB, then go, as
+// whole sectors, to a scratch file, or, written directly (WriteDirectly), to
+// the output at its end (SectorWriter). So the table's size is known at any
+// time and memory stays flat.
 //
 // A string never runs on from the first record: one that does not fit in it
 // whole starts the first CONTINUE record. The first record then ends with a
@@ -14,10 +14,14 @@
 // close: FinishAligned) that makes the stream up to the CONTINUE records whole
 // sectors, so that they can stand in the output's sectors as written.
 //
-// De-duplication is bounded: a fixed table of 4096 recently used strings of up
-// to 54 UTF-8 bytes, looked up by hash. A text found there reuses its string;
-// any other text (a longer one, or one pushed out of the table by another text
-// of the same slot) becomes a new string. Readers accept repeated strings.
+// De-duplication is bounded: a fixed table of 4096 recent strings of up to 54
+// UTF-8 bytes, looked up by hash, each noted by where it stands in the table;
+// a text is compared with the string there while that is still in memory (the
+// record being filled, the first record, and the complete records not yet
+// written: a few hundred KB). A text found so reuses its string; any other
+// (a longer one, one pushed out of the table by another text of the same slot,
+// one whose string has gone to the file) becomes a new string. Readers accept
+// repeated strings.
 //
 // The last string is a filler too, that pads the table to a sector boundary
 // (FinishAligned). Unreferenced, fillers are counted among the distinct
@@ -96,7 +100,7 @@ class SharedStrings {
   std::int16_t WriteRest(StreamOutput& out, std::uint64_t sst_offset);
   const std::vector<SectorRun>& runs() const { return runs_; }
 
-  std::int16_t failure() const { return direct_failure_ != 0 ? direct_failure_ : scratch_.failure(); }
+  std::int16_t failure() const { return failure_ != 0 ? failure_ : scratch_.failure(); }
 
  private:
   static constexpr std::size_t kSlots = 4096;
@@ -106,15 +110,16 @@ class SharedStrings {
   static constexpr std::size_t kRecordRoom = kHeadSize + kMaxBody + kWordSlack;
   static constexpr std::size_t kFirstFillerRoom = 3 + kSectorSize - 1;  // count, option byte, up to 511 spaces
   static constexpr std::size_t kRunSize = 256 * 1024;  // written directly: at least this much at a time
-  // One cache line a slot. Each slot's tag (part of the hash) stands apart in
-  // tags_, 8 KB that mostly stay in the first-level cache: a new string, whose tag
-  // mostly differs, is told without reading its slot's line.
-  struct alignas(64) Slot {
+  // A recent string: where its count field stands (Here()), its number, part
+  // of its text's hash and the text's UTF-8 length (0xFF: an empty slot). Its
+  // characters are compared where the string stands, while that is in memory.
+  struct Slot {
+    std::uint64_t position = 0;
     std::uint32_t index = 0;
-    std::uint8_t length = 0xFF;  // empty
-    char bytes[kMaxCached];
+    std::uint16_t tag = 0;
+    std::uint8_t length = 0xFF;
   };
-  static_assert(sizeof(Slot) == 64);
+  static_assert(sizeof(Slot) == 16);
   static_assert(kMaxCached < 0xFF);
   struct Bucket {
     // Of the string's count field: from the start of the SST, or past the first
@@ -124,27 +129,33 @@ class SharedStrings {
     bool past_first;
   };
 
-  // Appends a new string; returns its number.
-  std::uint32_t Append(std::string_view ascii, const UnicodeText* text);
+  // Appends a new string; returns its number. `whole_at` gets Here() of its
+  // count field when it stands whole in one record.
+  std::uint32_t Append(std::string_view ascii, const UnicodeText* text, std::optional<std::uint64_t>& whole_at);
+  // The position of the next string's count field: bytes from the start of the
+  // SST, with the first record as it stands during the calls.
+  std::uint64_t Here() const { return (in_first_ ? 0 : first_size_ + continued()) + kHeadSize + used_; }
+  // The bytes at `position`, or null once they have left memory.
+  const std::uint8_t* Resolve(std::uint64_t position) const;
+  // Whether `held` is the string of the text (encoded as `text`, or ASCII).
+  bool Holds(const Slot& held, std::string_view utf8, const UnicodeText* text) const;
   void NextRecord();
   // Ends the first record during the calls: its filler takes the next number.
   void EndFirstRecord();
   // Puts the first record's filler, of `length` spaces, when it has one.
   void PutFirstFiller(std::size_t length);
   // The bytes of the CONTINUE records that are complete.
-  std::uint64_t continued() const { return direct_ != nullptr ? written_ + pending_size_ : scratch_.size(); }
+  std::uint64_t continued() const { return written_ + pending_size_; }
   bool TryAddShort(std::string_view utf8, std::uint32_t& index);
   void NoteBucket();
   // EXTSST's entries once one more string is appended.
   std::size_t BucketsAfterNext() const;
 
   ScratchBuffer scratch_;
-  std::vector<std::uint16_t> tags_;
   std::vector<Slot> slots_;
   std::unique_ptr<std::uint8_t[]> first_;  // the SST record, head included
   std::size_t first_size_ = 0;             // its framed size once complete
-  // The record being filled, head included: in first_, then in the buffer it
-  // is written from (the scratch buffer, or pending_ written directly).
+  // The record being filled, head included: in first_, then after pending_'s.
   std::uint8_t* current_;
   std::size_t used_ = 0;                     // body bytes of the current record
   bool in_first_ = true;
@@ -157,14 +168,15 @@ class SharedStrings {
   std::vector<Bucket> buckets_;
   bool finished_ = false;
 
-  // Written directly: the CONTINUE records' sectors written, and the complete
-  // records after them.
-  SectorWriter* direct_ = nullptr;
-  std::vector<SectorRun> runs_;
-  std::uint64_t written_ = 0;
+  // The complete CONTINUE records not yet written, then the one being filled;
+  // the bytes written before them (to the scratch file, or directly to the
+  // output in runs_).
   std::unique_ptr<std::uint8_t[]> pending_;
   std::size_t pending_size_ = 0;
-  std::int16_t direct_failure_ = 0;
+  std::uint64_t written_ = 0;
+  SectorWriter* direct_ = nullptr;
+  std::vector<SectorRun> runs_;
+  std::int16_t failure_ = 0;
 };
 
 }  // namespace folharo::biff8
