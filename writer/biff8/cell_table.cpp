@@ -47,6 +47,7 @@ void CellTable::EndRun() {
 }
 
 void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
+  rows_end_ = std::max<std::uint32_t>(rows_end_, row + 1u);
   RowInfo& r = rows_[row];
   r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
   const auto col = static_cast<std::uint8_t>(column);
@@ -91,6 +92,7 @@ std::int16_t CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint1
   }
   RowInfo& r = rows_[row];
   if (twips) {
+    rows_end_ = std::max<std::uint32_t>(rows_end_, row + 1u);
     r.height = *twips;
     r.flags |= kHasHeight;
   } else {
@@ -133,6 +135,7 @@ std::int16_t CellTable::StartRow(std::uint32_t key) {
     if (const std::int16_t e = WriteBlocksBefore(key >> kBlockShift)) return e;
   }
   const std::uint32_t row = key >> 8;
+  rows_end_ = std::max(rows_end_, row + 1);
   RowInfo& r = rows_[row];
   r.first_column = static_cast<std::uint8_t>(key);
   r.flags |= kHasCells;
@@ -257,13 +260,13 @@ std::int16_t CellTable::FinishDirect(std::span<const std::uint8_t> after) {
 }
 
 std::int16_t CellTable::Prepare() {
-  if (direct_ != nullptr) return WriteBlocksBefore(kBlocks);
+  if (direct_ != nullptr) return WriteBlocksBefore(std::max(open_block_, blocks_end()));
   EndRun();
   if (const std::int16_t e = scratch_.Flush()) return e;
   // Groups of neighbouring blocks that need sorting, each within the budget
   // (or one block alone, which compacts its repeats as it goes).
   std::vector<Group> groups;
-  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+  for (std::uint32_t b = 0; b < blocks_end(); ++b) {
     if (blocks_[b].cells == 0 || blocks_[b].ordered) continue;
     if (groups.empty() || groups.back().cells + blocks_[b].cells > sort_budget_) {
       groups.push_back(Group{b, b, 0, 0, 0, {}});
@@ -456,7 +459,7 @@ std::uint64_t CellTable::BlockSize(std::uint32_t block) const {
 Dimensions CellTable::dimensions() const {
   Dimensions d;
   bool any = false;
-  for (std::uint32_t r = 0; r < kRows; ++r) {
+  for (std::uint32_t r = 0; r < rows_end_; ++r) {
     const RowInfo& info = rows_[r];
     if (!(info.flags & kHasCells)) continue;
     if (!any) d.first_row = r, d.first_column = info.first_column, d.last_column_plus_1 = 0;
@@ -469,14 +472,14 @@ Dimensions CellTable::dimensions() const {
 }
 
 std::uint32_t CellTable::first_row() const {
-  for (std::uint32_t r = 0; r < kRows; ++r) {
+  for (std::uint32_t r = 0; r < rows_end_; ++r) {
     if (rows_[r].flags != 0) return r;
   }
   return 0;
 }
 
 std::uint32_t CellTable::last_row_plus_1() const {
-  for (std::uint32_t r = kRows; r > 0; --r) {
+  for (std::uint32_t r = rows_end_; r > 0; --r) {
     if (rows_[r - 1].flags != 0) return r;
   }
   return 0;
@@ -485,7 +488,7 @@ std::uint32_t CellTable::last_row_plus_1() const {
 std::vector<std::uint32_t> CellTable::DbCellOffsets(std::uint64_t start) const {
   std::vector<std::uint32_t> offsets;
   std::uint64_t at = start;
-  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+  for (std::uint32_t b = 0; b < blocks_end(); ++b) {
     const std::size_t n = RowRecordsIn(b);
     if (n == 0) continue;
     offsets.push_back(static_cast<std::uint32_t>(at + kRowRecordSize * n + blocks_[b].bytes));
@@ -496,7 +499,7 @@ std::vector<std::uint32_t> CellTable::DbCellOffsets(std::uint64_t start) const {
 
 std::uint64_t CellTable::size() const {
   std::uint64_t total = 0;
-  for (std::uint32_t b = 0; b < kBlocks; ++b) total += BlockSize(b);
+  for (std::uint32_t b = 0; b < blocks_end(); ++b) total += BlockSize(b);
   return total;
 }
 
@@ -537,7 +540,7 @@ std::int16_t CellTable::ExpandInto(StreamOutput& out, std::uint64_t begin, std::
 std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips) {
   if (const std::int16_t e = scratch_.Flush()) return e;
   std::vector<std::uint8_t> chunk(kChunkSize);
-  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+  for (std::uint32_t b = 0; b < blocks_end(); ++b) {
     const std::uint32_t first_row = b * kRowsPerBlock;
     std::array<std::uint16_t, kRowsPerBlock> listed{};  // rows with a ROW record, in order
     std::size_t n = 0;

@@ -250,11 +250,13 @@ class CellTable {
   std::int16_t SortDistributed(Group& g, std::span<std::uint8_t> chunk);
   std::int16_t ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk);
   std::size_t RowRecordsIn(std::uint32_t block) const;
+  std::uint32_t blocks_end() const { return (rows_end_ + kRowsPerBlock - 1) / kRowsPerBlock; }
   std::uint64_t BlockSize(std::uint32_t block) const;
 
   ScratchBuffer scratch_;
   std::size_t sort_budget_;
   std::vector<RowInfo> rows_;
+  std::uint32_t rows_end_ = 0;  // past the last row with cells or a height: the scans stop there
   std::vector<Block> blocks_;
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
