@@ -186,7 +186,9 @@ TEST(Biff8Direct, TheStreamIsTheSameWhicheverWayTheFileIsMade) {
     const Bytes stream = biff8::WorkbookStream(made.file);
     ASSERT_FALSE(stream.empty());
     EXPECT_TRUE(stream == biff8::WorkbookStream(sequential.file)) << "the streams differ";
-    EXPECT_EQ(made.file.size(), sequential.file.size());
+    // Once runs went to the file during the calls, the 127 sectors after the header stay free.
+    EXPECT_GE(made.file.size(), sequential.file.size());
+    EXPECT_LE(made.file.size(), sequential.file.size() + 128 * 512);
     const std::vector<biff8::Record> records = biff8::Records(stream);
     EXPECT_EQ(biff8::CheckStructure(records), std::vector<std::string>{});
   }
@@ -225,12 +227,16 @@ TEST(Biff8Direct, FailuresOfTheOutputAreKept) {
       ASSERT_EQ(writer.CreateFile(kPath), 0);
       if (f.on_read) {
         files->FailRead(1, error::kDeviceIo);
-        Cells(writer, 1, 70, 3);
+        Cells(writer, 1, 300, 256);  // about 1.4 MB: a run of blocks in the file
         EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{1}), error::kDeviceIo);
       } else {
+        // The blocks wait until they make 1 MB: the first write comes after about 220 rows.
         files->FailWrite(files->writes() + 1, error::kDiskFull);
-        Cells(writer, 1, 32, 3);
-        EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 33, 1, std::int16_t{1}), error::kDiskFull);  // writes block 0
+        std::int16_t first_failure = 0;
+        for (std::int32_t r = 1; r <= 400 && first_failure == 0; ++r) {
+          for (std::int32_t c = 1; c <= 256 && first_failure == 0; ++c) first_failure = writer.WriteValue(1, 0, 0, 0, r, c, 0.5);
+        }
+        EXPECT_EQ(first_failure, error::kDiskFull);
       }
       EXPECT_NE(writer.WriteValue(0, 0, 0, 0, 100, 1, std::int16_t{1}), 0);
       EXPECT_NE(writer.CloseFile(), 0);

@@ -537,7 +537,7 @@ TEST(Biff8Workbook, AFailedScratchWriteIsKeptAndReportedByCloseFile) {
   ASSERT_EQ(writer.CreateFile(kPath), 0);
   files->FailWrite(files->writes() + 1, error::kDiskFull);
   std::int16_t first_failure = 0;
-  for (std::int32_t r = 1; r <= 20000 && first_failure == 0; ++r) {
+  for (std::int32_t r = 1; r <= 65536 && first_failure == 0; ++r) {  // 2.5 MB of cells: written in runs of 1 MB
     first_failure = writer.WriteValue(1, 0, 0, 0, r, 1, DynamicValue(1.5));
   }
   EXPECT_EQ(first_failure, error::kDiskFull);

@@ -174,6 +174,14 @@ void CheckTables(const CompoundFile& file, const std::vector<SectorRun>& runs = 
     at = fat[at];
   }
   EXPECT_EQ(chain, (file.stream_length() + 511) / 512);
+  // Sectors before the tables that the chain does not reach are free.
+  std::vector<bool> in_chain(s, false);
+  for (const std::uint32_t e : expected) in_chain[e] = true;
+  for (std::uint32_t i = 0; i < s; ++i) {
+    if (!in_chain[i]) {
+      EXPECT_EQ(fat[i], 0xFFFFFFFFu) << "sector " << i;
+    }
+  }
   for (const std::uint32_t f : fat_sectors) EXPECT_EQ(fat[f], 0xFFFFFFFDu);
   for (const std::uint32_t d : difat_sectors) EXPECT_EQ(fat[d], 0xFFFFFFFCu);
   const std::uint32_t directory = Read32(header, 0x30);
@@ -207,6 +215,8 @@ TEST(CompoundFile, StreamsInRunsChainThemInTheirOrder) {
       {40 * 512, {{30, 4}, {0, 10}, {34, 6}, {10, 20}}},         // interleaved parts, as written
       {200 * 512 - 9, {{0, 1}, {2, 1}, {4, 196}, {1, 1}, {3, 1}}},  // runs of one sector
       {29971 * 512 - 7, {{29936, 35}, {0, 29936}}},              // with DIFAT sectors
+      {4096, {{0, 4}, {5, 4}}},                                  // a free sector between runs
+      {300 * 512, {{127, 200}, {400, 100}}},                     // free ones first, and between
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -219,7 +229,7 @@ TEST(CompoundFile, StreamsInRunsChainThemInTheirOrder) {
       {{0, 7}},                  // one short
       {{0, 9}},                  // one too many
       {{0, 4}, {3, 4}},          // overlapping
-      {{0, 4}, {5, 4}},          // a gap
+      {{3, 4}, {0, 4}, {2, 1}},  // one sector in two runs
   };
   for (const auto& runs : wrong) EXPECT_FALSE(CompoundFile::ForStream(4096, runs).has_value());
 }

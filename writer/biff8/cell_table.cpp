@@ -22,6 +22,8 @@ std::size_t DbCellSize(std::size_t row_records) { return kHeadSize + 4 + 2 * row
 // The open block written directly: its ROW records, its cells, its DBCELL.
 constexpr std::size_t kBlockBufferSize =
     CellTable::kRowsPerBlock * (kRowRecordSize + 256 * kLargestCellRecord) + kHeadSize + 4 + 2 * CellTable::kRowsPerBlock;
+// Written directly, complete blocks wait until they make this much.
+constexpr std::size_t kStageSize = 512 * 1024;
 
 }  // namespace
 
@@ -74,8 +76,21 @@ void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t a
 
 void CellTable::WriteDirectly(SectorWriter& sectors) {
   direct_ = &sectors;
-  block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSectorSize + kBlockBufferSize);
-  area_ = block_.get() + kSectorSize;
+  // Room for the bytes carried past the last unit written and the open block;
+  // more once a block is complete (GrowStage).
+  block_ = std::make_unique_for_overwrite<std::uint8_t[]>(SectorWriter::kRunUnit + kBlockBufferSize);
+  staged_begin_ = staged_end_ = area_ = block_.get() + SectorWriter::kRunUnit;
+}
+
+void CellTable::GrowStage() {
+  if (staged_) return;
+  // A table that falls back before its first block is complete never takes this memory.
+  auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(SectorWriter::kRunUnit + kStageSize + kBlockBufferSize);
+  std::memcpy(grown.get(), block_.get(), static_cast<std::size_t>(staged_end_ - block_.get()));
+  staged_begin_ = grown.get() + (staged_begin_ - block_.get());
+  staged_end_ = grown.get() + (staged_end_ - block_.get());
+  block_ = std::move(grown);
+  staged_ = true;
 }
 
 std::int16_t CellTable::SetDefaultHeight(std::uint16_t twips) {
@@ -172,14 +187,15 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
     RowStarts(b, 0, rows_size, {listed.data(), n}, starts);
     put = Frame(DbCell{static_cast<std::uint32_t>(rows_size + cell_bytes), {starts.data(), n}},
                 area_ + block_end_);
-    // Whole sectors go out; the bytes past the last one wait, before the next block.
-    std::uint8_t* const start = first - carried_;
-    std::memcpy(start, carry_.data(), carried_);
-    const std::size_t total = static_cast<std::size_t>(put - start);
-    const std::size_t whole = total / kSectorSize * kSectorSize;
-    if (const std::int16_t e = direct_->Append(runs_, {start, whole})) return e;
-    carried_ = total - whole;
-    std::memcpy(carry_.data(), start + whole, carried_);
+    // The block joins those waiting; a block with fewer ROW records than it had
+    // room for moves up to them.
+    if (first != staged_end_) {
+      std::memmove(staged_end_, first, static_cast<std::size_t>(put - first));
+      put -= first - staged_end_;
+    }
+    staged_end_ = put;
+    GrowStage();
+    if (const std::int16_t e = WriteStaged()) return e;
     blocks_[b].bytes = cell_bytes;
     block_end_ = kRowArea;
     rows_written_ = true;
@@ -239,23 +255,42 @@ std::int16_t CellTable::LeaveDirect() {
   };
   std::vector<std::uint8_t> chunk(kChunkSize);
   if (const std::int16_t e = sectors.Read(runs_, chunk, feed)) return e;
-  if (const std::int16_t e = feed({carry_.data(), carried_})) return e;
+  for (const std::uint8_t* at = staged_begin_; at < staged_end_; at += chunk.size()) {
+    const auto n = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(staged_end_ - at));
+    if (const std::int16_t e = feed({at, n})) return e;
+  }
   if (held != 0) return error::kInternal;
   for (std::size_t pos = kRowArea; pos < block_end_; pos += kHeadSize + ReadU16(area_ + pos + 2)) {
     if (const std::int16_t e = AddWritten(area_ + pos)) return e;
   }
   block_.reset();
-  area_ = nullptr;
+  area_ = staged_begin_ = staged_end_ = nullptr;
   runs_.clear();
-  carried_ = 0;
+  return 0;
+}
+
+std::int16_t CellTable::WriteStaged() {
+  if (static_cast<std::size_t>(staged_end_ - staged_begin_) < kStageSize) {
+    area_ = staged_end_;
+    return 0;
+  }
+  // Whole units go out; the bytes past the last one move to the front, before the next block.
+  const std::size_t whole = static_cast<std::size_t>(staged_end_ - staged_begin_) / SectorWriter::kRunUnit *
+                            SectorWriter::kRunUnit;
+  if (const std::int16_t e = direct_->AppendRun(runs_, {staged_begin_, whole})) return e;
+  const std::size_t carried = static_cast<std::size_t>(staged_end_ - staged_begin_) - whole;
+  area_ = block_.get() + SectorWriter::kRunUnit;
+  std::memmove(area_ - carried, staged_begin_ + whole, carried);
+  staged_begin_ = area_ - carried;
+  staged_end_ = area_;
   return 0;
 }
 
 std::int16_t CellTable::FinishDirect(std::span<const std::uint8_t> after) {
-  std::vector<std::uint8_t> end(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(carried_));
+  std::vector<std::uint8_t> end(staged_begin_, staged_end_);
   end.insert(end.end(), after.begin(), after.end());
   end.resize((end.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
-  carried_ = 0;
+  staged_begin_ = staged_end_;
   return direct_->Append(runs_, end);
 }
 

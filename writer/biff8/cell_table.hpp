@@ -17,19 +17,20 @@
 // no order at all is read about twice, not once per group.
 //
 // Written directly (WriteDirectly, the usual case), the table goes to the
-// output file as the calls come instead, as whole sectors at the file's end
-// (SectorWriter): the cells of one open block wait in memory, and when a cell
-// of a later block comes the open block is written out whole (ROW records,
-// cells, DBCELL: offsets within the block only; the buffer holds the largest,
-// about 150 KB), so its bytes reach the kernel once; what goes past its last
-// whole sector waits for the next block. A row's cells go on with one range
-// check each; its column range and size are counted when it ends. This holds
-// while cells come in row and column order, once each. Anything that would
-// change a block already written, or come out of order within the open block
-// (a cell there, again or anew; a row height there; another default row
-// height once a ROW record is out), turns the table, once, into the scratch
-// table above: the written blocks are read back from the output and noted in
-// order, with the open block's cells, as if they had come that way.
+// output file as the calls come instead, in runs of whole 64 KB units at its
+// end (SectorWriter): the cells of one open block wait in memory, and when a
+// cell of a later block comes the open block is completed (ROW records, cells,
+// DBCELL: offsets within the block only; the largest is about 150 KB) and
+// joins the complete blocks waiting; once they make 512 KB, their whole units go
+// out, so that each byte reaches the kernel once, in large writes. A row's
+// cells go on with one range check each; its column range and size are
+// counted when it ends. This holds while cells come in row and column order,
+// once each. Anything that would change a block already complete, or come out
+// of order within the open block (a cell there, again or anew; a row height
+// there; another default row height once a ROW record is out), turns the
+// table, once, into the scratch table above: the written blocks are read back
+// from the output and noted in order, with those waiting and the open block's
+// cells, as if they had come that way.
 
 #include <algorithm>
 #include <array>
@@ -191,6 +192,11 @@ class CellTable {
   // the blocks before that row's; 0 or the write failure.
   std::int16_t StartRow(std::uint32_t key);
   void EndRow();
+  // Writes out the blocks waiting once they make kStageSize, in whole units,
+  // and places the next block's area; 0 or the write failure.
+  std::int16_t WriteStaged();
+  // Gives block_ room for the blocks waiting, once.
+  void GrowStage();
   // Writes blocks open_block_..end-1 (those with ROW records) to the output; `end` opens.
   std::int16_t WriteBlocksBefore(std::uint32_t end);
   // The DBCELL offsets of a block whose first ROW record stands at `block_start`
@@ -279,14 +285,18 @@ class CellTable {
   // block_end_, then its DBCELL.
   SectorWriter* direct_ = nullptr;
   std::vector<SectorRun> runs_;
-  std::array<std::uint8_t, kSectorSize> carry_{};  // the written blocks' bytes past their last whole sector
-  std::size_t carried_ = 0;
+
   std::uint32_t open_block_ = 0;
   std::uint32_t next_key_ = 0;
   std::uint32_t row_end_key_ = 0;
   bool row_open_ = false;
-  std::unique_ptr<std::uint8_t[]> block_;  // a sector's room for the carried bytes, then the area
+  // The bytes past the last unit written and the complete blocks after them
+  // [staged_begin_, staged_end_), then the open block's area (area_).
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::uint8_t* staged_begin_ = nullptr;
+  std::uint8_t* staged_end_ = nullptr;
   std::uint8_t* area_ = nullptr;
+  bool staged_ = false;  // block_ has room for kStageSize
   std::size_t block_end_ = kRowArea;
   std::size_t row_start_ = kRowArea;  // where the open row's cells start in block_
   std::uint16_t default_twips_ = 255;

@@ -60,7 +60,7 @@ std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length)
 
 std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length, std::vector<SectorRun> runs) {
   if (stream_length < kMinStreamLength || stream_length > kMaxStreamLength) return std::nullopt;
-  const auto sectors = static_cast<std::uint32_t>((stream_length + kSectorSize - 1) / kSectorSize);
+  const auto needed = static_cast<std::uint32_t>((stream_length + kSectorSize - 1) / kSectorSize);
   std::erase_if(runs, [](const SectorRun& r) { return r.count == 0; });
   std::vector<Placed> placed;
   placed.reserve(runs.size());
@@ -68,12 +68,15 @@ std::optional<CompoundFile> CompoundFile::ForStream(std::uint64_t stream_length,
     placed.push_back({runs[i], i + 1 < runs.size() ? runs[i + 1].first : kEndOfChain});
   }
   std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.run.first < b.run.first; });
-  std::uint64_t covered = 0;
+  // Sectors between the runs stay free; the tables follow the last run.
+  std::uint64_t end = 0, count = 0;
   for (const Placed& p : placed) {
-    if (p.run.first != covered) return std::nullopt;
-    covered += p.run.count;
+    if (p.run.first < end) return std::nullopt;
+    end = std::uint64_t{p.run.first} + p.run.count;
+    count += p.run.count;
   }
-  if (covered != sectors) return std::nullopt;
+  if (count != needed || end > kMaxStreamLength / kSectorSize) return std::nullopt;
+  const auto sectors = static_cast<std::uint32_t>(end);
   const AllocationCounts counts = AllocationFor(sectors);
   return CompoundFile(stream_length, sectors, std::move(placed), runs.front().first, counts.fat, counts.difat);
 }
@@ -122,7 +125,7 @@ Sector CompoundFile::FatSector(std::uint32_t k) const {
     if (at < stream_sectors_) {
       // Within a run the chain goes to the next sector; from its last, to the next run's first.
       while (at >= run->run.first + run->run.count) ++run;
-      entry = at + 1 < run->run.first + run->run.count ? at + 1 : run->next;
+      if (at >= run->run.first) entry = at + 1 < run->run.first + run->run.count ? at + 1 : run->next;
     } else if (at < difat_start) {
       entry = kFatSector;
     } else if (at < difat_start + difat_sectors_) {

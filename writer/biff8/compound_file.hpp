@@ -50,12 +50,13 @@ class CompoundFile {
   // The file for a stream of `stream_length` bytes in sectors 0..S-1 in order;
   // nullopt below 4096 bytes (pad it first) or above 2 GB.
   static std::optional<CompoundFile> ForStream(std::uint64_t stream_length);
-  // The same in `runs`, in stream order; nullopt also when they do not cover
-  // sectors 0..S-1 once each.
+  // The same in `runs`, in stream order, which may leave sectors free between
+  // them; nullopt also when they overlap or hold more or fewer sectors than
+  // the stream needs. The tables follow the last run's sectors.
   static std::optional<CompoundFile> ForStream(std::uint64_t stream_length, std::vector<SectorRun> runs);
 
   std::uint64_t stream_length() const { return stream_length_; }
-  std::uint32_t stream_sectors() const { return stream_sectors_; }  // S
+  std::uint32_t stream_sectors() const { return stream_sectors_; }  // S, free ones between runs included
   std::uint32_t fat_sectors() const { return fat_sectors_; }        // F, from sector S on
   std::uint32_t difat_sectors() const { return difat_sectors_; }    // D, from sector S + F on
   std::uint32_t directory_sector() const { return stream_sectors_ + fat_sectors_ + difat_sectors_; }

@@ -4,6 +4,14 @@
 
 namespace folharo::biff8 {
 
+std::int16_t SectorWriter::AppendRun(std::vector<SectorRun>& runs, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() % kRunUnit != 0) return error::kInternal;
+  constexpr auto kUnitSectors = static_cast<std::uint32_t>(kRunUnit / kSectorSize);
+  // The sector at a unit's start: the header fills the first sector of the file.
+  if (next_ % kUnitSectors != kUnitSectors - 1) next_ = (next_ / kUnitSectors + 1) * kUnitSectors - 1;
+  return Append(runs, bytes);
+}
+
 std::int16_t SectorWriter::Append(std::vector<SectorRun>& runs, std::span<const std::uint8_t> bytes) {
   if (bytes.size() % kSectorSize != 0) return error::kInternal;
   if (bytes.empty()) return 0;

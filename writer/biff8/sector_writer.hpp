@@ -1,9 +1,14 @@
 #pragma once
 // The file's sectors after the header, handed out in order to the parts of the
 // Workbook stream that are written as they are complete (the cell table, the
-// shared strings' CONTINUE records): each write of whole sectors goes to the
-// file's end and is noted as a run of its part. The compound file's FAT then
-// chains the runs in stream order.
+// shared strings' CONTINUE records): each write goes to the file's end and is
+// noted as a run of its part. The compound file's FAT then chains the runs in
+// stream order.
+//
+// During the calls the parts write runs of whole 64 KB units at file offsets
+// that are multiples of 64 KB (the first leaves the 127 sectors after the
+// header free), so that the kernel can keep the file in large pages: that
+// halves its work for each byte written.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,8 +26,12 @@ class SectorWriter {
   SectorWriter(const SectorWriter&) = delete;
   SectorWriter& operator=(const SectorWriter&) = delete;
 
-  // Writes `bytes`, whole sectors, at the file's end and notes them in `runs`;
+  static constexpr std::size_t kRunUnit = 64 * 1024;
+
+  // Writes `bytes`, whole units, at the file's end and notes them in `runs`;
   // 0 or the write failure.
+  std::int16_t AppendRun(std::vector<SectorRun>& runs, std::span<const std::uint8_t> bytes);
+  // The same for whole sectors, at close.
   std::int16_t Append(std::vector<SectorRun>& runs, std::span<const std::uint8_t> bytes);
   // Reads the bytes of `runs`, in order, a chunk at a time: calls
   // `visit(bytes)` with each piece; 0 or the read failure.

@@ -251,10 +251,10 @@ void SharedStrings::NextRecord() {
   } else {
     pending_size_ += size;
     if (pending_size_ >= kRunSize && failure() == 0) {
-      // Whole sectors go to the output (or the scratch file); the rest moves to the front.
-      const std::size_t whole = pending_size_ / kSectorSize * kSectorSize;
+      // Whole units go to the output (or the scratch file); the rest moves to the front.
+      const std::size_t whole = pending_size_ / SectorWriter::kRunUnit * SectorWriter::kRunUnit;
       const std::span<const std::uint8_t> out(pending_.get(), whole);
-      if (const std::int16_t e = direct_ != nullptr ? direct_->Append(runs_, out) : scratch_.Append(out)) failure_ = e;
+      if (const std::int16_t e = direct_ != nullptr ? direct_->AppendRun(runs_, out) : scratch_.Append(out)) failure_ = e;
       written_ += whole;
       pending_size_ -= whole;
       std::memmove(pending_.get(), pending_.get() + whole, pending_size_);

@@ -3,10 +3,10 @@
 //
 // Strings are laid out at once in their final SST and CONTINUE records: the
 // first record (which also holds the two counts, filled in at close) stays in
-// memory; the later ones wait in memory until they make 256 KB, then go, as
-// whole sectors, to a scratch file, or, written directly (WriteDirectly), to
-// the output at its end (SectorWriter). So the table's size is known at any
-// time and memory stays flat.
+// memory; the later ones wait in memory until they make 256 KB, then go, in
+// whole 64 KB units, to a scratch file, or, written directly (WriteDirectly),
+// to the output at its end (SectorWriter). So the table's size is known at
+// any time and memory stays flat.
 //
 // A string never runs on from the first record: one that does not fit in it
 // whole starts the first CONTINUE record. The first record then ends with a
@@ -18,7 +18,7 @@
 // UTF-8 bytes, looked up by hash, each noted by where it stands in the table;
 // a text is compared with the string there while that is still in memory (the
 // record being filled, the first record, and the complete records not yet
-// written: a few hundred KB). A text found so reuses its string; any other
+// written: up to about 256 KB). A text found so reuses its string; any other
 // (a longer one, one pushed out of the table by another text of the same slot,
 // one whose string has gone to the file) becomes a new string. Readers accept
 // repeated strings.
@@ -109,7 +109,7 @@ class SharedStrings {
   static constexpr std::size_t kWordSlack = 16;  // room for whole-word stores past the record's end
   static constexpr std::size_t kRecordRoom = kHeadSize + kMaxBody + kWordSlack;
   static constexpr std::size_t kFirstFillerRoom = 3 + kSectorSize - 1;  // count, option byte, up to 511 spaces
-  static constexpr std::size_t kRunSize = 256 * 1024;  // written directly: at least this much at a time
+  static constexpr std::size_t kRunSize = 256 * 1024;  // the CONTINUE records written at a time, at least
   // A recent string: where its count field stands (Here()), its number, part
   // of its text's hash and the text's UTF-8 length (0xFF: an empty slot). Its
   // characters are compared where the string stands, while that is in memory.
