@@ -284,8 +284,9 @@ TEST(CompoundFile, WriteTablesLeavesTheFillToTheStream) {
 }
 
 TEST(CompoundFile, WriteTailReportsTheFileLayersFailure) {
-  const auto file = CompoundFile::ForStream(13843 * 512);  // a tail of several writes
-  for (const int failing : {1, 2, 14}) {  // 112 sectors in 14 writes
+  const auto file = CompoundFile::ForStream(300000ull * 512);  // a tail of several writes
+  ASSERT_EQ(file->fat_sectors() + file->difat_sectors() + 1, 2382u);
+  for (const int failing : {1, 2, 19}) {  // 2382 sectors in 19 writes of 128
     const auto files = std::make_shared<MemoryFileSystem>();
     OpenResult opened = files->Open("out.xls");
     files->FailWrite(failing, error::kDiskFull);

@@ -170,8 +170,8 @@ Sector CompoundFile::TailSector(std::uint32_t n) const {
 }
 
 std::int16_t CompoundFile::WriteTailFrom(OutputFile& file, std::size_t fill) const {
-  constexpr std::size_t kSectorsPerWrite = 8;
-  std::array<std::uint8_t, kSectorsPerWrite * kSectorSize> buffer{};
+  constexpr std::size_t kSectorsPerWrite = 128;  // 64 KB a write
+  std::vector<std::uint8_t> buffer(kSectorsPerWrite * kSectorSize);
   std::size_t used = fill;  // the buffer starts zeroed: the fill is already there
   const std::uint32_t sectors = fat_sectors_ + difat_sectors_ + 1;
   for (std::uint32_t n = 0; n < sectors; ++n) {
