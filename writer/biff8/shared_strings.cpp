@@ -256,6 +256,7 @@ void SharedStrings::NextRecord() {
       const std::span<const std::uint8_t> out(pending_.get(), whole);
       if (const std::int16_t e = direct_ != nullptr ? direct_->AppendRun(runs_, out) : scratch_.Append(out)) failure_ = e;
       written_ += whole;
+      Rewarm();
       pending_size_ -= whole;
       std::memmove(pending_.get(), pending_.get() + whole, pending_size_);
     }

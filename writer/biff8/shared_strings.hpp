@@ -74,6 +74,12 @@ class SharedStrings {
   // No text comes any more (Add and TryAdd are not called again): the recent
   // table's memory goes back before the sheet is assembled.
   void EndLookups();
+  // Brings the recent table back into the cache after a large write to the
+  // output: the kernel's copy of the bytes pushes it out, and every lookup
+  // would then wait on memory.
+  void Rewarm() const {
+    for (std::size_t i = 0; i < slots_.size(); i += 64 / sizeof(Slot)) __builtin_prefetch(&slots_[i]);
+  }
 
   // Ends the last record. After this, size() is the bytes of the SST and its
   // CONTINUE records, and ExtSstSize() that of EXTSST, heads included.

@@ -97,7 +97,9 @@ std::optional<std::uint16_t> Workbook::CellXf(CellAttributes attributes) {
 
 template <typename Cell>
 std::int16_t Workbook::AddCell(const Cell& cell) {
+  const std::uint32_t sectors = sectors_.next_sector();
   if (const std::int16_t e = FollowCells(cells_.Add(cell))) failure_ = e;
+  if (sectors_.next_sector() != sectors) strings_.Rewarm();  // blocks of cells went out
   return failure_;
 }
 
