@@ -2,24 +2,27 @@
 // An Excel 97-2003 workbook (BIFF8 in a compound file) with one worksheet,
 // written from the calls of clsExcelFile after its shared validation.
 //
-// The output file is opened at once. Text cells' strings go to a scratch file
-// as the calls come; everything else but the cells is small and held in memory,
-// the last call winning. The Workbook stream is the globals (fonts, formats,
-// XFs, the shared strings, padded with an unreferenced last string so that the
-// cell table starts on a 512-byte boundary of the stream), the worksheet (page
-// setup, column widths, the cell table in row blocks, WINDOW2, EOF).
+// The output file is opened at once. Text cells' strings go to the shared
+// strings as the calls come; everything else but the cells is small and held
+// in memory, the last call winning. The Workbook stream is the globals (fonts,
+// formats, XFs, the shared strings, padded with unreferenced strings so that
+// their CONTINUE records and the cell table start on 512-byte boundaries of
+// the stream), the worksheet (page setup, column widths, the cell table in row
+// blocks, WINDOW2, EOF).
 //
-// Where the file layer reads back and truncates, the cell table goes straight
-// to the output during the calls (CellTable::WriteDirectly), at file offset 512
-// as the stream's sectors from the table on; CloseFile writes WINDOW2 and EOF
-// after it, then the stream's start (globals, the sheet's records up to
-// DIMENSIONS) in the sectors after those, the allocation tables, and the
-// container header at offset 0: the rotated layout of compound_file.hpp. With a
-// file password, or once cells, row heights or the default height would change
-// a block already written, the cells go to a scratch file instead, and
-// CloseFile writes the whole file in one sequential pass: the header, the
-// stream in order, the allocation tables. Both give the same stream for the
-// same calls.
+// Where the file layer reads back and truncates, the cell table and the shared
+// strings' CONTINUE records go straight to the output during the calls
+// (WriteDirectly), as runs of sectors at the file's end (SectorWriter): their
+// final bytes, in the order they are complete. CloseFile writes what remains
+// of the cell table, WINDOW2 and EOF, then the stream's start (globals and the
+// SST record) and what lies between the CONTINUE records written and the cell
+// table (the last CONTINUE records, EXTSST, the sheet's records up to
+// DIMENSIONS), the allocation tables chaining the runs in stream order, and
+// the container header at offset 0. With a file password, or once cells, row
+// heights or the default height would change a block already complete, the
+// cells and the strings go to scratch files instead, and CloseFile writes the
+// whole file in one sequential pass: the header, the stream in order, the
+// allocation tables. Both give the same stream for the same calls.
 //
 // Peak memory stays about the same whatever the number of cells. A failure is
 // kept: every later call, and CloseFile, reports it. Releasing a workbook
