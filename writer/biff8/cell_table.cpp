@@ -29,9 +29,18 @@ constexpr std::size_t kStageSize = 512 * 1024;
 
 CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget)
     : scratch_(std::move(scratch)),
-      sort_budget_(std::max(sort_budget, kSmallestSortBudget)),
-      rows_(kRows),
-      blocks_(kBlocks) {}
+      sort_budget_(std::max(sort_budget, kSmallestSortBudget)) {}
+
+CellTable::RowInfo& CellTable::UsedRow(std::uint32_t row) {
+  // Whole blocks of rows, and their blocks, as far as the last used: a sheet of
+  // a few rows never touches the rest.
+  if (row >= rows_.size()) {
+    rows_.resize(std::min<std::size_t>(kRows, std::max<std::size_t>(2 * rows_.size(), (row / kRowsPerBlock + 1) * kRowsPerBlock)));
+    blocks_.resize(rows_.size() / kRowsPerBlock);
+  }
+  rows_end_ = std::max(rows_end_, row + 1);
+  return rows_[row];
+}
 
 void CellTable::EndRun() {
   if (run_.cells == 0) return;
@@ -49,8 +58,7 @@ void CellTable::EndRun() {
 }
 
 void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
-  rows_end_ = std::max<std::uint32_t>(rows_end_, row + 1u);
-  RowInfo& r = rows_[row];
+  RowInfo& r = UsedRow(row);
   r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
   const auto col = static_cast<std::uint8_t>(column);
   if (!(r.flags & kHasCells)) {
@@ -86,9 +94,12 @@ void CellTable::GrowStage() {
   if (staged_) return;
   // A table that falls back before its first block is complete never takes this memory.
   auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(SectorWriter::kRunUnit + kStageSize + kBlockBufferSize);
-  std::memcpy(grown.get(), block_.get(), static_cast<std::size_t>(staged_end_ - block_.get()));
+  // What waits, and the open block's area, ROW room and cells.
+  std::memcpy(grown.get() + (staged_begin_ - block_.get()), staged_begin_,
+              static_cast<std::size_t>(area_ + block_end_ - staged_begin_));
   staged_begin_ = grown.get() + (staged_begin_ - block_.get());
   staged_end_ = grown.get() + (staged_end_ - block_.get());
+  area_ = grown.get() + (area_ - block_.get());
   block_ = std::move(grown);
   staged_ = true;
 }
@@ -105,13 +116,12 @@ std::int16_t CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint1
   if (direct_ != nullptr && row / kRowsPerBlock < open_block_) {
     if (const std::int16_t e = LeaveDirect()) return e;
   }
-  RowInfo& r = rows_[row];
   if (twips) {
-    rows_end_ = std::max<std::uint32_t>(rows_end_, row + 1u);
+    RowInfo& r = UsedRow(row);
     r.height = *twips;
     r.flags |= kHasHeight;
-  } else {
-    r.flags &= static_cast<std::uint8_t>(~kHasHeight);
+  } else if (row < rows_.size()) {
+    rows_[row].flags &= static_cast<std::uint8_t>(~kHasHeight);
   }
   return 0;
 }
@@ -149,9 +159,9 @@ std::int16_t CellTable::StartRow(std::uint32_t key) {
   if (key >> kBlockShift > open_block_) {
     if (const std::int16_t e = WriteBlocksBefore(key >> kBlockShift)) return e;
   }
+  if (area_ != block_.get() + SectorWriter::kRunUnit) GrowStage();
   const std::uint32_t row = key >> 8;
-  rows_end_ = std::max(rows_end_, row + 1);
-  RowInfo& r = rows_[row];
+  RowInfo& r = UsedRow(row);
   r.first_column = static_cast<std::uint8_t>(key);
   r.flags |= kHasCells;
   row_open_ = true;
@@ -162,7 +172,7 @@ std::int16_t CellTable::StartRow(std::uint32_t key) {
 
 std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
   EndRow();
-  for (std::uint32_t b = open_block_; b < end; ++b) {
+  for (std::uint32_t b = open_block_; b < std::min(end, blocks_end()); ++b) {
     // The ROW records go right before the cells, the DBCELL right after them.
     std::array<std::uint16_t, kRowsPerBlock> listed{};
     std::size_t n = 0;
@@ -170,6 +180,8 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
       if (rows_[r].flags != 0) listed[n++] = static_cast<std::uint16_t>(r);
     }
     if (n == 0) continue;
+    // A block after complete ones that wait needs the room for them.
+    if (area_ != block_.get() + SectorWriter::kRunUnit) GrowStage();
     std::uint8_t* const first = area_ + kRowArea - kRowRecordSize * n;
     std::uint8_t* put = first;
     for (std::size_t k = 0; k < n; ++k) {
@@ -194,7 +206,6 @@ std::int16_t CellTable::WriteBlocksBefore(std::uint32_t end) {
       put -= first - staged_end_;
     }
     staged_end_ = put;
-    GrowStage();
     if (const std::int16_t e = WriteStaged()) return e;
     blocks_[b].bytes = cell_bytes;
     block_end_ = kRowArea;

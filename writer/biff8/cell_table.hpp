@@ -4,8 +4,9 @@
 // cells in row and column order, then a DBCELL.
 //
 // Memory stays flat whatever the number and order of cells: per row its column
-// range, height and bytes of cells (65,536 x 8 bytes), per block of rows where its cells lie in
-// the scratch file. A block whose cells came in row and column order, one after
+// range, height and bytes of cells (8 bytes, as far as the last row used), per
+// block of rows where its cells lie in the scratch file. A block whose cells
+// came in row and column order, one after
 // another, is read back from the scratch file as it stands (cell_scratch
 // keeps the cells that continue a row short there). Any other block (cells out
 // of order, interleaved with other blocks, or written twice) is sorted at close,
@@ -257,12 +258,15 @@ class CellTable {
   std::int16_t ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk);
   std::size_t RowRecordsIn(std::uint32_t block) const;
   std::uint32_t blocks_end() const { return (rows_end_ + kRowsPerBlock - 1) / kRowsPerBlock; }
+  // The row's entry, rows_ and blocks_ grown to hold its block; the row counts as used.
+  RowInfo& UsedRow(std::uint32_t row);
   std::uint64_t BlockSize(std::uint32_t block) const;
 
   ScratchBuffer scratch_;
   std::size_t sort_budget_;
   std::vector<RowInfo> rows_;
   std::uint32_t rows_end_ = 0;  // past the last row with cells or a height: the scans stop there
+  // rows_ holds whole blocks of rows up to rows_end_ at least, blocks_ those blocks.
   std::vector<Block> blocks_;
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
