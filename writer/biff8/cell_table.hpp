@@ -6,9 +6,9 @@
 // Memory stays flat whatever the number and order of cells: per row its column
 // range, height and bytes of cells (8 bytes, as far as the last row used), per
 // block of rows where its cells lie in the scratch file. A block whose cells
-// came in row and column order, one after
-// another, is read back from the scratch file as it stands (cell_scratch
-// keeps the cells that continue a row short there). Any other block (cells out
+// came in row and column order, one after another, is read back from the
+// scratch file as it stands (cell_scratch keeps the cells that continue a row
+// short there). Any other block (cells out
 // of order, interleaved with other blocks, or written twice) is sorted at close,
 // in groups of neighbouring blocks that fit a fixed budget of cells: each
 // group's cells are gathered, sorted, the last of each cell kept, and the
