@@ -94,9 +94,12 @@ void CellTable::GrowStage() {
   if (staged_) return;
   // A table that falls back before its first block is complete never takes this memory.
   auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(SectorWriter::kRunUnit + kStageSize + kBlockBufferSize);
-  // What waits, and the open block's area, ROW room and cells.
+  // What waits, and the open block's cells, if any.
   std::memcpy(grown.get() + (staged_begin_ - block_.get()), staged_begin_,
-              static_cast<std::size_t>(area_ + block_end_ - staged_begin_));
+              static_cast<std::size_t>(staged_end_ - staged_begin_));
+  if (block_end_ > kRowArea) {
+    std::memcpy(grown.get() + (area_ - block_.get()) + kRowArea, area_ + kRowArea, block_end_ - kRowArea);
+  }
   staged_begin_ = grown.get() + (staged_begin_ - block_.get());
   staged_end_ = grown.get() + (staged_end_ - block_.get());
   area_ = grown.get() + (area_ - block_.get());
