@@ -109,6 +109,11 @@ xvfb_pid=$!
 exec {display_fd}>&-
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
+# One server for the whole run, until cleanup ends it: a program that starts while
+# a server is shutting down after its idle time loses its connection (and sees no
+# files). It has to start first: with a server running, `wineserver -p` fails.
+mkdir -p "$WINEPREFIX"
+wineserver -p || fail "wineserver did not start"
 timeout 300 wineboot -i >/dev/null 2>&1 || fail "wineboot did not finish in 300 s"
 # Wine draws the window frames itself (no window manager on Xvfb), so the
 # screenshot shows the caption as Windows would.
@@ -171,6 +176,16 @@ cmp "$work/linux/converted.xls" "$unicode_dir/saída.xls" || fail "folharo-conve
 cmp "$work/linux/converted.xls" "$work/stdout.xls" || fail "folharo-convert.exe wrote another file to standard output"
 ls -A "$unicode_dir" | grep -q '\.tmp$' && fail "folharo-convert.exe left a temporary file"
 echo "same file as on Linux, by name and through standard output"
+
+step "folharo-convert.exe: 65,536 rows to BIFF8, its cells and strings written out during the calls"
+# About 2.5 MB of cells and 600 KB of strings: runs of sectors through the Win32 file layer.
+{ echo "n;t"; for i in $(seq 1 65535); do echo "$i;t$i"; done; } >"$work/rows.csv"
+"$linux_build/bin/folharo-convert" -q --format=biff8 "$work/rows.csv" "$work/linux/rows.xls" ||
+  fail "the Linux folharo-convert failed on 65,536 rows"
+(cd "$work" && timeout 300 wine "$bin/folharo-convert.exe" -q --format=biff8 rows.csv rows.xls) ||
+  fail "folharo-convert.exe failed on 65,536 rows"
+cmp "$work/linux/rows.xls" "$work/rows.xls" || fail "folharo-convert.exe wrote another BIFF8 file of 65,536 rows"
+echo "the same BIFF8 file as on Linux"
 
 step "folharo-export.exe at the root of a drive: the folder text ends in a backslash"
 mkdir -p "$work/root"
