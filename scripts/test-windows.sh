@@ -3,8 +3,8 @@
 # the unit tests, folharo.exe on a virtual display (click "Exportar", the box
 # "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png),
 # folharo-export.exe, BIFF8 containers written through the Win32 file layer, and
-# folharo-convert.exe (its unit tests, and a CSV in a folder with a non-ASCII
-# name converted to the same file as on Linux).
+# folharo-convert.exe (its unit tests, a CSV in a folder with a non-ASCII name
+# and a CSV of 65,536 rows to BIFF8, each converted to the same file as on Linux).
 # Exits non-zero on any failure.
 #
 #   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR [PICTURE_DIR]]]
