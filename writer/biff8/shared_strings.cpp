@@ -171,6 +171,18 @@ std::optional<std::uint32_t> SharedStrings::Add(std::string_view utf8, const Uni
   return index;
 }
 
+// A new string of TryAdd, whole in the current record: what Append does for it.
+[[gnu::always_inline]] inline std::uint8_t* SharedStrings::NewWholeString(std::size_t n, Slot& held, std::uint16_t tag,
+                                                                           std::uint32_t& index) {
+  index = unique_++;
+  if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
+  std::uint8_t* const body = current_ + kHeadSize + used_;
+  Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
+  held = Slot{Here(), index, tag, static_cast<std::uint8_t>(n)};
+  used_ += 3 + n;
+  return body + 3;
+}
+
 bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
   const std::size_t n = utf8.size();
   if (n > kMaxCached || used_ + 3 + n > quick_limit_) return false;
@@ -184,14 +196,7 @@ bool SharedStrings::TryAdd(std::string_view utf8, std::uint32_t& index) {
     index = held.index;
     return true;
   }
-  // A new string, whole in the current record: what Append does for it.
-  index = unique_++;
-  if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
-  std::uint8_t* const body = current_ + kHeadSize + used_;
-  Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
-  CopyShort(body + 3, utf8.data(), n);
-  held = Slot{Here(), index, tag, static_cast<std::uint8_t>(n)};
-  used_ += 3 + n;
+  CopyShort(NewWholeString(n, held, tag, index), utf8.data(), n);
   return true;
 }
 
@@ -215,14 +220,9 @@ bool SharedStrings::TryAddShort(std::string_view utf8, std::uint32_t& index) {
       }
     }
   }
-  index = unique_++;
-  if ((index & (strings_per_bucket_ - 1)) == 0) NoteBucket();
-  std::uint8_t* const body = current_ + kHeadSize + used_;
-  Body(body).U16(static_cast<std::uint16_t>(n)).U8(0);
-  std::memcpy(body + 3, &low, 8);
-  std::memcpy(body + 11, &high, 8);
-  held = Slot{Here(), index, tag, static_cast<std::uint8_t>(n)};
-  used_ += 3 + n;
+  std::uint8_t* const characters = NewWholeString(n, held, tag, index);
+  std::memcpy(characters, &low, 8);
+  std::memcpy(characters + 8, &high, 8);
   return true;
 }
 

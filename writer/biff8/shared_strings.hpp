@@ -153,6 +153,10 @@ class SharedStrings {
   // The bytes of the CONTINUE records that are complete.
   std::uint64_t continued() const { return written_ + pending_size_; }
   bool TryAddShort(std::string_view utf8, std::uint32_t& index);
+  // Appends the head of a new ASCII string of `n` bytes that fits whole in the
+  // current record and notes it in `held` (its slot, with `tag`); sets `index`
+  // and returns where its characters go.
+  std::uint8_t* NewWholeString(std::size_t n, Slot& held, std::uint16_t tag, std::uint32_t& index);
   void NoteBucket();
   // EXTSST's entries once one more string is appended.
   std::size_t BucketsAfterNext() const;
