@@ -21,12 +21,6 @@ class ScratchBuffer {
     return buffer_.get() + buffered_;
   }
   void Commit(std::size_t size) { buffered_ += size; }
-  // Room for `size` bytes at the end without a flush, or null when the buffer
-  // is too full or the file has failed.
-  std::uint8_t* Room(std::size_t size) {
-    if (size > kBufferSize - buffered_ || failure_ != 0) return nullptr;
-    return buffer_.get() + buffered_;
-  }
   std::int16_t Append(std::span<const std::uint8_t> bytes);
 
   // The logical size: what was appended, buffered or not.
