@@ -100,8 +100,13 @@ class CellTable {
     return true;
   }
 
-  // Whether TryAdd at (row, column) would succeed.
+  // Whether TryAdd at (row, column) would succeed; then AddTaken appends the
+  // cell there without asking again.
   bool Takes(std::uint16_t row, std::uint16_t column) const { return InOpenRow(KeyOf({row, column, 0})); }
+  template <typename Cell>
+  void AddTaken(const Cell& cell) {
+    PutDirect(cell, KeyOf(cell.cell));
+  }
 
   // A height in twips set by hand, or none (the default height); 0 or LeaveDirect's failure.
   std::int16_t SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);

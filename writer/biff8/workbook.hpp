@@ -93,9 +93,14 @@ class Workbook {
     return attribute_key == last_key_ && failure_ == 0 && cells_.TryAdd(biff8::Number{{row, column, last_xf_}, value});
   }
   bool TryText(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::string_view utf8) {
+    // The cell's place is checked first: a string added for a cell that then
+    // went the slow way would be added twice.
     std::uint32_t index;
-    return attribute_key == last_key_ && failure_ == 0 && cells_.Takes(row, column) && strings_.TryAdd(utf8, index) &&
-           cells_.TryAdd(LabelSst{{row, column, last_xf_}, index});
+    if (attribute_key != last_key_ || failure_ != 0 || !cells_.Takes(row, column) || !strings_.TryAdd(utf8, index)) {
+      return false;
+    }
+    cells_.AddTaken(LabelSst{{row, column, last_xf_}, index});
+    return true;
   }
 
   // 38..41 left, right, top, bottom; any other number sets nothing.
