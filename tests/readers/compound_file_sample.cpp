@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "biff8/compound_file.hpp"
+#include "cfb/compound_file.hpp"
 #include "biff8/random_bytes.hpp"
 #include "biff8/rc4_encryption.hpp"
 #include "folharo/FileSystem.hpp"

@@ -1,0 +1,447 @@
+#include "biff8/workbook.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cfb/compound_file.hpp"
+#include "biff8/format_map.hpp"
+#include "biff8/random_bytes.hpp"
+#include "biff8/records.hpp"
+#include "biff8/stream_output.hpp"
+#include "folharo/errors.hpp"
+#include "common/format_table.hpp"
+
+namespace folharo::biff8 {
+namespace {
+
+constexpr std::uint16_t kNoDefaultHeight = 255;
+constexpr std::uint16_t kLowestRowHeight = 2, kHighestRowHeight = 8192;  // twips
+constexpr std::uint16_t kLowestFontHeight = 20, kHighestFontHeight = 8180;
+constexpr std::string_view kSheetName = "Sheet1";
+constexpr std::string_view kUserName = "Folharo";
+
+// Records framed one after another into memory, for the parts written at close.
+class RecordBytes {
+ public:
+  template <typename Record>
+  void Add(const Record& record) {
+    std::array<std::uint8_t, kHeadSize + kMaxBody> framed;
+    std::uint8_t* end = Frame(record, framed.data());
+    bytes_.insert(bytes_.end(), framed.data(), end);
+  }
+  std::size_t size() const { return bytes_.size(); }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint16_t highest) {
+  return static_cast<std::uint16_t>(std::clamp<std::int32_t>(twips, lowest, highest));
+}
+
+}  // namespace
+
+OpenedWorkbook Workbook::Open(FileSystem& files, const std::string& path) {
+  OpenResult output = files.Open(path);
+  if (output.error != 0 || !output.file) return {nullptr, output.error != 0 ? output.error : error::kPathFileAccess};
+  ScratchResult cells = files.OpenScratch(path);
+  ScratchResult strings = cells.error == 0 ? files.OpenScratch(path) : ScratchResult{};
+  if (cells.error != 0 || strings.error != 0) {
+    // Leave nothing half-made: the output this call created goes again.
+    output.file.reset();
+    files.Delete(path);
+    return {nullptr, cells.error != 0 ? cells.error : strings.error};
+  }
+  return {std::make_unique<Workbook>(OpenKey{}, std::move(output.file), std::move(cells.file), std::move(strings.file)), 0};
+}
+
+Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
+                   std::unique_ptr<ScratchFile> strings)
+    : output_(std::move(output)),
+      sectors_(*output_),
+      cells_(std::move(cells)),
+      strings_(std::move(strings)),
+      styles_(std::make_unique<CellStyles>()),
+      text_(kMaxCellText) {
+  // The file was just emptied: reading nothing and cutting it to nothing only
+  // tell whether the layer can, as the direct cell table needs.
+  if (output_->ReadAt(0, {}) == 0 && output_->Truncate(0) == 0) {
+    cells_.WriteDirectly(sectors_);
+    strings_.WriteDirectly(sectors_);
+  }
+}
+
+std::int16_t Workbook::LeaveDirect() {
+  if (cells_.direct()) failure_ = cells_.LeaveDirect();
+  return failure_ = FollowCells(failure_);
+}
+
+std::int16_t Workbook::FollowCells(std::int16_t e) {
+  if (e != 0 || cells_.direct() || !strings_.direct()) return e;
+  // The strings' sectors are read back before the file gives up every sector.
+  left_direct_ = true;
+  e = strings_.LeaveDirect();
+  return e != 0 ? e : sectors_.Reset();
+}
+
+Workbook::~Workbook() = default;
+
+std::optional<std::uint16_t> Workbook::CellXf(CellAttributes attributes) {
+  const std::optional<CellStyles::Style> style = styles_->Find(attributes);
+  if (!style) return std::nullopt;
+  last_key_ = CellStyles::KeyOf(attributes);
+  last_xf_ = static_cast<std::uint16_t>(Xf::kFirstCellXf + style->index);
+  return last_xf_;
+}
+
+template <typename Cell>
+std::int16_t Workbook::AddCell(const Cell& cell) {
+  const std::uint32_t sectors = sectors_.next_sector();
+  if (const std::int16_t e = FollowCells(cells_.Add(cell))) failure_ = e;
+  if (sectors_.next_sector() != sectors) strings_.Rewarm();  // blocks of cells went out
+  return failure_;
+}
+
+std::int16_t Workbook::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) {
+  if (failure_ != 0) return failure_;
+  const std::optional<std::uint16_t> xf = CellXf(attributes);
+  if (!xf) return error::kOverflow;
+  return AddCell(Rk{{row, column, *xf}, value});
+}
+
+std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) {
+  if (failure_ != 0) return failure_;
+  const std::optional<std::uint16_t> xf = CellXf(attributes);
+  if (!xf) return error::kOverflow;
+  return AddCell(biff8::Number{{row, column, *xf}, value});
+}
+
+std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) {
+  if (failure_ != 0) return failure_;
+  // Most texts are ASCII: their UTF-8 bytes are already the one-byte form.
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii ? utf8.size() > kMaxCellText : !text_.Encode(utf8)) return error::kOverflow;
+  const std::optional<std::uint16_t> xf = CellXf(attributes);
+  if (!xf) return error::kOverflow;
+  const std::optional<std::uint32_t> index = strings_.Add(utf8, ascii ? nullptr : &text_);
+  if (!index) return failure_ = strings_.failure();
+  return AddCell(LabelSst{{row, column, *xf}, *index});
+}
+
+std::int16_t Workbook::SetMargin(std::int16_t margin, double inches) {
+  if (failure_ != 0) return failure_;
+  if (margin >= number::kLeftMargin && margin <= number::kBottomMargin) margins_[margin - number::kLeftMargin] = inches;
+  return 0;
+}
+
+std::int16_t Workbook::SetColumnWidth(std::uint8_t first, std::uint8_t last, std::int16_t width_256ths) {
+  if (failure_ != 0) return failure_;
+  const auto width = static_cast<std::uint16_t>(std::max<std::int16_t>(width_256ths, 0));
+  for (unsigned c = first; c <= last; ++c) column_widths_[c] = width;
+  return 0;
+}
+
+std::int16_t Workbook::SetFont(std::string_view name, std::int16_t height_twips, std::uint8_t flags) {
+  if (failure_ != 0) return failure_;
+  if (!text_.Encode(name) || text_.size() > kMaxShortText || fonts_.size() == kMaxFonts) return error::kOverflow;
+  fonts_.push_back({ClampedHeight(height_twips, kLowestFontHeight, kHighestFontHeight), flags, StoredString(text_)});
+  return 0;
+}
+
+std::int16_t Workbook::SetShortText(std::optional<StoredString>& slot, std::string_view utf8) {
+  if (failure_ != 0) return failure_;
+  if (!text_.Encode(utf8) || text_.size() > kMaxShortText) return error::kOverflow;
+  slot = StoredString(text_);
+  return 0;
+}
+
+std::int16_t Workbook::SetHeader(std::string_view utf8) { return SetShortText(header_, utf8); }
+
+std::int16_t Workbook::SetFooter(std::string_view utf8) { return SetShortText(footer_, utf8); }
+
+std::int16_t Workbook::SetFilePassword(std::string_view utf8) {
+  if (failure_ != 0) return failure_;
+  if (!text_.Encode(utf8) || text_.size() > kMaxPasswordLength) return error::kOverflow;
+  if (cipher_) return error::kInvalidCall;  // one password a file, as BIFF2
+  if (utf8.empty()) return 0;               // no password: no FILEPASS
+  Salt salt, verifier;
+  if (!RandomBytes(salt) || !RandomBytes(verifier)) return error::kInternal;
+  std::optional<Rc4Encryption> cipher = Rc4Encryption::FromPassword(utf8, salt, verifier);
+  if (!cipher) return error::kOverflow;
+  cipher_ = std::move(cipher);
+  // The key stream depends on stream positions, known at close only.
+  return LeaveDirect();
+}
+
+void Workbook::PrintGridLines(bool on) { print_grid_ = on; }
+
+void Workbook::ProtectSpreadsheet(bool on) { protect_ = on; }
+
+std::int16_t Workbook::SetDefaultRowHeight(std::int16_t height_twips) {
+  if (failure_ != 0) return failure_;
+  if (height_twips < 0) {
+    default_row_height_.reset();  // bit 15: the default height
+  } else {
+    default_row_height_ = ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight);
+  }
+  if (const std::int16_t e = FollowCells(cells_.SetDefaultHeight(default_row_height_.value_or(kNoDefaultHeight)))) {
+    failure_ = e;
+  }
+  return failure_;
+}
+
+std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips) {
+  if (failure_ != 0) return failure_;
+  const std::int16_t e = height_twips < 0 ? cells_.SetRowHeight(row, std::nullopt)
+                                          : cells_.SetRowHeight(row, ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight));
+  if (const std::int16_t followed = FollowCells(e)) failure_ = followed;
+  return failure_;
+}
+
+std::vector<std::uint8_t> Workbook::GlobalsHead(std::size_t& boundsheet_at) const {
+  RecordBytes r;
+  r.Add(Bof{Bof::kGlobals});
+  // FILEPASS goes here, added by Assemble when there is a password.
+  r.Add(Short{number::kInterfaceHdr, 1200});
+  r.Add(Short{number::kMms, 0});
+  r.Add(Empty{number::kInterfaceEnd});
+  r.Add(WriteAccess{AsciiString(kUserName)});
+  r.Add(Short{number::kCodePage, 1200});
+  r.Add(Short{number::kDsf, 0});
+  r.Add(Short{number::kRrTabId, 1});
+  for (std::uint16_t n : {number::kWinProtect, number::kProtect, number::kPassword, number::kProt4Rev,
+                          number::kProt4RevPass}) {
+    r.Add(Short{n, 0});
+  }
+  r.Add(Window1{});
+  r.Add(Short{number::kBackup, 0});
+  r.Add(Short{number::kHideObj, 0});
+  r.Add(Short{number::kDate1904, 0});
+  r.Add(Short{number::kCalcPrecision, 1});
+  r.Add(Short{number::kRefreshAll, 0});
+  r.Add(Short{number::kBookBool, 0});
+
+  // The first four fonts are 0-3 (Arial 10 where a call is missing); later ones
+  // are 5, 6, ...: a reader numbers FONT records so that index 4 never exists.
+  const std::size_t font_count = std::max<std::size_t>(fonts_.size(), 4);
+  for (std::size_t i = 0; i < font_count; ++i) {
+    if (i < fonts_.size()) {
+      r.Add(Font{fonts_[i].height_twips, fonts_[i].flags, fonts_[i].name.view()});
+    } else {
+      r.Add(Font{200, 0, AsciiString("Arial")});
+    }
+  }
+  for (std::size_t position = 0; position < kBuiltInFormats.size(); ++position) {
+    if (kFormatIndex[position] >= kFirstUserFormat) {
+      r.Add(Format{kFormatIndex[position], AsciiString(kBuiltInFormats[position])});
+    }
+  }
+  for (std::uint16_t i = 0; i < Xf::kFirstCellXf; ++i) r.Add(Xf::Style(i));
+  for (std::uint16_t i = 0; i < styles_->size(); ++i) {
+    const CellAttributes a = styles_->At(i);
+    r.Add(Xf::Cell(a.hidden_locked, a.format_and_font, a.alignment, FormatIndexOf(a.format_and_font)));
+  }
+  r.Add(StyleRecord{});
+  r.Add(Short{number::kUsesElfs, 0});
+  boundsheet_at = r.size();
+  r.Add(BoundSheet{0, AsciiString(kSheetName)});
+  r.Add(Country{});
+  return r.Take();
+}
+
+std::vector<std::uint8_t> Workbook::SheetSettings(std::span<const std::uint16_t> page_breaks) const {
+  RecordBytes r;
+  r.Add(Short{number::kCalcMode, 1});
+  r.Add(Short{number::kCalcCount, 100});
+  r.Add(Short{number::kCalcRefMode, 1});
+  r.Add(Short{number::kCalcIter, 0});
+  r.Add(Double{number::kCalcDelta, 0.001});
+  r.Add(Short{number::kSaveRecalc, 1});
+  r.Add(Short{number::kPrintRowCol, 0});
+  r.Add(Short{number::kPrintGrid, print_grid_ ? std::uint16_t{1} : std::uint16_t{0}});
+  r.Add(Short{number::kGridSet, 1});
+  r.Add(Guts{});
+  r.Add(DefaultRowHeight{default_row_height_.has_value(), default_row_height_.value_or(kNoDefaultHeight)});
+  r.Add(Short{number::kWsBool, 0x04C1});
+  if (!page_breaks.empty()) r.Add(HorizontalPageBreaks{page_breaks});
+  r.Add(HeaderFooter{number::kHeader, header_ ? header_->view() : StringBytes{}});
+  r.Add(HeaderFooter{number::kFooter, footer_ ? footer_->view() : StringBytes{}});
+  r.Add(Short{number::kHCenter, 0});
+  r.Add(Short{number::kVCenter, 0});
+  for (std::size_t i = 0; i < margins_.size(); ++i) {
+    if (margins_[i]) r.Add(Double{static_cast<std::uint16_t>(number::kLeftMargin + i), *margins_[i]});
+  }
+  r.Add(Setup{});
+  if (protect_) r.Add(Short{number::kProtect, *protect_ ? std::uint16_t{1} : std::uint16_t{0}});
+  return r.Take();
+}
+
+std::vector<std::uint8_t> Workbook::ColumnRecords() const {
+  RecordBytes r;
+  r.Add(Short{number::kDefColWidth, 8});
+  // One COLINFO per run of neighbouring columns of the same width.
+  for (std::size_t c = 0; c < column_widths_.size();) {
+    if (!column_widths_[c]) {
+      ++c;
+      continue;
+    }
+    std::size_t last = c;
+    while (last + 1 < column_widths_.size() && column_widths_[last + 1] == column_widths_[c]) ++last;
+    r.Add(ColInfo{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(last), *column_widths_[c]});
+    c = last + 1;
+  }
+  r.Add(cells_.dimensions());
+  return r.Take();
+}
+
+std::int16_t Workbook::Close(std::span<const std::int16_t> page_breaks) {
+  if (failure_ != 0) return failure_;
+  if (closed_) return error::kBadFileNumber;
+  std::vector<std::uint16_t> breaks;
+  breaks.reserve(page_breaks.size());
+  for (std::int16_t row : page_breaks) {
+    // A break above the first row does nothing.
+    if (row != 0) breaks.push_back(static_cast<std::uint16_t>(row));
+  }
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  if (breaks.size() > kMaxPageBreaks) return error::kOverflow;
+
+  failure_ = Assemble(breaks);
+  if (failure_ != 0) return failure_;
+  failure_ = output_->Close();
+  closed_ = failure_ == 0;
+  return failure_;
+}
+
+std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
+  const bool direct = cells_.direct();
+  strings_.EndLookups();
+  if (const std::int16_t e = cells_.Prepare()) return e;
+
+  // The globals: everything up to the SST is built in memory; the SST, EXTSST
+  // and EOF follow, so the sheet's offset is known before a byte is written.
+  std::size_t boundsheet_at = 0;
+  std::vector<std::uint8_t> globals = GlobalsHead(boundsheet_at);
+  if (cipher_) {
+    RecordBytes file_pass;
+    file_pass.Add(FilePass{cipher_->FilePass()});
+    const std::vector<std::uint8_t> bytes = file_pass.Take();
+    const std::size_t after_bof = FramedSize(Bof{Bof::kGlobals});
+    globals.insert(globals.begin() + static_cast<std::ptrdiff_t>(after_bof), bytes.begin(), bytes.end());
+    boundsheet_at += bytes.size();
+  }
+  const std::uint64_t sst_offset = globals.size();
+
+  // The sheet: INDEX needs where DEFCOLWIDTH and every DBCELL will stand. The
+  // SST's last string pads what precedes the cell table to whole sectors, and
+  // the stream to the 4096 bytes below which it would belong in the mini stream.
+  const std::vector<std::uint8_t> settings = SheetSettings(page_breaks);
+  const std::vector<std::uint8_t> columns = ColumnRecords();
+  const std::size_t blocks = cells_.DbCellOffsets(0).size();
+  const std::size_t index_size = kHeadSize + 16 + 4 * blocks;
+  const std::uint64_t sheet_head =
+      FramedSize(Eof{}) + FramedSize(Bof{Bof::kWorksheet}) + index_size + settings.size() + columns.size();
+  const std::uint64_t table_and_end = cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
+  const std::uint64_t at_least = table_and_end < kMinStreamLength ? kMinStreamLength - table_and_end : 0;
+  if (const std::int16_t e = strings_.FinishAligned(sst_offset, sheet_head, at_least)) return e;
+  const std::uint64_t sheet_offset = sst_offset + strings_.size() + strings_.ExtSstSize() + FramedSize(Eof{});
+  Body(globals.data() + boundsheet_at + kHeadSize).U32(static_cast<std::uint32_t>(sheet_offset));
+  const std::uint64_t index_offset = sheet_offset + FramedSize(Bof{Bof::kWorksheet});
+  const std::uint64_t defcolwidth_offset = index_offset + index_size + settings.size();
+  const std::uint64_t table_offset = defcolwidth_offset + columns.size();
+  if (table_offset % kSectorSize != 0) return error::kInternal;
+  const std::uint64_t stream_end = table_offset + table_and_end;
+  const std::vector<std::uint32_t> dbcells = cells_.DbCellOffsets(table_offset);
+
+  // Everything before the cell table, or with `runs` of the shared strings in
+  // the file already, what stands on each side of them.
+  auto put_first = [&](StreamOutput& out) {
+    const std::int16_t e = out.Put(globals);
+    return e != 0 ? e : strings_.WriteFirst(out, cells_.label_count());
+  };
+  auto put_rest = [&](StreamOutput& out) {
+    std::int16_t e = strings_.WriteRest(out, sst_offset);
+    if (e == 0) e = out.Add(Eof{});
+    if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
+    if (e == 0) {
+      e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(defcolwidth_offset),
+                        dbcells});
+    }
+    if (e == 0) e = out.Put(settings);
+    if (e == 0) e = out.Put(columns);
+    if (e == 0 && out.offset() != table_offset) e = error::kInternal;
+    return e;
+  };
+
+  if (direct) {
+    if (stream_end > kMaxStreamLength) return error::kOverflow;  // past the 2 GB of the container
+    // The table's end, then the stream's start, at the file's end; the tables
+    // after them, the header last.
+    RecordBytes end;
+    end.Add(Window2{});
+    end.Add(Eof{});
+    if (const std::int16_t e = cells_.FinishDirect(end.Take())) return e;
+    const std::uint32_t first = sectors_.next_sector();
+    std::uint64_t first_size = 0;
+    {
+      StreamOutput out(*output_, nullptr);
+      std::int16_t e = put_first(out);
+      first_size = out.offset();
+      if (e == 0) e = out.Flush();
+      if (e != 0) return e;
+    }
+    std::uint64_t runs_bytes = 0;
+    for (const SectorRun& r : strings_.runs()) runs_bytes += std::uint64_t{r.count} * kSectorSize;
+    {
+      StreamOutput out(*output_, nullptr, first_size + runs_bytes);
+      std::int16_t e = put_rest(out);
+      if (e == 0) e = out.Flush();
+      if (e != 0) return e;
+    }
+    // Without strings in the file, the two parts are one run; with them, the
+    // first part fills whole sectors (its filler string sees to that).
+    if (runs_bytes != 0 && first_size % kSectorSize != 0) return error::kInternal;
+    const auto first_sectors = static_cast<std::uint32_t>(first_size / kSectorSize);
+    const auto start_sectors = static_cast<std::uint32_t>((table_offset - runs_bytes) / kSectorSize);
+    std::vector<SectorRun> runs;
+    if (runs_bytes == 0) {
+      runs.push_back({first, start_sectors});
+    } else {
+      runs.push_back({first, first_sectors});
+      runs.insert(runs.end(), strings_.runs().begin(), strings_.runs().end());
+      runs.push_back({first + first_sectors, start_sectors - first_sectors});
+    }
+    runs.insert(runs.end(), cells_.runs().begin(), cells_.runs().end());
+    const std::optional<CompoundFile> container = CompoundFile::ForStream(stream_end, std::move(runs));
+    if (!container) return error::kInternal;
+    if (const std::int16_t e = container->WriteTables(*output_)) return e;
+    const Sector header = container->Header();
+    return output_->WriteAt(0, std::as_bytes(std::span(header)));
+  }
+
+  const std::optional<CompoundFile> container = CompoundFile::ForStream(PaddedStreamLength(stream_end));
+  if (!container) return error::kOverflow;  // past the 2 GB of the container
+  const Sector header = container->Header();
+  auto put_start = [&](StreamOutput& out) {
+    const std::int16_t e = put_first(out);
+    return e != 0 ? e : put_rest(out);
+  };
+
+  // A table that left the direct way kept the header's room in the file.
+  const std::span<const std::byte> header_bytes = std::as_bytes(std::span(header));
+  if (const std::int16_t e = left_direct_ ? output_->WriteAt(0, header_bytes) : output_->Write(header_bytes)) return e;
+  StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
+  std::int16_t e = put_start(out);
+  if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight));
+  if (e == 0) e = out.Add(Window2{});
+  if (e == 0) e = out.Add(Eof{});
+  if (e != 0) return e;
+  if (out.offset() != stream_end) return error::kInternal;
+  if (const std::int16_t pad = out.Pad(container->stream_length() - stream_end)) return pad;
+  if (const std::int16_t flushed = out.Flush()) return flushed;
+  return container->WriteTail(*output_);
+}
+
+}  // namespace folharo::biff8

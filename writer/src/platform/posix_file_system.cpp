@@ -1,0 +1,245 @@
+// The file layer on Linux and other POSIX systems. A path with an embedded NUL
+// is refused (error 52) before it reaches stat, unlink or open, which would cut
+// it at the NUL and act on another file.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "common/c_string.hpp"
+#include "folharo/FileSystem.hpp"
+#include "folharo/errors.hpp"
+
+namespace folharo {
+namespace {
+
+std::int16_t ErrorNumber(int err, bool opening) {
+  switch (err) {
+    case ENOMEM: return error::kOutOfMemory;
+    case ENOENT: return opening ? error::kPathNotFound : error::kFileNotFound;
+    case ENOTDIR: return error::kPathNotFound;
+    case EIO: return error::kDeviceIo;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return error::kDiskFull;
+    case EMFILE:
+    case ENFILE: return error::kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return error::kPermissionDenied;
+    default: return error::kPathFileAccess;  // EISDIR, ENAMETOOLONG, ELOOP, ESPIPE, ...
+  }
+}
+
+// A file descriptor, closed when released.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd& operator=(UniqueFd&&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes the descriptor, which is released even when close reports an error.
+  int Reset() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// The largest offset + length that off_t holds; past it the file would be too large.
+bool FitsOffset(std::uint64_t offset, std::size_t length) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  return offset <= kMax && length <= kMax - offset;
+}
+
+// Writes all of `bytes` at the descriptor's position.
+std::int16_t WriteAll(int fd, std::span<const std::byte> bytes, std::uint64_t& end) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorNumber(errno, false);
+    }
+    end += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::int16_t WriteAllAt(int fd, std::uint64_t offset, std::span<const std::byte> bytes) {
+  if (!FitsOffset(offset, bytes.size())) return error::kDiskFull;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorNumber(errno, false);
+    }
+    offset += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// Reads all of `bytes` from `offset` on; a file that ends first lost bytes written to it.
+std::int16_t ReadAllAt(int fd, std::uint64_t offset, std::span<std::byte> bytes) {
+  if (!FitsOffset(offset, bytes.size())) return error::kInternal;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ErrorNumber(errno, false);
+    }
+    if (n == 0) return error::kDeviceIo;
+    offset += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    return WriteAll(fd_.get(), bytes, end_);
+  }
+
+  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    if (bytes.empty()) return 0;  // writes nothing, so moves no end
+    if (const std::int16_t code = WriteAllAt(fd_.get(), offset, bytes); code != 0) return code;
+    // pwrite leaves the descriptor's position alone; Write goes on from the new end.
+    const std::uint64_t written_end = offset + bytes.size();
+    if (written_end > end_) {
+      if (::lseek(fd_.get(), static_cast<off_t>(written_end), SEEK_SET) < 0) return ErrorNumber(errno, false);
+      end_ = written_end;
+    }
+    return 0;
+  }
+
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    return ReadAllAt(fd_.get(), offset, bytes);
+  }
+
+  std::int16_t Truncate(std::uint64_t size) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    if (!FitsOffset(size, 0)) return error::kDiskFull;
+    // Nothing to cut. (ext4 takes any cut to 0 bytes, even of an empty file, for a
+    // rewrite in place and starts writing the file back when it is closed.)
+    if (size == end_) return 0;
+    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return ErrorNumber(errno, false);
+    if (::lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0) return ErrorNumber(errno, false);
+    end_ = size;
+    return 0;
+  }
+
+  std::int16_t Close() override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    return fd_.Reset() == 0 ? 0 : ErrorNumber(errno, false);
+  }
+
+ private:
+  UniqueFd fd_;
+  std::uint64_t end_ = 0;  // where Write appends
+};
+
+class PosixScratchFile final : public ScratchFile {
+ public:
+  explicit PosixScratchFile(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  std::int16_t Append(std::span<const std::byte> bytes) override {
+    if (!FitsOffset(size_, bytes.size())) return error::kDiskFull;
+    return WriteAll(fd_.get(), bytes, size_);
+  }
+
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    if (offset > size_ || bytes.size() > size_ - offset) return error::kInternal;  // never appended
+    return ReadAllAt(fd_.get(), offset, bytes);
+  }
+
+ private:
+  UniqueFd fd_;
+  std::uint64_t size_ = 0;  // bytes appended
+};
+
+// The folder part of a path: "." for a bare name, "/" for a file at the root.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// An unnamed file in `folder`: O_TMPFILE where the kernel and file system have
+// it, else a unique name removed at once, so only the descriptor holds the file.
+std::pair<UniqueFd, int> OpenUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid()) return {std::move(fd), 0};
+  // Older kernels take O_TMPFILE for O_DIRECTORY (EISDIR); some file systems lack it.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {UniqueFd(-1), errno};
+#endif
+  std::string pattern = folder + "/.folharo-XXXXXX";
+  UniqueFd named(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!named.valid()) return {UniqueFd(-1), errno};
+  if (::unlink(pattern.c_str()) != 0) return {UniqueFd(-1), errno};  // closing the descriptor would leave the name
+  return {std::move(named), 0};
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool IsOrdinaryFile(const std::string& path) override {
+    if (!FitsCString(path)) return false;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  std::int16_t Delete(const std::string& path) override {
+    if (!FitsCString(path)) return error::kBadFileNumber;
+    return ::unlink(path.c_str()) == 0 ? 0 : ErrorNumber(errno, false);
+  }
+
+  OpenResult Open(const std::string& path) override {
+    if (!FitsCString(path)) return {nullptr, error::kBadFileNumber};
+    // Read access lets a writer read back what it wrote; a file that may only be
+    // written is still written.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
+    return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
+  }
+
+  ScratchResult OpenScratch(const std::string& near_path) override try {
+    // The system calls would cut a path at an embedded NUL and name another folder.
+    if (near_path.find('\0') != std::string::npos) return {nullptr, error::kBadFileNumber};
+    auto [fd, err] = OpenUnnamed(FolderOf(near_path));
+    if (!fd.valid()) return {nullptr, ErrorNumber(err, true)};
+    return {std::make_unique<PosixScratchFile>(std::move(fd)), 0};
+  } catch (const std::bad_alloc&) {
+    return {nullptr, error::kOutOfMemory};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<FileSystem> PlatformFileSystem() {
+  static const auto files = std::make_shared<PosixFileSystem>();
+  return files;
+}
+
+}  // namespace folharo
