@@ -54,6 +54,8 @@
 
 namespace folharo {
 
+class FormatWriter;  // the file format, inside the library
+
 class clsExcelFile {
  public:
   explicit clsExcelFile(FileFormat format = FileFormat::kBiff2);
@@ -198,8 +200,7 @@ class clsExcelFile {
   SheetLimits limits_;
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
-  struct Format;                    // the file format, chosen once; it holds the open file
-  std::unique_ptr<Format> format_;
+  std::unique_ptr<FormatWriter> format_;  // chosen once; it holds the open file
   std::int16_t thrown_failure_ = 0;       // of the open file, from an exception
 };
 

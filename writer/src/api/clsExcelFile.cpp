@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 
 #include "api/file_numbers.hpp"
 #include "api/value_conversion.hpp"
@@ -42,28 +41,10 @@ std::int16_t Trapped(Operation&& operation) noexcept {
   }
 }
 
-}  // namespace
-
-// The writer's format, one of those that implement FormatWriter. A variant
-// rather than a pointer to the interface: each call then goes straight to the
-// format's own function, which the compiler can inline into the cell's path.
-struct clsExcelFile::Format {
-  std::variant<biff2::Worksheet, biff8::WorkbookWriter> writer;
-
-  explicit Format(FileFormat format) {
-    if (format == FileFormat::kBiff8) writer.emplace<biff8::WorkbookWriter>();
-  }
-  template <typename Operation>
-  decltype(auto) operator()(Operation&& operation) {
-    return std::visit([&](auto& f) -> decltype(auto) { return operation(f); }, writer);
-  }
-  // For what needs no speed: opening, closing, releasing.
-  FormatWriter& any() {
-    return std::visit([](FormatWriter& f) -> FormatWriter& { return f; }, writer);
-  }
-};
-
-namespace {
+std::unique_ptr<FormatWriter> MakeFormat(FileFormat format) {
+  if (format == FileFormat::kBiff8) return std::make_unique<biff8::WorkbookWriter>();
+  return std::make_unique<biff2::Worksheet>();
+}
 
 // The result code as the three size operations deliver it.
 DynamicValue AsDynamicResult(std::int16_t code) {
@@ -108,13 +89,13 @@ std::optional<std::string_view> HeldText(Number) {
 clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
 
 clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format)
-    : limits_(LimitsOf(format)), files_(std::move(files)), locale_(std::move(locale)), format_(std::make_unique<Format>(format)) {}
+    : limits_(LimitsOf(format)), files_(std::move(files)), locale_(std::move(locale)), format_(MakeFormat(format)) {}
 
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 
 void clsExcelFile::ReleaseFile() noexcept {
-  if (!format_->any().is_open()) return;
-  format_->any().Release();
+  if (!format_->is_open()) return;
+  format_->Release();
   file_numbers::Release(OutputFileNo);
 }
 
@@ -122,10 +103,10 @@ template <typename Operation>
 std::int16_t clsExcelFile::OnFile(Operation&& operation) noexcept {
   if (thrown_failure_ != 0) return thrown_failure_;
   try {
-    return (*format_)(operation);
+    return operation(*format_);
   } catch (...) {
     // Whatever the format had begun may be half done: the file is broken.
-    if (format_->any().is_open()) return thrown_failure_ = CodeOf(std::current_exception());
+    if (format_->is_open()) return thrown_failure_ = CodeOf(std::current_exception());
     return CodeOf(std::current_exception());
   }
 }
@@ -145,13 +126,13 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
     OutputFileNo = *number;
     std::int16_t opened;
     try {
-      opened = format_->any().Open(*files_, FileName);
+      opened = format_->Open(*files_, FileName);
     } catch (...) {
-      format_->any().Release();
+      format_->Release();
       file_numbers::Release(OutputFileNo);
       throw;
     }
-    if (!format_->any().is_open()) file_numbers::Release(OutputFileNo);
+    if (!format_->is_open()) file_numbers::Release(OutputFileNo);
     return opened;
   });
 }
@@ -159,7 +140,7 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
 std::int16_t clsExcelFile::CloseFile() {
   if (OutputFileNo == 0) return 0;
   const std::int16_t closed = OnFile([&](auto& format) { return format.Close(PageBreakRows); });
-  if (!format_->any().is_open()) file_numbers::Release(OutputFileNo);  // closed, or the close dropped the handle
+  if (!format_->is_open()) file_numbers::Release(OutputFileNo);  // closed, or the close dropped the handle
   return closed;
 }
 
