@@ -276,25 +276,6 @@ std::optional<std::int16_t> WorkbookDirect(biff8::Workbook& workbook, std::int32
   return std::nullopt;
 }
 
-// The common cells in the form the workbook takes without a check of its own
-// or a trap: ValueType 0 with a 16-bit integer, 1 with a double, 2 with a text.
-bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
-                       std::uint32_t key, std::int16_t value) {
-  return value_type == 0 && workbook.TryInteger(row, column, key, value);
-}
-bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
-                       std::uint32_t key, double value) {
-  return value_type == 1 && workbook.TryNumber(row, column, key, value);
-}
-bool TryWorkbookDirect(biff8::Workbook& workbook, std::int32_t value_type, std::uint16_t row, std::uint16_t column,
-                       std::uint32_t key, std::string_view text) {
-  return value_type == 2 && workbook.TryText(row, column, key, text);
-}
-// A 32-bit integer has its range to check.
-bool TryWorkbookDirect(biff8::Workbook&, std::int32_t, std::uint16_t, std::uint16_t, std::uint32_t, std::int32_t) {
-  return false;
-}
-
 // The common cells, which Biff2Worksheet writes straight away: ValueType 0
 // with a 16-bit integer, 1 with a double, 2 with a text.
 bool TryDirect(Biff2Worksheet& sheet, std::int32_t value_type, std::uint32_t row, std::uint32_t column,
@@ -333,16 +314,6 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
       ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
       (format_and_font <= 255u)) {
     if (workbook_) {
-      // A number's common path is short enough to need no frame; a text's is not.
-      if constexpr (!std::is_same_v<Value, std::string_view>) {
-        const std::uint32_t key = CellStyles::KeyOf({static_cast<std::uint8_t>(HiddenLocked),
-                                                     static_cast<std::uint8_t>(format_and_font),
-                                                     static_cast<std::uint8_t>(Alignment)});
-        if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column),
-                              key, value)) {
-          return 0;
-        }
-      }
       return WorkbookCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
     }
     const std::uint32_t attributes = Biff2Worksheet::AttributeKey(static_cast<std::uint32_t>(HiddenLocked),
@@ -360,13 +331,6 @@ template <typename Value>
                                                           std::int32_t Alignment, std::int32_t HiddenLocked,
                                                           std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                                                           std::int32_t CellFormat) {
-  const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked),
-                                  static_cast<std::uint8_t>(std::int64_t{CellFormat} + CellFontUsed),
-                                  static_cast<std::uint8_t>(Alignment)};
-  if (TryWorkbookDirect(*workbook_, ValueType, static_cast<std::uint16_t>(lRow - 1), static_cast<std::uint16_t>(lCol - 1),
-                        CellStyles::KeyOf(attributes), value)) {
-    return 0;
-  }
   return TrappedWorkbookCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
