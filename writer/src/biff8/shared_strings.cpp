@@ -17,7 +17,8 @@ SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch) : scratch_(st
 
 std::int16_t SharedStrings::Add(std::string_view utf8, const UnicodeText* text, std::uint32_t& index) {
   if (const std::int16_t e = failure()) return e;
-  if (recent_.Find(utf8, index)) return 0;
+  index = unique_;
+  if (recent_.FindOrNote(utf8, index)) return 0;
   const std::size_t count = text ? text->size() : utf8.size();
   const std::size_t size = 3 + (text ? text->character_bytes() : utf8.size());
   std::uint8_t* const entry = scratch_.Reserve(size);
@@ -31,8 +32,7 @@ std::int16_t SharedStrings::Add(std::string_view utf8, const UnicodeText* text, 
   records_.Add(entry);
   scratch_.Commit(size);
   if (const std::int16_t e = failure()) return e;
-  index = unique_++;
-  recent_.Remember(utf8, index);
+  ++unique_;
   return 0;
 }
 

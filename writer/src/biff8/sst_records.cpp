@@ -33,7 +33,7 @@ void SstRecords::NextRecord() {
   first_ = false;
 }
 
-void SstRecords::Add(const std::uint8_t* entry) {
+void SstRecords::Lay(const std::uint8_t* entry) {
   const std::size_t count = little_endian::Load16(entry);
   const std::uint8_t option = entry[2];
   const std::size_t unit = option & 1 ? 2 : 1;

@@ -46,7 +46,15 @@ class SstRecords {
   // starting at stream position `sst_offset`.
   SstRecords(StreamOutput& out, std::uint32_t total, std::uint32_t unique, std::uint64_t sst_offset);
 
-  void Add(const std::uint8_t* entry);
+  void Add(const std::uint8_t* entry) {
+    // Counting, a string that fits whole in the record being filled only adds its bytes.
+    const std::size_t size = StringEntrySize(entry, 3);
+    if (out_ == nullptr && used_ + size <= kMaxBody) {
+      used_ += size;
+      return;
+    }
+    Lay(entry);
+  }
   // Ends the last record; 0 or the output's failure.
   std::int16_t Finish();
 
@@ -57,6 +65,7 @@ class SstRecords {
   std::uint16_t strings_per_bucket() const { return strings_per_bucket_; }
 
  private:
+  void Lay(const std::uint8_t* entry);
   void Put(const std::uint8_t* bytes, std::size_t n);
   void NextRecord();
 

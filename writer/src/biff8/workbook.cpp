@@ -108,11 +108,10 @@ std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttribu
     const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii ? utf8.size() > kMaxCellText : !text_.Encode(utf8)) return error::kOverflow;
     // The attributes are checked before a string is added for the cell.
-    std::uint16_t xf;
-    if (!CellXf(attributes, xf)) return error::kOverflow;
-    std::uint32_t index;
-    if (const std::int16_t e = strings_.Add(utf8, ascii ? nullptr : &text_, index)) return failure_ = e;
-    return AddCell(attributes, LabelSst{{row, column, 0}, index});
+    LabelSst cell{{row, column, 0}, 0};
+    if (!CellXf(attributes, cell.cell.xf)) return error::kOverflow;
+    if (const std::int16_t e = strings_.Add(utf8, ascii ? nullptr : &text_, cell.string_index)) return failure_ = e;
+    return failure_ = cells_.Add(cell);
   });
 }
 
