@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Converts an Excel 97-2003 workbook to Gnumeric's own file format with ssconvert and compares
+"""Converts a worksheet to Gnumeric's own file format with ssconvert and compares
 every cell it kept with the expected cells: texts and numbers exactly (the native format keeps
 each value whole, where a CSV export would round it to the shown digits), no other cell, and the
 sheet as long as the last expected row (Gnumeric keeps every row).
 
-Usage: gnumeric_cells_check.py FILE.xls MANIFEST.json biff8
+Usage: gnumeric_cells_check.py FILE.xls MANIFEST.json FORMAT   (FORMAT: biff2 or biff8)
 """
 
 import gzip
@@ -47,7 +47,7 @@ def read_cells(native):
 
 
 def main():
-    path, expected = expected_cells.arguments(__doc__)
+    path, expected, _ = expected_cells.arguments(__doc__)
     ssconvert = shutil.which("ssconvert")
     if ssconvert is None:
         reader_missing(READER, "ssconvert not found (Debian package gnumeric)")
@@ -65,7 +65,7 @@ def main():
         mismatches.insert(0, f"{sheets} sheets, expected 1")
     if extent is None or extent[0] != rows - 1:
         mismatches.insert(0, f"sheet ends at row {extent and extent[0] + 1}, expected row {rows}")
-    report_mismatches(READER, mismatches, f"{len(expected)} cells in {rows} rows x {columns} columns of {path}")
+    report_mismatches(READER, mismatches, f"{expected_cells.described(expected, found)} in {rows} rows x {columns} columns of {path}")
     return 0
 
 
