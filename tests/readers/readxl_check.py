@@ -22,6 +22,9 @@ from reader_report import arguments, fail, note, reader_missing, report_mismatch
 READER = "readxl"
 SCRIPT = pathlib.Path(__file__).with_name("readxl_cells.R")
 UNIX_DAY_ZERO = 25569  # 1 January 1970 as a date serial of the 1900 date system
+# 1 March 1900: the 1900 date system counts a 29 February 1900 before it, so readxl dates the serials
+# below it from 31 December 1899, a day later than the count from 30 December 1899 that is right from here on.
+FIRST_RIGHT_SERIAL = 61
 DATE_TOLERANCE = 0.001  # seconds: readxl rounds date-times to the millisecond
 UNESCAPE = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
 BIFF2_BOF = b"\x09\x00"
@@ -71,7 +74,8 @@ def expected_kinds(sheet):
         if cell.text is not None:
             cells[key] = ("text", cell.text)
         elif cell.is_date:
-            cells[key] = ("date", (cell.number - UNIX_DAY_ZERO) * 86400)
+            day_zero = UNIX_DAY_ZERO - 1 if cell.number < FIRST_RIGHT_SERIAL else UNIX_DAY_ZERO
+            cells[key] = ("date", (cell.number - day_zero) * 86400)
         else:
             cells[key] = ("number", cell.number)
     cells.written = sheet.cells_written
