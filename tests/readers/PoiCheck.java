@@ -49,6 +49,7 @@ public final class PoiCheck {
 
   private final List<String> mismatches = new ArrayList<>();
   private int checkedCells = 0;
+  private long countedCells = -1;  // when the expected cells are a sample: the cells in the sheet
   private boolean checkedSheet = false;
 
   public static void main(String[] args) throws IOException {
@@ -86,7 +87,7 @@ public final class PoiCheck {
     }
     System.out.println(READER + ": ok, " + check.checkedCells + (check.checkedSheet ? " cells with their attributes,"
         + " the column widths, row heights, margins, header, footer, protection, gridline printing and page breaks"
-        : " cell values") + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
+        : " cell values" + (check.countedCells >= 0 ? " of " + check.countedCells + " cells counted" : "")) + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
   }
 
   private static HSSFWorkbook open(String path, String password) throws IOException {
@@ -132,7 +133,10 @@ public final class PoiCheck {
         }
       }
     }
-    if (written >= 0 && counted != written) mismatches.add(counted + " cells, expected " + written);
+    if (written >= 0) {
+      countedCells = counted;
+      if (counted != written) mismatches.add(counted + " cells, expected " + written);
+    }
     for (Map<String, Object> want : wanted.values()) {
       int r = asInt(want.get("row"));
       int c = asInt(want.get("col"));

@@ -50,9 +50,11 @@ try {
 const mismatches = [];
 const notes = [];
 const sheet = book.Sheets[book.SheetNames[0]];
-// The used range runs from the first row and column with a cell; a sheet without cells has none.
-const expectedRef = expected.cells.length === 0 ? undefined : XLSX.utils.encode_range(
-  { s: { r: expected.first_row, c: expected.first_col }, e: { r: expected.last_row, c: expected.last_col } });
+// The used range runs from the first row and column with a cell (the DIMENSIONS record of BIFF8);
+// a BIFF2 file has no DIMENSIONS record, and SheetJS starts its range at A1. No cells, no range.
+const first = format === "biff2" ? { r: 0, c: 0 } : { r: expected.first_row, c: expected.first_col };
+const expectedRef = expected.cells.length === 0 ? undefined
+  : XLSX.utils.encode_range({ s: first, e: { r: expected.last_row, c: expected.last_col } });
 if (sheet["!ref"] !== expectedRef) mismatches.push(`used range is ${sheet["!ref"]}, expected ${expectedRef}`);
 
 const wanted = new Map(expected.cells.map((cell) => [cell.address, cell]));
