@@ -22,7 +22,7 @@
 # text, empty texts, rewritten cells) and in BIFF8 (strings that end at record boundaries, a first
 # string larger than the SST record, 4,259,840 distinct strings), with every reader.
 # Each BIFF8 check of POI, olefile, pandas and readxl must then notice a fault put into a
-# copy of the BIFF8 sample or of the 65,536-row file (tests/readers/break_workbook.py).
+# copy of the BIFF8 sample, feature file or 65,536-row file (tests/readers/break_workbook.py).
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
@@ -317,10 +317,13 @@ if [[ -f $sample8 ]]; then
   for fault in number-byte sst-char fat-entry; do
     fault_check pandas "$fault" "$sample8" "$python" "$readers/pandas_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
   done
+
+fi
+if [[ -f $features8 ]]; then  # the feature file: many references to few strings
   for fault in sst-char sst-references; do
-    fault_check readxl "$fault" "$sample8" "$python" "$readers/readxl_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
+    fault_check readxl "$fault" "$features8" "$python" "$readers/readxl_check.py" @BROKEN@ "${features8%.xls}.json" biff8
   done
-  fault_check olefile sst-references "$sample8" "$python" "$readers/workbook_container_check.py" @BROKEN@
+  fault_check olefile sst-references "$features8" "$python" "$readers/workbook_container_check.py" @BROKEN@
 fi
 if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found through the DIFAT
   fault_check olefile difat-entry "$rows8" "$python" "$readers/workbook_container_check.py" @BROKEN@

@@ -15,7 +15,7 @@ strings it holds, its total the LABELSST cells), every string referred to by a c
 cell's index in the table; the first string starting inside the SST record, or, when the table
 holds none, no CONTINUE record after it; no string's character count and flags split from it; and
 EXTSST right after the table, with at least 8 strings per bucket, at most 128 buckets and each
-bucket's offsets those of its first string. The pass line counts the strings that end exactly at the end
+bucket's offsets those of its first string (not in an enciphered file). The pass line counts the strings that end exactly at the end
 of a record, the boundary a writer must handle.
 
 Usage: workbook_container_check.py FILE.xls
@@ -37,7 +37,7 @@ ENTRY = 128
 FREE, END_OF_CHAIN, FAT_SECTOR, DIFAT_SECTOR = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFC
 NO_STREAM = 0xFFFFFFFF
 BOF, EOF, BOUNDSHEET = 0x0809, 0x000A, 0x0085
-SST, CONTINUE, EXTSST, LABELSST = 0x00FC, 0x003C, 0x00FF, 0x00FD
+SST, CONTINUE, EXTSST, LABELSST, FILEPASS = 0x00FC, 0x003C, 0x00FF, 0x00FD, 0x002F
 BUCKETS = 128
 MAX_BODY = 8224
 FRONT_FREE = 127  # the sectors before the first 64 KB boundary of the file, after the header
@@ -217,6 +217,8 @@ class SstReader:
 def sst_mismatches(globals_records, sheet_records):
     """The shared strings against the cells that refer to them, and EXTSST; with their account."""
     numbers = [number for number, _, _ in globals_records]
+    if FILEPASS in numbers:
+        return [], "the records after FILEPASS enciphered: shared strings not checked"
     if SST not in numbers:
         return ["the globals substream has no SST record"], ""
     first = numbers.index(SST)
