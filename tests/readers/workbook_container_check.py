@@ -4,9 +4,8 @@
 The file must hold one stream, "Workbook", and nothing else: no other storage or stream, no mini
 stream, unused directory entries empty. Its sizes must agree: the file is the header and whole
 512-byte sectors, each one used by the stream, the FAT, the DIFAT or the directory (no more FAT
-sectors than the sectors need), but for the 127 sectors after the header, which a file whose parts
-went out during the calls leaves free all together (so that those parts stand at 64 KB boundaries
-of the file); the stream's chain is as long as its declared size; and the stream
+sectors than the sectors need), none of them free; the stream's chain is as long as its declared
+size; and the stream
 is the globals substream, then at once the worksheet substream, then only zero bytes up to the
 4096 bytes below which a stream would belong in the mini stream.
 
@@ -40,7 +39,6 @@ BOF, EOF, BOUNDSHEET = 0x0809, 0x000A, 0x0085
 SST, CONTINUE, EXTSST, LABELSST, FILEPASS = 0x00FC, 0x003C, 0x00FF, 0x00FD, 0x002F
 BUCKETS = 128
 MAX_BODY = 8224
-FRONT_FREE = 127  # the sectors before the first 64 KB boundary of the file, after the header
 
 
 def chain(fat, first):
@@ -97,9 +95,8 @@ def container_mismatches(ole, raw):
         found.append(f"FAT marks {used['FAT']} FAT and {used['DIFAT']} DIFAT sectors; the header counts"
                      f" {ole.num_fat_sectors} and {ole.num_difat_sectors}")
     free = [s for s in range(sectors_in_file) if fat[s] == FREE]
-    if free and free != list(range(FRONT_FREE)):
-        found.append(f"free sectors {free[:5]}... ({len(free)}), where only sectors 0 to {FRONT_FREE - 1}"
-                     " may be, all together")
+    if free:
+        found.append(f"free sectors {free[:5]}... ({len(free)}), where a file should have none")
     if sum(used.values()) + len(free) != sectors_in_file:
         found.append(f"{sectors_in_file} sectors in the file, {used} of them in use, {len(free)} free")
     if any(entry != FREE for entry in ole.fat[sectors_in_file:]):
