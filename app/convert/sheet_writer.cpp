@@ -25,6 +25,8 @@ constexpr std::size_t kWidthColumns = std::numeric_limits<std::uint8_t>::max();
 std::int32_t FormatOf(InferredValue::Kind kind) {
   using Kind = InferredValue::Kind;
   switch (kind) {
+    case Kind::kPercent: return kPercentFormat;
+    case Kind::kPercentFraction: return kPercentFractionFormat;
     case Kind::kDate: return kDateFormat;
     case Kind::kDateTime:
     case Kind::kDateTimeSeconds: return kDateTimeFormat;
@@ -92,7 +94,8 @@ std::int16_t SheetWriter::WriteInferred(std::int32_t row, std::int32_t column, c
     case Kind::kNumber:
       return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value);
     default:
-      // A date cell holds its day count as a double; the date format makes it a date.
+      // A date cell holds its day count as a double, a percentage its fraction;
+      // the format shows it as written.
       return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value,
                                  FormatOf(value.kind));
   }

@@ -16,6 +16,8 @@
 namespace folharo::convert {
 
 // Positions in the writer's table of built-in number formats.
+inline constexpr std::int32_t kPercentFormat = 9;           // 0%
+inline constexpr std::int32_t kPercentFractionFormat = 10;  // 0.00%
 inline constexpr std::int32_t kDateFormat = 13;             // dd/ mmm yy: the month by name, never mistaken
 inline constexpr std::int32_t kDateTimeFormat = 20;         // dd/mm/yy hh:mm
 inline constexpr std::int32_t kTimeFormat = 18;             // hh:mm
