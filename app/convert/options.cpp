@@ -29,6 +29,8 @@ std::optional<Encoding> EncodingOf(std::string_view value) {
   if (lower == "utf-8" || lower == "utf8") return Encoding::kUtf8;
   if (lower == "cp1252" || lower == "windows-1252") return Encoding::kWindows1252;
   if (lower == "latin1" || lower == "iso-8859-1") return Encoding::kLatin1;
+  if (lower == "utf-16le" || lower == "utf16le") return Encoding::kUtf16Le;
+  if (lower == "utf-16be" || lower == "utf16be") return Encoding::kUtf16Be;
   return std::nullopt;
 }
 
@@ -46,22 +48,32 @@ std::optional<std::int32_t> ColumnNumber(std::string_view text) {
   return number;
 }
 
-// "1,3,5-7"
-std::optional<std::set<std::int32_t>> ColumnList(std::string_view value) {
-  std::set<std::int32_t> columns;
-  while (!value.empty()) {
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "1,3,5-7,zip": column numbers, ranges of them and header names; false when
+// a number or range is wrong.
+bool AddTextColumns(std::string_view value, Options& options) {
+  if (value.empty()) return false;
+  while (true) {
     const std::size_t comma = value.find(',');
     const std::string_view item = value.substr(0, comma);
     const std::size_t dash = item.find('-');
-    const std::optional<std::int32_t> first = ColumnNumber(item.substr(0, dash));
-    const std::optional<std::int32_t> last = dash == std::string_view::npos ? first : ColumnNumber(item.substr(dash + 1));
-    if (!first || !last || *last < *first) return std::nullopt;
-    for (std::int32_t c = *first; c <= *last; ++c) columns.insert(c);
-    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
-    if (comma != std::string_view::npos && value.empty()) return std::nullopt;
+    const std::string_view first_text = item.substr(0, dash);
+    const std::string_view last_text = dash == std::string_view::npos ? first_text : item.substr(dash + 1);
+    if (item.empty()) return false;
+    if (AllDigits(first_text) && AllDigits(last_text)) {
+      const std::optional<std::int32_t> first = ColumnNumber(first_text);
+      const std::optional<std::int32_t> last = ColumnNumber(last_text);
+      if (!first || !last || *last < *first) return false;
+      for (std::int32_t c = *first; c <= *last; ++c) options.text_columns.insert(c);
+    } else {
+      options.text_column_names.emplace_back(item);  // a header name, such as zip or first-name
+    }
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
   }
-  if (columns.empty()) return std::nullopt;
-  return columns;
 }
 
 struct KnownOption {
@@ -75,7 +87,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"encoding", 'e', true},    {"no-header", 0, false},     {"dayfirst", 0, false},     {"monthfirst", 0, false},
     {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
     {"footer", 0, true},        {"protect", 0, false},       {"password", 0, true},      {"split", 0, false},
-    {"truncate", 0, false},     {"quiet", 'q', false},
+    {"truncate", 0, false},     {"quiet", 'q', false},       {"verbose", 'v', false},
 };
 
 const KnownOption* FindLong(std::string_view name) {
@@ -113,7 +125,7 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
     options.delimiter = *delimiter;
   } else if (name == "encoding") {
     const std::optional<Encoding> encoding = EncodingOf(value);
-    if (!encoding) return "--encoding must be utf-8, cp1252 or latin1, not '" + value + "'";
+    if (!encoding) return "--encoding must be utf-8, cp1252, latin1, utf-16le or utf-16be, not '" + value + "'";
     options.encoding = *encoding;
   } else if (name == "no-header") {
     options.header = false;
@@ -126,9 +138,9 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
   } else if (name == "decimal-comma") {
     options.inference.decimal_comma = true;
   } else if (name == "text-columns") {
-    const std::optional<std::set<std::int32_t>> columns = ColumnList(value);
-    if (!columns) return "--text-columns takes column numbers 1 to 256 such as 1,3,5-7, not '" + value + "'";
-    options.text_columns.insert(columns->begin(), columns->end());
+    if (!AddTextColumns(value, options)) {
+      return "--text-columns takes column numbers 1 to 256 and header names such as 1,3,5-7,zip, not '" + value + "'";
+    }
   } else if (name == "no-infer") {
     options.infer = false;
   } else if (name == "title") {
@@ -146,6 +158,8 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
     options.truncate = true;
   } else if (name == "quiet") {
     options.quiet = true;
+  } else if (name == "verbose") {
+    options.verbose = true;
   }
   return std::nullopt;
 }
@@ -209,6 +223,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (files.size() > 2) return UsageError("unexpected argument '" + files[2] + "'");
   options.input = files[0];
   options.output = files[1];
+  if (!options.text_column_names.empty() && !options.header) {
+    return UsageError("--text-columns names the column '" + options.text_column_names.front() +
+                      "', which needs the header row: not with --no-header");
+  }
   if (options.split && options.output == kStandardStream) {
     return UsageError("--split writes several files and needs an OUTPUT file name, not '-'");
   }

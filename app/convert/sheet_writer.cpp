@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "folharo/DynamicValue.hpp"
-#include "folharo/FileSystem.hpp"
 #include "folharo/LocaleRules.hpp"
+#include "folharo/errors.hpp"
 
 namespace folharo::convert {
 namespace {
@@ -47,9 +47,26 @@ std::int16_t ResultOf(const DynamicValue& result) {
 SheetWriter::SheetWriter(const SheetPresentation& presentation) : presentation_(presentation) {}
 
 std::optional<WriterFailure> SheetWriter::Open(const std::string& path) {
+  files_ = std::make_shared<WriterFiles>();
+  return Start(path);
+}
+
+std::optional<WriterFailure> SheetWriter::Open(std::FILE* stream) {
+  files_ = std::make_shared<WriterFiles>(stream);
+  return Start(std::string(WriterFiles::kStreamName));
+}
+
+std::string SheetWriter::Describe(std::int16_t code) const {
+  if (files_) {
+    if (const std::error_code failure = files_->failure()) return failure.message();
+  }
+  return std::string(error::Description(code));
+}
+
+std::optional<WriterFailure> SheetWriter::Start(const std::string& name) {
   // Values reach the writer typed, so no regional setting of this machine changes them.
-  writer_ = std::make_unique<clsExcelFile>(PlatformFileSystem(), LocaleRules{}, presentation_.format);
-  if (const std::int16_t e = writer_->CreateFile(path)) return WriterFailure{e, "CreateFile"};
+  writer_ = std::make_unique<clsExcelFile>(files_, LocaleRules{}, presentation_.format);
+  if (const std::int16_t e = writer_->CreateFile(name)) return WriterFailure{e, "CreateFile"};
   if (presentation_.password) {
     if (const std::int16_t e = writer_->SetFilePassword(*presentation_.password)) {
       return WriterFailure{e, "SetFilePassword"};

@@ -12,6 +12,7 @@
 #include "folharo/FileFormat.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "type_inference.hpp"
+#include "writer_files.hpp"
 
 namespace folharo::convert {
 
@@ -42,15 +43,26 @@ class SheetWriter {
  public:
   explicit SheetWriter(const SheetPresentation& presentation);
 
-  // Creates the file and writes what comes before the cells.
+  // Opens the file, which the caller has just created, and writes what comes
+  // before the cells.
   std::optional<WriterFailure> Open(const std::string& path);
+  // The same on a stream, written as the file is made where the format allows
+  // (BIFF2), or all at the end from scratch files (BIFF8).
+  std::optional<WriterFailure> Open(std::FILE* stream);
   std::int16_t WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold);
   std::int16_t WriteInferred(std::int32_t row, std::int32_t column, const InferredValue& value);
   // Writes what comes after the cells and closes the file.
   std::optional<WriterFailure> Close();
 
+  // What a failure code of this writer means: the system's message when a
+  // system call failed ("No space left on device"), else the writer's.
+  std::string Describe(std::int16_t code) const;
+
  private:
+  std::optional<WriterFailure> Start(const std::string& name);
+
   const SheetPresentation& presentation_;
+  std::shared_ptr<WriterFiles> files_;
   std::unique_ptr<clsExcelFile> writer_;
 };
 

@@ -98,7 +98,7 @@ TEST_F(Convert, WritesEachFieldWithItsType) {
   ExpectCell(sheet, 3, 2, Type::kNumber, -7);  // a negative integer is a NUMBER: BIFF's INTEGER is unsigned
   ExpectCell(sheet, 3, 3, Type::kNumber, 1000);
   ExpectCell(sheet, 3, 4, Type::kNumber, 45351, kDateFormat);
-  ExpectCell(sheet, 3, 5, Type::kNumber, 90210);  // beyond 32767: a NUMBER
+  ExpectText(sheet, 3, 5, "90210");  // a column with a code of leading zeros is all texts
   ExpectCell(sheet, 3, 6, Type::kNumber, (14 * 3600 + 30 * 60 + 5) / 86400.0, kTimeSecondsFormat);
   EXPECT_EQ(sheet.cells.count({3, 7}), 0u) << "an empty field writes no cell";
   ExpectText(sheet, 4, 1, "multi\nline \"q\"");
@@ -107,7 +107,7 @@ TEST_F(Convert, WritesEachFieldWithItsType) {
   EXPECT_EQ(sheet.cells.count({4, 4}), 0u);
   ExpectText(sheet, 4, 5, "x");
   ExpectCell(sheet, 4, 6, Type::kNumber, 14.5 / 24, kTimeFormat);
-  ExpectCell(sheet, 4, 7, Type::kNumber, 45352 + 14.5 / 24, kDateTimeFormat);
+  ExpectText(sheet, 4, 7, "2024-03-01 14:30:00");  // the column holds a 16-digit identifier: all texts
   EXPECT_EQ(sheet.max_row, 4);
 }
 
@@ -347,12 +347,13 @@ TEST_F(Convert, SuccessReplacesAnExistingOutput) {
 TEST_F(Convert, MissingInputAndMissingOutputFolder) {
   const testing::RunResult no_input = RunConvert({kBiff2, Path("absent.csv"), Path("out.xls")});
   EXPECT_EQ(no_input.status, 1);
-  EXPECT_EQ(no_input.err, "folharo-convert: " + Path("absent.csv") + ": no such file\n");
+  EXPECT_EQ(no_input.err, "folharo-convert: " + Path("absent.csv") + ": cannot open the input: No such file or directory\n");
 
   WriteText(folder_ / "in.csv", "a\n1\n");
   const testing::RunResult no_folder = RunConvert({kBiff2, Path("in.csv"), Path("nowhere/out.xls")});
   EXPECT_EQ(no_folder.status, 1);
-  EXPECT_THAT(no_folder.err, HasSubstr(Path("nowhere/out.xls") + ": cannot create a file in the folder of the output"));
+  EXPECT_EQ(no_folder.err, "folharo-convert: " + Path("nowhere/out.xls") +
+                               ": cannot create a file in the folder of the output: No such file or directory\n");
   EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv"}));
 }
 

@@ -89,7 +89,7 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--format=xlsx", "a", "b"}, "--format must be biff8 or biff2"},
       {{"--delimiter=ab", "a", "b"}, "--delimiter must be one ASCII character"},
       {{"--delimiter=\"", "a", "b"}, "--delimiter must be one ASCII character"},
-      {{"--encoding=ebcdic", "a", "b"}, "--encoding must be utf-8, cp1252 or latin1"},
+      {{"--encoding=ebcdic", "a", "b"}, "--encoding must be utf-8, cp1252, latin1, utf-16le or utf-16be"},
       {{"--text-columns=0", "a", "b"}, "--text-columns takes column numbers"},
       {{"--text-columns=3-1", "a", "b"}, "--text-columns takes column numbers"},
       {{"--text-columns=1,", "a", "b"}, "--text-columns takes column numbers"},
