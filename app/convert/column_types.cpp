@@ -90,8 +90,8 @@ std::vector<std::string> ColumnTypes::TextColumnLines() const {
       why = c.code_kind == Code::kLeadingZeros ? "leading zeros in row " : "more than 15 digits in row ";
       why += std::to_string(c.code->row) + ": " + c.code->text;
     } else {
-      why = std::string(rules_.decimal_comma ? "numbers with a decimal point" : "numbers with a decimal comma") +
-            " among its numbers, in row " + std::to_string(c.other_locale->row) + ": " + c.other_locale->text;
+      why = "numbers of two locales: " + c.other_locale->text + " in row " + std::to_string(c.other_locale->row) +
+            (rules_.decimal_comma ? " has a decimal point" : " has a decimal comma");
     }
     lines.push_back(Label(k) + ": text (" + why + ")");
   }

@@ -239,9 +239,18 @@ std::string HelpText() {
 
 Converts a CSV or TSV file to a legacy Excel .xls file. INPUT or OUTPUT may be
 '-' for standard input or standard output. Each field becomes an integer, a
-number, a date/time or a text; empty fields write no cell. The first row is a
-bold header. The file is written under a temporary name beside OUTPUT and
-renamed over it only when complete: a failed conversion leaves OUTPUT as it was.
+number, a percentage, a date/time or a text; empty fields write no cell. The
+first row is a bold header.
+
+OUTPUT is written under a temporary name beside it and renamed over it only
+when complete: a failed conversion leaves OUTPUT as it was. The new file keeps
+the permissions of the file it replaces. An OUTPUT that is a symbolic link
+(even one to nothing) is replaced by the new file, never written through,
+unless it leads to a FIFO, a character device or standard output
+(/dev/stdout). An OUTPUT that is the input, by any name or link, is refused.
+A FIFO or character device is written as a stream and never removed; so is
+'-': a BIFF2 file goes out as it is made (a failed conversion leaves part of
+a file there), a BIFF8 file at the end.
 
 Output:
   -f, --format=FORMAT    biff8 (the default): Excel 97-2003 workbook, the .xls
@@ -251,7 +260,8 @@ Output:
                          texts up to 255 characters, Windows-1252 only (other
                          characters become '?', with a warning).
       --split            when the rows exceed one sheet, write OUTPUT-1.xls,
-                         OUTPUT-2.xls, ... each starting with the header row
+                         OUTPUT-2.xls, ... each starting with the header row;
+                         each file written is named on standard error
       --truncate         cut texts longer than a cell holds (a warning each)
                          instead of stopping with an error
       --title=TEXT       page header text
@@ -262,9 +272,12 @@ Output:
 
 Input:
   -d, --delimiter=CHAR   field delimiter: , ; | tab or any ASCII character
-                         (default: detected among , TAB ; | from the first lines)
+                         (default: detected among , TAB ; | from the first
+                         lines that do not start with '#')
   -e, --encoding=NAME    utf-8 (the default; a byte-order mark is skipped),
-                         cp1252 or latin1; a UTF-16 byte-order mark is obeyed
+                         cp1252, latin1, utf-16le or utf-16be; a UTF-16
+                         byte-order mark is obeyed, and UTF-16 without one is
+                         recognized by its zero bytes
       --no-header        the first row is data, not a bold header
 
 Types:
@@ -272,18 +285,27 @@ Types:
       --dayfirst         read dates such as 01/04/2002 as 1 April 2002
       --monthfirst       read dates such as 01/04/2002 as 4 January 2002
                          (without either, such dates stay texts)
-  -t, --text-columns=LIST  keep these columns as texts, e.g. 1,3,5-7
+  -t, --text-columns=LIST  keep these columns as texts, by number or by
+                         header name, e.g. 1,3,5-7 or zip,phone
       --no-infer         keep every field as a text
 
-  Integers with leading zeros (007), a plus sign or more than 15 digits stay
-  texts, as does any number of more significant digits than a double keeps
-  (15), so that no value changes on its way into the sheet. ISO 8601 dates
-  (2024-03-01, 2024-03-01T14:30, 2024-03-01 14:30:00) and times (14:30)
-  become date cells.
+  A number is a number when the double it reads as gives back the same value
+  (0.1, .5, -2.5e-3, 0.23837975086644292), so no value changes on its way
+  into the sheet; 12% is 0.12 shown as a percentage. Spaces around a number
+  do not matter. Whole numbers with leading zeros (007), a plus sign or more
+  than 15 digits stay texts. ISO 8601 dates (2024-03-01, 2024-03-01T14:30,
+  2024-03-01 14:30:00) and times (14:30) become date cells.
+  Each column's type is decided from its first 1,000 rows: a column with a
+  code of leading zeros or more than 15 digits, or with numbers next to
+  numbers of the other decimal mark (1,99 without --decimal-comma), is all
+  texts; in a column of numbers, a later field that is not one is written as
+  a text and counted in a warning.
 
 Other:
-  -q, --quiet            no progress line (shown only on a terminal, for
-                         conversions longer than about a second)
+  -q, --quiet            no progress line and no summary of the columns kept
+                         as texts (both shown only on a terminal)
+  -v, --verbose          the summary of the columns kept as texts even when
+                         standard error is no terminal
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
