@@ -133,6 +133,7 @@ class Conversion {
   bool FinishPart();
   bool WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header);
   bool WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold);
+  bool CellFailed(const CsvField& field, std::int16_t code);
   bool CommitParts();
   void WarnOfAStalePart();
   int ConvertRecords(ProgressLine& progress);
@@ -349,6 +350,17 @@ bool Conversion::FinishPart() {
   return true;
 }
 
+bool Conversion::CellFailed(const CsvField& field, std::int16_t code) {
+  const SheetWriter& writer = parts_.back()->writer;
+  // A failed write to the file (a full disk, a reader gone) is the output's, not the cell's.
+  if (writer.failed_in_the_system()) {
+    diagnostics_.FileError(output_name_, "cannot write the file: " + writer.Describe(code));
+  } else {
+    diagnostics_.Error(field.position, "the cell could not be written: " + writer.Describe(code));
+  }
+  return false;
+}
+
 bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold) {
   std::string_view text = field.text;
   const std::size_t length = CellTextLength(text, limits_);
@@ -377,10 +389,7 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
                            "written as '?' (--format=biff8 keeps it)");
     });
   }
-  if (const std::int16_t e = parts_.back()->writer.WriteText(row, column, text, bold)) {
-    diagnostics_.Error(field.position, "the cell could not be written: " + parts_.back()->writer.Describe(e));
-    return false;
-  }
+  if (const std::int16_t e = parts_.back()->writer.WriteText(row, column, text, bold)) return CellFailed(field, e);
   return true;
 }
 
@@ -410,8 +419,7 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
       if (!header) column_types_.NoteText(k, field.text, records_ + 1);
       if (!WriteText(row, column, field, header)) return false;
     } else if (const std::int16_t e = parts_.back()->writer.WriteInferred(row, column, value)) {
-      diagnostics_.Error(field.position, "the cell could not be written: " + parts_.back()->writer.Describe(e));
-      return false;
+      return CellFailed(field, e);
     }
   }
   return true;

@@ -57,6 +57,8 @@ class SheetWriter {
   // What a failure code of this writer means: the system's message when a
   // system call failed ("No space left on device"), else the writer's.
   std::string Describe(std::int16_t code) const;
+  // True once a system call under the writer failed.
+  bool failed_in_the_system() const { return files_ && files_->failure(); }
 
  private:
   std::optional<WriterFailure> Start(const std::string& name);
