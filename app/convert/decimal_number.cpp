@@ -1,6 +1,5 @@
 #include "decimal_number.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -24,10 +23,15 @@ constexpr std::int32_t kMaxExponent = 100'000;
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A number reduced to its significant digits and a power of ten:
 // value = digits x 10^scale, without leading or trailing zeros.
 struct Decomposed {
-  std::array<char, kMaxSignificantDigits> digits{};
+  std::uint64_t digits = 0;  // at most 17 of them: below 2^63
   std::size_t count = 0;
   std::int64_t scale = 0;
   std::size_t whole_digits = 0;
@@ -35,10 +39,7 @@ struct Decomposed {
   bool fraction = false;
   bool leading_zero = false;
 
-  bool operator==(const Decomposed& other) const {
-    return count == other.count && scale == other.scale &&
-           std::equal(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(count), other.digits.begin());
-  }
+  bool operator==(const Decomposed& other) const { return digits == other.digits && scale == other.scale; }
 };
 
 // Collects the digits of one number, dropping leading zeros and holding
@@ -52,8 +53,9 @@ class DigitCollector {
       return true;
     }
     if (number_.count + pending_zeros_ + 1 > kMaxSignificantDigits) return false;
-    for (; pending_zeros_ > 0; --pending_zeros_) number_.digits[number_.count++] = '0';
-    number_.digits[number_.count++] = digit;
+    for (; pending_zeros_ > 0; --pending_zeros_, ++number_.count) number_.digits *= 10;
+    number_.digits = number_.digits * 10 + static_cast<std::uint64_t>(digit - '0');
+    ++number_.count;
     return true;
   }
   Decomposed& number() { return number_; }
@@ -124,32 +126,80 @@ std::optional<Decomposed> Decompose(std::string_view s, char mark, bool grouping
   return number;
 }
 
+// The common form, [-]digits[mark digits] of at most 15 digits, in one pass;
+// nullopt leaves every other form (and every error) to Decompose.
+std::optional<Decomposed> DecomposeShort(std::string_view s, char mark) {
+  Decomposed number;
+  std::size_t at = s[0] == '-' ? 1 : 0;
+  const std::size_t whole_start = at;
+  std::size_t digits = 0;
+  std::size_t fraction_digits = 0;
+  bool fraction = false;
+  for (; at < s.size(); ++at) {
+    const char c = s[at];
+    if (IsDigit(c)) {
+      number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+      fraction_digits += fraction;
+    } else if (c == mark && !fraction) {
+      fraction = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || digits > kDigitsEveryDoubleKeeps || (fraction && fraction_digits == 0)) return std::nullopt;
+  number.whole_digits = digits - fraction_digits;
+  number.whole = !fraction;
+  number.fraction = fraction;
+  number.leading_zero = number.whole_digits > 1 && s[whole_start] == '0';
+  number.count = digits;  // an upper bound of the significant ones: all that matters is that it is at most 15
+  number.scale = -static_cast<std::int64_t>(fraction_digits);
+  if (number.digits == 0) {
+    number.scale = 0;
+  } else {
+    for (; number.digits % 10 == 0; number.digits /= 10) ++number.scale;
+  }
+  return number;
+}
+
 }  // namespace
 
 std::optional<DecimalNumber> ParseDecimalNumber(std::string_view text, bool decimal_comma, int power_of_ten) {
   if (text.empty()) return std::nullopt;
   const bool negative = text[0] == '-';
-  std::optional<Decomposed> number = Decompose(text, decimal_comma ? ',' : '.', decimal_comma);
+  const char mark = decimal_comma ? ',' : '.';
+  std::optional<Decomposed> number = DecomposeShort(text, mark);
+  if (!number) number = Decompose(text, mark, decimal_comma);
   if (!number || number->leading_zero) return std::nullopt;
   if (number->whole && number->whole_digits > kMaxWholeDigits) return std::nullopt;
   number->scale += power_of_ten;
 
-  // The digits and the power of ten in the C form: from_chars rounds them to
-  // the nearest double.
-  std::array<char, kMaxSignificantDigits + 24> normal{};
-  char* out = normal.data();
-  if (negative) *out++ = '-';
-  if (number->count == 0) {
-    *out++ = '0';
-  } else {
-    out = std::copy(number->digits.begin(), number->digits.begin() + static_cast<std::ptrdiff_t>(number->count), out);
-  }
-  *out++ = 'e';
-  out = std::to_chars(out, normal.data() + normal.size(), number->scale).ptr;
   double value = 0;
-  const auto [end, failure] = std::from_chars(normal.data(), out, value);
-  // Out of range (1e999, or 1e-999 that would read as 0) changes the value.
-  if (failure != std::errc() || end != out) return std::nullopt;
+  if (number->count <= kDigitsEveryDoubleKeeps && number->scale >= -22 && number->scale <= 22) {
+    // Both operands exact, so the one rounding of the product or quotient is
+    // the nearest double, as from_chars would give.
+    const auto digits = static_cast<double>(number->digits);
+    const auto power = static_cast<std::size_t>(number->scale < 0 ? -number->scale : number->scale);
+    value = number->scale < 0 ? digits / kExactPowersOfTen[power] : digits * kExactPowersOfTen[power];
+    if (negative) value = -value;
+  } else {
+    // The digits and the power of ten in the C form: from_chars rounds them
+    // to the nearest double.
+    std::array<char, 48> normal{};  // a sign, 17 digits, 'e' and a signed exponent of at most 7 digits
+    char* const end = normal.data() + normal.size();
+    char* out = normal.data();
+    if (negative) *out++ = '-';
+    const std::to_chars_result digits = std::to_chars(out, end - 10, number->digits);
+    if (digits.ec != std::errc()) return std::nullopt;
+    out = digits.ptr;
+    *out++ = 'e';
+    const std::to_chars_result exponent = std::to_chars(out, end, number->scale);
+    if (exponent.ec != std::errc()) return std::nullopt;
+    out = exponent.ptr;
+    const auto [parsed, failure] = std::from_chars(normal.data(), out, value);
+    // Out of range (1e999, or 1e-999 that would read as 0) changes the value.
+    if (failure != std::errc() || parsed != out) return std::nullopt;
+  }
 
   // Only a long or subnormal number can lose digits; the shortest form of its
   // double tells whether it did.

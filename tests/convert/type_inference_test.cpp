@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,25 @@ TEST(TypeInference, FloatsThatRoundTrip) {
           {"1.5e-320", Kind::kNumber, 1.5e-320},
       },
       {}, "the C form");
+}
+
+// Short decimals are computed as digits times or over a power of ten: the
+// same double as the C library's correctly rounded reading, for every one.
+TEST(TypeInference, ShortDecimalsReadAsTheNearestDouble) {
+  std::mt19937_64 random(19);
+  for (int k = 0; k < 200'000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % 15);
+    std::string text = std::to_string(1 + random() % 9);
+    for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    if (point < digits) text.insert(static_cast<std::size_t>(point), point == 0 ? "0." : ".");
+    if (random() % 2) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const InferredValue got = InferValue(text, {});
+    ASSERT_TRUE(got.kind == Kind::kNumber || got.kind == Kind::kInteger) << text;
+    ASSERT_EQ(got.value, expected) << text;
+  }
 }
 
 TEST(TypeInference, PercentagesAndSurroundingSpaces) {
