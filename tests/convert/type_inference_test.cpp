@@ -117,12 +117,14 @@ TEST(TypeInference, FloatsThatRoundTrip) {
 TEST(TypeInference, ShortDecimalsReadAsTheNearestDouble) {
   std::mt19937_64 random(19);
   for (int k = 0; k < 200'000; ++k) {
-    const int digits = 1 + static_cast<int>(random() % 15);
-    std::string text = std::to_string(1 + random() % 9);
-    for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
-    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
-    if (point < digits) text.insert(static_cast<std::size_t>(point), point == 0 ? "0." : ".");
-    if (random() % 2) text.insert(0, "-");
+    const std::uint64_t digits = 1 + random() % 15;
+    const std::uint64_t point = random() % (digits + 1);  // digits before the point; all: a whole number
+    std::string text = random() % 2 ? "-" : "";
+    if (point == 0) text += "0";
+    for (std::uint64_t d = 0; d < digits; ++d) {
+      if (d == point) text += ".";
+      text += static_cast<char>(d == 0 ? '1' + random() % 9 : '0' + random() % 10);
+    }
     double expected = 0;
     std::from_chars(text.data(), text.data() + text.size(), expected);
     const InferredValue got = InferValue(text, {});
