@@ -214,9 +214,10 @@ int Conversion::OpenOutput() {
       output_stream_ = output_stream_file_.get();
     }
   }
-  const bool terminal = output_stream_ == streams_.out ? streams_.out_is_terminal : IsTerminal(output_stream_);
-  if (terminal) {
-    diagnostics_.FileError(output_name_, "is a terminal: name an OUTPUT file or redirect the output");
+  // A spreadsheet's bytes would only garble a terminal.
+  if (output_stream_ == streams_.out ? streams_.out_is_terminal : IsTerminal(output_stream_)) {
+    diagnostics_.Error((output_stream_ == streams_.out ? std::string("standard output") : options_.output) +
+                       " is a terminal: name an OUTPUT file or redirect the output");
     return kExitUsage;
   }
   return kExitSuccess;
@@ -464,10 +465,6 @@ void Conversion::WarnOfAStalePart() {
 }
 
 int Conversion::Run() {
-  if (to_stdout_ && streams_.out_is_terminal) {
-    diagnostics_.Error("standard output is a terminal: name an OUTPUT file or redirect the output");
-    return kExitUsage;
-  }
   if (!OpenInput()) return kExitFailure;
   if (const int status = OpenOutput(); status != kExitSuccess) return status;
   presentation_.format = options_.format;
