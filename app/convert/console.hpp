@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +38,11 @@ OpenedFile OpenForReading(const std::string& utf8_path);
 // Opens an existing FIFO or device by its UTF-8 name for writing, creating
 // and truncating nothing.
 OpenedFile OpenStreamForWriting(const std::string& utf8_path);
+
+// What starts the name of a file that folders list only on request: "." on
+// POSIX. Windows has no such names (Wine takes a leading dot for its hidden
+// attribute, and the writer does not replace a hidden file): nothing there.
+std::string_view HiddenNamePrefix();
 
 // Creates a new, empty file; fails when the name exists (even as a dangling
 // link). `owner_only` makes it readable and writable by its owner alone.

@@ -32,6 +32,8 @@ OpenedFile OpenStreamForWriting(const std::string& utf8_path) {
   return {std::move(file), {}};
 }
 
+std::string_view HiddenNamePrefix() { return "."; }
+
 std::error_code CreateNewFile(const std::string& utf8_path, bool owner_only) {
   const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
   if (fd < 0) return LastSystemError();

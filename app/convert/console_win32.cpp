@@ -56,6 +56,8 @@ OpenedFile OpenStreamForWriting(const std::string& utf8_path) {
   return Opened(::_wfopen(Wide(utf8_path).c_str(), L"wb"));
 }
 
+std::string_view HiddenNamePrefix() { return ""; }
+
 std::error_code CreateNewFile(const std::string& utf8_path, bool /*owner_only: a new file's rights come from its folder*/) {
   const HANDLE file = ::CreateFileW(Wide(utf8_path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -12,7 +12,8 @@ namespace {
 std::filesystem::path TemporaryBeside(const std::filesystem::path& destination) {
   std::random_device random;
   const std::string tag = std::to_string(random()) + std::to_string(random());
-  const std::filesystem::path name = PathOfUtf8("." + Utf8Name(destination.filename()) + "." + tag + ".tmp");
+  const std::filesystem::path name = PathOfUtf8(std::string(HiddenNamePrefix()) + Utf8Name(destination.filename()) +
+                                                "." + tag + ".tmp");
   return destination.parent_path() / name;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -352,8 +354,14 @@ TEST_F(Convert, MissingInputAndMissingOutputFolder) {
   WriteText(folder_ / "in.csv", "a\n1\n");
   const testing::RunResult no_folder = RunConvert({kBiff2, Path("in.csv"), Path("nowhere/out.xls")});
   EXPECT_EQ(no_folder.status, 1);
+  // In the system's words: errno's on POSIX, GetLastError()'s on Windows.
+#ifdef _WIN32
+  const std::string missing = std::system_category().message(3);  // ERROR_PATH_NOT_FOUND
+#else
+  const std::string missing = std::generic_category().message(ENOENT);
+#endif
   EXPECT_EQ(no_folder.err, "folharo-convert: " + Path("nowhere/out.xls") +
-                               ": cannot create a file in the folder of the output: No such file or directory\n");
+                               ": cannot create a file in the folder of the output: " + missing + "\n");
   EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv"}));
 }
 
