@@ -26,15 +26,17 @@
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
-# in each format and checks every cell's value and type in the four readers, and
-# a sheet of the most rows each format holds in xlrd.
+# in each format and checks every cell's value and type in the four readers, real
+# CSV files of Debian packages (tests/readers/convert_real_files.json) cell by cell
+# in xlrd and LibreOffice, and a sheet of the most rows each format holds in xlrd.
 # Prints one line per reader and file, below it what that reader cannot report,
 # and exits 1 if any check fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
 # libapache-poi-java, default-jdk-headless, python3-olefile, python3-pandas,
-# python3-msoffcrypto-tool, r-base-core, r-cran-readxl and nodejs/npm, and `npm ci` run at the repository
-# root (SheetJS).
+# python3-msoffcrypto-tool, r-base-core, r-cran-readxl and nodejs/npm, and `npm ci` run at the
+# repository root (SheetJS); and for the real CSV files python3-statsmodels,
+# distro-info-data and tzdata.
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -369,6 +371,20 @@ for format in biff8 biff2; do
     fail "convert $format SheetJS" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
   fi
 done
+
+# Real CSV and TSV files of Debian packages (tests/readers/convert_real_files.json), cell by cell.
+while read -r name format csv; do
+  real=$scratch/real-$name-$format.xls
+  if [[ ! -f $csv ]]; then
+    fail "convert $format $name" "$csv not found: install the Debian package named for it in convert_real_files.json"
+  elif ! convert_output=$("$build_dir/bin/folharo-convert" -q --format=$format "$csv" "$real" 2>&1) ; then
+    fail "convert $format $name" "folharo-convert failed" "$convert_output"
+  else
+    run_reader "convert $format $name xlrd" "$python" "$readers/convert_real_check.py" xlrd "$real" "$name" $format
+    run_reader "convert $format $name LibreOffice" "$python" "$readers/convert_real_check.py" libreoffice "$real" \
+      "$name" $format
+  fi
+done < <("$python" "$readers/convert_real_check.py" list)
 
 # The most rows a sheet holds: 65,536 in BIFF8 and 16,384 in BIFF2, the header included.
 for limit in biff8:65536 biff2:16384; do
