@@ -112,7 +112,7 @@ class Conversion {
       : options_(options),
         streams_(streams),
         diagnostics_(diagnostics),
-        limits_(convert::LimitsOf(options.format)),
+        limits_(SheetOf(options.format)),
         to_stdout_(options.output == kStandardStream),
         output_(to_stdout_ ? std::filesystem::path() : PathOfUtf8(options.output)),
         output_name_(to_stdout_ ? "<stdout>" : options.output),
@@ -366,18 +366,18 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
   std::string_view text = field.text;
   const std::size_t length = CellTextLength(text, limits_);
   const std::string_view units = limits_.counts_utf16_units ? "UTF-16 code units" : "characters";
-  if (length > limits_.text_length) {
+  if (length > limits_.cell_text) {
     const std::string sizes =
         (field.clipped ? "a text of more than " : "a text of ") + std::to_string(length) + " " + std::string(units);
     if (!options_.truncate) {
-      diagnostics_.Error(field.position, sizes + " is longer than the " + std::to_string(limits_.text_length) +
+      diagnostics_.Error(field.position, sizes + " is longer than the " + std::to_string(limits_.cell_text) +
                                              " a cell of " + std::string(limits_.sheet_name) +
                                              " holds (--truncate cuts such texts)");
       return false;
     }
     text = CutToCellLength(text, limits_);
     diagnostics_.Warning(WarningKind::kTruncated, field.position,
-                         sizes + " cut to " + std::to_string(limits_.text_length));
+                         sizes + " cut to " + std::to_string(limits_.cell_text));
   }
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
     diagnostics_.Warning(WarningKind::kNulByte, PositionInField(field, nul),
