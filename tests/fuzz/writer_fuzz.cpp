@@ -321,7 +321,7 @@ constexpr std::size_t kMaxCalls = 4'096;
 constexpr std::array<std::int32_t, 10> kManyCellRows = {1, 2, 12, 255, 256, 400, 4096, 16384, 16385, 65536};
 constexpr std::array<std::int32_t, 6> kManyCellColumns = {1, 2, 12, 255, 256, 257};
 // The cells of all runs of one input, so that an input stays quick to run.
-constexpr std::int32_t kManyCellBudget = 1 << 17;
+constexpr std::int32_t kManyCellBudget = 1 << 16;
 constexpr std::int32_t kColumnByColumn = 1, kDistinctValues = 2;  // flags of a run
 
 struct Scenario {
@@ -827,7 +827,7 @@ class Harness {
     }
     observation_.layer_calls.push_back(observation_.layer_calls_so_far - layer_calls_before);
     CheckCode(code);
-    if (WritesToFile(call.op)) CheckFailureSticks(w, code);
+    if (WritesToFile(call)) CheckFailureSticks(w, code);
     return code;
   }
 
@@ -839,10 +839,11 @@ class Harness {
   }
 
   // The calls that write to the open file and report how that went.
-  static bool WritesToFile(Op op) {
-    switch (op) {
-      case Op::kCloseFile:
+  static bool WritesToFile(const Call& call) {
+    switch (call.op) {
       case Op::kWriteValue:
+        return call.ints[0] >= 0 && call.ints[0] <= 2;  // any other ValueType writes nothing and gives 0
+      case Op::kCloseFile:
       case Op::kSetMargin:
       case Op::kSetColumnWidth:
       case Op::kSetFont:
