@@ -66,7 +66,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -792,11 +791,15 @@ void CheckWorksheet(std::span<const std::byte> bytes) {
   FUZZ_CHECK(eof_seen, "a closed file whose last record is not EOF");
 }
 
+// In one read: the files of long runs of cells are megabytes.
 std::vector<std::byte> ReadFile(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::byte> bytes(chars.size());
-  std::transform(chars.begin(), chars.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
 }
 
