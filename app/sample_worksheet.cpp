@@ -4,47 +4,15 @@
 #include <cstdint>
 
 #include "day_first_date.hpp"
+#include "folharo/CellCodes.hpp"
 #include "folharo/DynamicValue.hpp"
 
 namespace folharo::app {
 namespace {
 
-constexpr std::int16_t kFalse = 0;
+using namespace cell;  // the writer's argument codes by name
 
-// Margin record numbers.
-constexpr std::int32_t kLeftMargin = 38;
-constexpr std::int32_t kRightMargin = 39;
-constexpr std::int32_t kTopMargin = 40;
-constexpr std::int32_t kBottomMargin = 41;
-
-// WriteValue's ValueType.
-constexpr std::int32_t kInteger = 0;
-constexpr std::int32_t kNumber = 1;
-constexpr std::int32_t kText = 2;
-
-// CellFontUsed: font index 0..3 in the two top bits of the attribute byte.
-constexpr std::int32_t kFont0 = 0;
-constexpr std::int32_t kFont1 = 64;
-constexpr std::int32_t kFont2 = 128;
-constexpr std::int32_t kFont3 = 192;
-
-// Alignment byte.
-constexpr std::int32_t kLeft = 1;
-constexpr std::int32_t kCentre = 2;
-constexpr std::int32_t kFill = 4;
-constexpr std::int32_t kRightBottomBorderShaded = 3 + 64 + 128;
-
-// HiddenLocked byte.
-constexpr std::int32_t kUnprotected = 0;
-constexpr std::int32_t kLocked = 64;
-constexpr std::int32_t kFormulaHidden = 128;
-
-// Format indexes into the built-in table.
-constexpr std::int32_t kGeneral = 0;
-constexpr std::int32_t kThousands = 3;          // "#,##0"
-constexpr std::int32_t kThousandsDecimals = 4;  // "#,##0.00"
-constexpr std::int32_t kDayMonthYear = 12;      // "dd/mm/yy"
-
+constexpr std::int32_t kRightBottomBorderShaded = kRight + kBottomBorder + kShaded;
 constexpr std::int32_t kColumnA = 1;
 
 // Keeps the first non-zero result code of the script's writer calls.

@@ -112,7 +112,7 @@ class Conversion {
       : options_(options),
         streams_(streams),
         diagnostics_(diagnostics),
-        limits_(LimitsOf(options.format)),
+        limits_(convert::LimitsOf(options.format)),
         to_stdout_(options.output == kStandardStream),
         output_(to_stdout_ ? std::filesystem::path() : PathOfUtf8(options.output)) {}
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "folharo/clsExcelFile.hpp"
 #include "support/bytes.hpp"
@@ -33,6 +34,20 @@ Outcome RunOnNewFile(Operation operation, LocaleRules locale = {}) {
   EXPECT_GE(file.size(), kOpeningSize + kEof.size());
   return {result, Bytes(file.begin() + kOpeningSize, file.end() - kEof.size())};
 }
+
+// Runs `operation` on a new file of `format` between CreateFile and CloseFile;
+// returns its result code and the whole file.
+template <typename Operation>
+std::pair<std::int16_t, Bytes> RunInFormat(FileFormat format, Operation operation) {
+  auto files = std::make_shared<MemoryFileSystem>();
+  clsExcelFile writer(files, LocaleRules{}, format);
+  EXPECT_EQ(writer.CreateFile("sheet.xls"), 0);
+  const std::int16_t result = operation(writer);
+  EXPECT_EQ(writer.CloseFile(), 0);
+  return {result, files->Contents("sheet.xls")};
+}
+
+inline constexpr FileFormat kBothFormats[] = {FileFormat::kBiff2, FileFormat::kBiff8};
 
 // The result code that the three size operations carry in a DynamicValue.
 inline std::int16_t CodeOf(const DynamicValue& result) {

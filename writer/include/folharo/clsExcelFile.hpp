@@ -43,21 +43,18 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
+#include "folharo/CellCodes.hpp"
 #include "folharo/DynamicValue.hpp"
 #include "folharo/FileFormat.hpp"
 #include "folharo/FileSystem.hpp"
 #include "folharo/LocaleRules.hpp"
+#include "folharo/SheetLimits.hpp"
 
 namespace folharo {
 
-class Biff2Worksheet;
-namespace biff8 {
-class Workbook;
-}
+class FormatWriter;  // the file format, inside the library
 
 class clsExcelFile {
  public:
@@ -103,10 +100,6 @@ class clsExcelFile {
   // attributes gets one XF record, written just before the first cell that
   // uses it; a file holds at most 4000 sets, and a cell that would add one
   // more is refused with 6.
-  //
-  // Defined below, in this header: a DynamicValue of the kind its ValueType
-  // writes goes to the overload for that value, so that a caller's compiler
-  // can drop the dispatch of a value it has just built.
   std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
                           std::int32_t Alignment, std::int32_t HiddenLocked,
                           std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
@@ -115,9 +108,7 @@ class clsExcelFile {
   // The same for a value given as it is, without building a DynamicValue:
   // each returns and writes exactly what the DynamicValue holding that value
   // would (a const char* and a std::string are texts, as a string_view is; a
-  // null const char* is the empty text; an int is a std::int32_t). The
-  // fastest cells are ValueType 0 with a std::int16_t, 1 with a double and 2
-  // with a text, in the attributes of the cell before.
+  // null const char* is the empty text; an int is a std::int32_t).
   std::int16_t WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, std::int16_t value,
                           std::int32_t CellFormat = 0);
@@ -183,75 +174,34 @@ class clsExcelFile {
   std::span<const std::int16_t> HeldPageBreaks() const;
 
  private:
-  template <typename Record>
-  std::int16_t WriteRecord(const Record& record);
-  // WriteValue for each kind of value: the common cell straight away, any
-  // other through CheckedCell, which makes every check in order.
-  // Scalars and views go by value, so that the common path needs no stack
-  // frame and hands any other cell on with a jump.
+  // A cell goes one of two ways: the common cell, to the format at once, or
+  // the checked path, each check and conversion in its order.
   template <typename Value>
-  using CellArg = std::conditional_t<std::is_same_v<Value, DynamicValue>, const DynamicValue&, Value>;
-  template <typename Value>
-  std::int16_t WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                         std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
-                         std::int32_t CellFormat);
-  template <typename Value>
-  std::int16_t WorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                            std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
-                            std::int32_t CellFormat);
-  template <typename Value>
-  std::int16_t TrappedWorkbookCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                                   std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
-                                   CellArg<Value> value, std::int32_t CellFormat);
+  std::int16_t CommonCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, Value value,
+                          std::int32_t CellFormat) noexcept;
   template <typename Value>
   std::int16_t CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
-                           std::int32_t CellFormat);
+                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                           std::int32_t CellFormat) noexcept;
   template <typename Value>
-  std::int16_t UntrappedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                             std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
-                             std::int32_t CellFormat);
-  // WriteValue of any other DynamicValue: the checked path.
-  std::int16_t WriteDynamicValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                                 std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
-                                 const DynamicValue& value, std::int32_t CellFormat);
-  std::int16_t WriteShortTextRecord(std::uint16_t number, std::string_view utf8);
-  void WriteFlagRecord(std::uint16_t number, std::int16_t newvalue);
+  std::int16_t WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                         std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                         std::int32_t CellFormat);
+  // Runs a format operation on the open file; an exception out of it becomes
+  // the file's failure, which every later operation on the file returns.
+  template <typename Operation>
+  std::int16_t OnFile(Operation&& operation) noexcept;
   void ReleaseFile() noexcept;
 
   std::int16_t OutputFileNo = 0;
-  std::uint16_t BofHeader[4];
-  std::uint16_t EofHeader[2];
-  std::uint16_t PageBreakHeader[3] = {0, 0, 0};
   std::vector<std::int16_t> PageBreakRows;
-  std::int16_t PageBreakCount = 0;
 
-  FileFormat format_;
-  std::int32_t highest_row_;     // of the format, 1-based
-  std::int32_t highest_column_;
+  SheetLimits limits_;
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
-  std::unique_ptr<Biff2Worksheet> sheet_;  // always there; open between CreateFile and CloseFile
-  std::unique_ptr<biff8::Workbook> workbook_;  // the open BIFF8 file, null when none
-  bool password_set_ = false;
+  std::unique_ptr<FormatWriter> format_;  // chosen once; it holds the open file
+  std::int16_t thrown_failure_ = 0;       // of the open file, from an exception
 };
-
-inline std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
-                                             std::int32_t Alignment, std::int32_t HiddenLocked,
-                                             std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
-                                             std::int32_t CellFormat) {
-  // Each overload gives what the DynamicValue holding its value gives.
-  const DynamicValue::Storage& held = value.storage();
-  if (const auto* n = std::get_if<std::int16_t>(&held); n != nullptr && ValueType == 0) {
-    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, *n, CellFormat);
-  }
-  if (const auto* x = std::get_if<double>(&held); x != nullptr && ValueType == 1) {
-    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, *x, CellFormat);
-  }
-  if (const auto* text = std::get_if<std::string>(&held); text != nullptr && ValueType == 2) {
-    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(*text), CellFormat);
-  }
-  return WriteDynamicValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
-}
 
 }  // namespace folharo

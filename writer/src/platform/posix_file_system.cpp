@@ -203,10 +203,16 @@ std::pair<UniqueFd, int> OpenUnnamed(const std::string& folder) {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  // A symbolic link counts as the file it names, dangling or not, unless it
+  // names a folder: the writer then replaces the link itself and never writes
+  // through it.
   bool IsOrdinaryFile(const std::string& path) override {
     if (!FitsCString(path)) return false;
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    if (S_ISREG(info.st_mode)) return true;
+    if (!S_ISLNK(info.st_mode)) return false;
+    return ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
   }
 
   std::int16_t Delete(const std::string& path) override {
@@ -217,9 +223,11 @@ class PosixFileSystem final : public FileSystem {
   OpenResult Open(const std::string& path) override {
     if (!FitsCString(path)) return {nullptr, error::kBadFileNumber};
     // Read access lets a writer read back what it wrote; a file that may only be
-    // written is still written.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // written is still written. A link that appeared since the name was
+    // cleared is refused, not followed.
+    constexpr int kFlags = O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | kFlags, 0666);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags, 0666);
     if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
     return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
   }

@@ -1,0 +1,42 @@
+#pragma once
+// The BIFF8 format as the call layer sees it: a Workbook while a file is open,
+// nothing in between. With no open file every operation gives 52.
+
+#include <memory>
+
+#include "biff8/workbook.hpp"
+#include "common/format_writer.hpp"
+
+namespace folharo::biff8 {
+
+class WorkbookWriter final : public FormatWriter {
+ public:
+  std::int16_t Open(FileSystem& files, const std::string& path) override;
+  bool is_open() const override { return workbook_ != nullptr; }
+  void Release() noexcept override { workbook_.reset(); }
+  std::int16_t Close(std::span<const std::int16_t> page_breaks) override;
+
+  std::int16_t Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
+                       std::int16_t value) override;
+  std::int16_t Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) override;
+  std::int16_t Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
+                    std::string_view utf8) override;
+
+  std::int16_t SetMargin(std::int16_t margin, double inches) override;
+  std::int16_t SetColumnWidth(std::uint8_t first, std::uint8_t last, std::int16_t width_256ths) override;
+  std::int16_t SetFont(std::string_view name, std::int16_t height_twips, std::uint8_t flags) override;
+  std::int16_t SetHeader(std::string_view utf8) override;
+  std::int16_t SetFooter(std::string_view utf8) override;
+  std::int16_t SetFilePassword(std::string_view utf8) override;
+  std::int16_t PrintGridLines(bool on) override;
+  std::int16_t ProtectSpreadsheet(bool on) override;
+  // The workbook always carries the table in its globals.
+  std::int16_t WriteDefaultFormats() override;
+  std::int16_t SetDefaultRowHeight(std::int16_t height_twips) override;
+  std::int16_t SetRowHeight(std::uint16_t row, std::int16_t height_twips) override;
+
+ private:
+  std::unique_ptr<Workbook> workbook_;
+};
+
+}  // namespace folharo::biff8
