@@ -33,11 +33,11 @@
 //    verifies it;
 //  - a failure the layer gives for a file (any but the first ReadAt and the
 //    first Truncate of an output, with which the BIFF8 workbook asks whether
-//    the layer can) sticks: the call during which it happens (CreateFile for
-//    Delete, Open and OpenScratch), every later writing call on that file and
-//    every CloseFile until the next CreateFile give a code other than 0, and
-//    that failure's number unless they are refused: the error number, 7 for
-//    std::bad_alloc, 57 for std::runtime_error;
+//    the layer can) sticks: the writing call during which it happens
+//    (CreateFile for Delete, Open and OpenScratch), every later writing call
+//    on that file and every CloseFile until the next CreateFile give a code
+//    other than 0, and that failure's number unless they are refused: the
+//    error number, 7 for std::bad_alloc, 57 for std::runtime_error;
 //  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
 //    so a refused call's bytes could sit in the buffer unseen at the time of
 //    the call. The sequence is therefore run a second time with the refused
