@@ -1081,7 +1081,10 @@ std::vector<std::string> StrayFiles() {
 Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format) {
   // Each run starts from an empty folder, so that CreateFile makes the same
   // calls of the file layer (Delete or not) in every run.
-  for (const std::string& path : TempPaths().files) std::filesystem::remove(path);
+  for (const std::string& path : TempPaths().files) {
+    std::error_code ignored;  // a folder there stays, and the writers refuse it
+    std::filesystem::remove(path, ignored);
+  }
   Observation observation;
   observation.format = format;
   {
