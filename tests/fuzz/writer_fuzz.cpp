@@ -1082,7 +1082,7 @@ Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Ca
   // Each run starts from an empty folder, so that CreateFile makes the same
   // calls of the file layer (Delete or not) in every run.
   for (const std::string& path : TempPaths().files) {
-    std::error_code ignored;  // a folder there stays, and the writers refuse it
+    std::error_code ignored;  // a file that is not there is no fault
     std::filesystem::remove(path, ignored);
   }
   Observation observation;
