@@ -188,10 +188,6 @@ class clsExcelFile {
   std::int16_t WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
                          std::int32_t CellFormat);
-  // Runs a format operation on the open file; an exception out of it becomes
-  // the file's failure, which every later operation on the file returns.
-  template <typename Operation>
-  std::int16_t OnFile(Operation&& operation) noexcept;
   void ReleaseFile() noexcept;
 
   std::int16_t OutputFileNo = 0;
@@ -201,7 +197,6 @@ class clsExcelFile {
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
   std::unique_ptr<FormatWriter> format_;  // chosen once; it holds the open file
-  std::int16_t thrown_failure_ = 0;       // of the open file, from an exception
 };
 
 }  // namespace folharo

@@ -19,25 +19,16 @@ namespace {
 
 constexpr std::int16_t kMaxPageBreaks = std::numeric_limits<std::int16_t>::max();
 
-// The error number of an exception: a caller's file layer is the only thing
-// that throws besides a failed allocation.
-std::int16_t CodeOf(const std::exception_ptr& thrown) noexcept {
-  try {
-    std::rethrow_exception(thrown);
-  } catch (const std::bad_alloc&) {
-    return error::kOutOfMemory;
-  } catch (...) {
-    return error::kDeviceIo;
-  }
-}
-
-// Runs an operation so that no exception leaves it.
+// Runs an operation so that no exception leaves it. Besides a failed
+// allocation, only a caller's file layer throws.
 template <typename Operation>
 std::int16_t Trapped(Operation&& operation) noexcept {
   try {
     return operation();
+  } catch (const std::bad_alloc&) {
+    return error::kOutOfMemory;
   } catch (...) {
-    return CodeOf(std::current_exception());
+    return error::kDeviceIo;
   }
 }
 
@@ -99,22 +90,9 @@ void clsExcelFile::ReleaseFile() noexcept {
   file_numbers::Release(OutputFileNo);
 }
 
-template <typename Operation>
-std::int16_t clsExcelFile::OnFile(Operation&& operation) noexcept {
-  if (thrown_failure_ != 0) return thrown_failure_;
-  try {
-    return operation(*format_);
-  } catch (...) {
-    // Whatever the format had begun may be half done: the file is broken.
-    if (format_->is_open()) return thrown_failure_ = CodeOf(std::current_exception());
-    return CodeOf(std::current_exception());
-  }
-}
-
 std::int16_t clsExcelFile::CreateFile(std::string FileName) {
   return Trapped([&]() -> std::int16_t {
     ReleaseFile();
-    thrown_failure_ = 0;
     PageBreakRows.clear();
     // The file layers take C strings: a name cut at a NUL would be another file's.
     if (!FitsCString(FileName)) return error::kBadFileNumber;
@@ -139,7 +117,7 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
 
 std::int16_t clsExcelFile::CloseFile() {
   if (OutputFileNo == 0) return 0;
-  const std::int16_t closed = OnFile([&](auto& format) { return format.Close(PageBreakRows); });
+  const std::int16_t closed = format_->Close(PageBreakRows);
   if (!format_->is_open()) file_numbers::Release(OutputFileNo);  // closed, or the close dropped the handle
   return closed;
 }
@@ -172,32 +150,32 @@ std::int16_t clsExcelFile::WriteCell(std::int32_t ValueType, std::int32_t CellFo
   switch (ValueType) {
     case cell::kInteger: {
       if constexpr (std::is_same_v<Value, std::int16_t>) {
-        return OnFile([&](auto& f) { return f.Integer(*row, *column, attributes, value); });
+        return format_->Integer(*row, *column, attributes, value);
       } else {
         const Converted<std::int16_t> n = ToInt16(value, locale_);
         if (n.error != 0) return n.error;
-        return OnFile([&](auto& f) { return f.Integer(*row, *column, attributes, n.value); });
+        return format_->Integer(*row, *column, attributes, n.value);
       }
     }
     case cell::kNumber: {
       if constexpr (std::is_same_v<Value, double>) {
-        return OnFile([&](auto& f) { return f.Number(*row, *column, attributes, value); });
+        return format_->Number(*row, *column, attributes, value);
       } else {
         const Converted<double> x = ToDouble(value, locale_);
         if (x.error != 0) return x.error;
-        return OnFile([&](auto& f) { return f.Number(*row, *column, attributes, x.value); });
+        return format_->Number(*row, *column, attributes, x.value);
       }
     }
     default: {
       if (const std::optional<std::string_view> held = HeldText(value)) {
-        return OnFile([&](auto& f) { return f.Text(*row, *column, attributes, *held); });
+        return format_->Text(*row, *column, attributes, *held);
       }
       if constexpr (std::is_same_v<Value, std::string_view>) {
         return error::kInternal;  // a text always has a text to hand over
       } else {
         const Converted<std::string> text = ToText(value, locale_);
         if (text.error != 0) return text.error;
-        return OnFile([&](auto& f) { return f.Text(*row, *column, attributes, text.value); });
+        return format_->Text(*row, *column, attributes, text.value);
       }
     }
   }
@@ -220,17 +198,17 @@ std::int16_t clsExcelFile::CommonCell(std::int32_t ValueType, std::int32_t CellF
                                                                              : cell::kText;
   if ((row < static_cast<std::uint32_t>(limits_.rows)) & (column < static_cast<std::uint32_t>(limits_.columns)) &
       ((static_cast<std::uint32_t>(HiddenLocked) | static_cast<std::uint32_t>(Alignment)) <= 255u) &
-      (format_and_font <= 255u) & (ValueType == kTypeOfValue) & (thrown_failure_ == 0)) {
+      (format_and_font <= 255u) & (ValueType == kTypeOfValue)) {
     const CellAttributes attributes{static_cast<std::uint8_t>(HiddenLocked), static_cast<std::uint8_t>(format_and_font),
                                     static_cast<std::uint8_t>(Alignment)};
     const auto r = static_cast<std::uint16_t>(row);
     const auto c = static_cast<std::uint16_t>(column);
     if constexpr (kTypeOfValue == cell::kInteger) {
-      return OnFile([&](auto& f) { return f.Integer(r, c, attributes, value); });
+      return format_->Integer(r, c, attributes, value);
     } else if constexpr (kTypeOfValue == cell::kNumber) {
-      return OnFile([&](auto& f) { return f.Number(r, c, attributes, value); });
+      return format_->Number(r, c, attributes, value);
     } else {
-      return OnFile([&](auto& f) { return f.Text(r, c, attributes, value); });
+      return format_->Text(r, c, attributes, value);
     }
   }
   return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
@@ -305,48 +283,47 @@ std::int16_t clsExcelFile::SetMargin(std::int32_t Margin, double MarginValue) {
   if (Margin < std::numeric_limits<std::int16_t>::min() || Margin > std::numeric_limits<std::int16_t>::max()) {
     return error::kOverflow;
   }
-  return OnFile([&](auto& f) { return f.SetMargin(static_cast<std::int16_t>(Margin), MarginValue); });
+  return format_->SetMargin(static_cast<std::int16_t>(Margin), MarginValue);
 }
 
 DynamicValue clsExcelFile::SetColumnWidth(std::uint8_t MinColumn, std::uint8_t MaxColumn, std::int16_t WidthValue) {
   const std::optional<std::int16_t> width = Scaled(WidthValue, 256);
   if (MinColumn == 0 || MaxColumn == 0 || !width) return AsDynamicResult(error::kOverflow);
-  return AsDynamicResult(OnFile([&](auto& f) {
-    return f.SetColumnWidth(static_cast<std::uint8_t>(MinColumn - 1), static_cast<std::uint8_t>(MaxColumn - 1), *width);
-  }));
+  return AsDynamicResult(
+      format_->SetColumnWidth(static_cast<std::uint8_t>(MinColumn - 1), static_cast<std::uint8_t>(MaxColumn - 1), *width));
 }
 
 std::int16_t clsExcelFile::SetFont(std::string_view FontName, std::int16_t FontHeight, std::int32_t FontFormat) {
   const std::optional<std::int16_t> height = Scaled(FontHeight, 20);
   const std::optional<std::uint8_t> flags = AsByte(FontFormat);
   if (!height || !flags) return error::kOverflow;
-  return OnFile([&](auto& f) { return f.SetFont(FontName, *height, *flags); });
+  return format_->SetFont(FontName, *height, *flags);
 }
 
 std::int16_t clsExcelFile::SetHeader(std::string_view HeaderText) {
-  return OnFile([&](auto& f) { return f.SetHeader(HeaderText); });
+  return format_->SetHeader(HeaderText);
 }
 
 std::int16_t clsExcelFile::SetFooter(std::string_view FooterText) {
-  return OnFile([&](auto& f) { return f.SetFooter(FooterText); });
+  return format_->SetFooter(FooterText);
 }
 
 std::int16_t clsExcelFile::SetFilePassword(std::string_view PasswordText) {
-  return OnFile([&](auto& f) { return f.SetFilePassword(PasswordText); });
+  return format_->SetFilePassword(PasswordText);
 }
 
 // The two properties report nothing: a failure stays with the file and
 // CloseFile returns it.
 void clsExcelFile::PrintGridLines(std::int16_t newvalue) {
-  OnFile([&](auto& f) { return f.PrintGridLines(newvalue == cell::kTrue); });
+  format_->PrintGridLines(newvalue == cell::kTrue);
 }
 
 void clsExcelFile::ProtectSpreadsheet(std::int16_t newvalue) {
-  OnFile([&](auto& f) { return f.ProtectSpreadsheet(newvalue == cell::kTrue); });
+  format_->ProtectSpreadsheet(newvalue == cell::kTrue);
 }
 
 std::int16_t clsExcelFile::WriteDefaultFormats() {
-  OnFile([](auto& f) { return f.WriteDefaultFormats(); });
+  format_->WriteDefaultFormats();
   return 0;
 }
 
@@ -358,14 +335,14 @@ std::string clsExcelFile::MKI(std::int16_t x) const {
 DynamicValue clsExcelFile::SetDefaultRowHeight(std::int16_t HeightValue) {
   const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
   if (!height) return AsDynamicResult(error::kOverflow);
-  return AsDynamicResult(OnFile([&](auto& f) { return f.SetDefaultRowHeight(*height); }));
+  return AsDynamicResult(format_->SetDefaultRowHeight(*height));
 }
 
 DynamicValue clsExcelFile::SetRowHeight(std::int32_t lRow, std::int16_t HeightValue) {
   const std::optional<std::uint16_t> row = StoredIndex(lRow, limits_.rows);
   const std::optional<std::int16_t> height = Scaled(HeightValue, 20);
   if (!row || !height) return AsDynamicResult(error::kOverflow);
-  return AsDynamicResult(OnFile([&](auto& f) { return f.SetRowHeight(*row, *height); }));
+  return AsDynamicResult(format_->SetRowHeight(*row, *height));
 }
 
 std::span<const std::int16_t> clsExcelFile::HeldPageBreaks() const { return PageBreakRows; }

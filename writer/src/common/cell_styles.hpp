@@ -17,6 +17,9 @@ struct CellAttributes {
   std::uint8_t hidden_locked = 0;
   std::uint8_t format_and_font = 0;  // format index in bits 0-5, font index in bits 6-7
   std::uint8_t alignment = 0;        // alignment bits 0-2, borders bits 3-6, shading bit 7
+  // Four bytes in all, so that a set travels in a register and is made with
+  // one store, not three (whose reload as a word the processor cannot forward).
+  std::uint8_t unused = 0;
   bool operator==(const CellAttributes&) const = default;
 };
 
