@@ -29,6 +29,7 @@
 namespace {
 
 namespace biff8 = folharo::biff8;
+namespace cfb = folharo::cfb;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint8_t PatternByte(std::uint64_t offset) {
@@ -58,7 +59,7 @@ Bytes EncryptedStreamInTheClear(std::uint64_t length, const biff8::Rc4Encryption
     PutRecord(stream, 0x0203, body);
   }
   PutRecord(stream, 0x000A, {});
-  stream.resize(biff8::PaddedStreamLength(stream.size()), 0);
+  stream.resize(cfb::PaddedStreamLength(stream.size()), 0);
   return stream;
 }
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     clear = stream;
   }
 
-  const std::optional<biff8::CompoundFile> container = biff8::CompoundFile::ForStream(stream.size());
+  const std::optional<cfb::CompoundFile> container = cfb::CompoundFile::ForStream("Workbook", stream.size());
   if (!container) {
     std::fprintf(stderr, "compound-file-sample: no container for %zu bytes\n", stream.size());
     return 1;
@@ -119,14 +120,14 @@ int main(int argc, char** argv) {
   folharo::OpenResult opened = folharo::PlatformFileSystem()->Open(path);
   if (!Check("Open", opened.error)) return 1;
   folharo::OutputFile& file = *opened.file;
-  const std::array<std::uint8_t, biff8::kSectorSize> placeholder{};
+  const std::array<std::uint8_t, cfb::kSectorSize> placeholder{};
   if (!Check("Write of the header's place", file.Write(std::as_bytes(std::span(placeholder))))) return 1;
   for (std::size_t at = 0; at < stream.size(); at += 65536) {
     const auto chunk = std::span(stream).subspan(at, std::min<std::size_t>(65536, stream.size() - at));
     if (!Check("Write of the stream", file.Write(std::as_bytes(chunk)))) return 1;
   }
   if (!Check("WriteTail", container->WriteTail(file))) return 1;
-  const biff8::Sector header = container->Header();
+  const cfb::Sector header = container->Header();
   if (!Check("WriteAt of the header", file.WriteAt(0, std::as_bytes(std::span(header))))) return 1;
   if (!Check("Close", file.Close())) return 1;
 

@@ -223,8 +223,61 @@ inline Cells ReadCells(const std::vector<Record>& records, const SharedStringTab
   return cells;
 }
 
-// Every offset one record keeps of another, and the order the record grammar
-// wants in the cell table. Empty when all hold.
+// The rule for shared strings that every reader here accepts: SST, its
+// CONTINUE records, EXTSST and EOF end the globals in that order; the SST's
+// total is the number of LABELSST cells and its unique count the number of
+// strings it holds; every string has a cell and every cell a string (so
+// unique <= total); the first string starts inside the SST record, and a
+// table without strings is an SST record of the two counts alone; EXTSST has
+// at least 8 strings a bucket. Empty when all hold.
+inline std::vector<std::string> CheckSharedStringRule(const std::vector<Record>& records) {
+  std::vector<std::string> problems;
+  auto problem = [&](std::string text) { problems.push_back(std::move(text)); };
+  std::size_t sst = 0;
+  while (sst < records.size() && records[sst].number != 0x00FC) ++sst;
+  if (sst == records.size()) return {"no SST"};
+  if (records[sst].body.size() < 8) return {"an SST record without its counts"};
+  std::size_t after = sst + 1;
+  while (after < records.size() && records[after].number == 0x003C) ++after;
+  if (after + 1 >= records.size() || records[after].number != 0x00FF || records[after + 1].number != 0x000A) {
+    problem("SST and its CONTINUE records are not followed by EXTSST and the globals EOF");
+  }
+  const SharedStringTable table = ReadSst(records);
+  std::size_t labels = 0;
+  std::vector<bool> referenced(table.unique, false);
+  for (const Record& r : records) {
+    if (r.number != 0x00FD) continue;
+    ++labels;
+    const std::uint32_t index = U32(r.body, 6);
+    if (index >= table.unique) {
+      problem("a LABELSST without its string");
+    } else {
+      referenced[index] = true;
+    }
+  }
+  if (table.total != labels) problem("SST total is not the number of LABELSST cells");
+  if (table.strings.size() != table.unique) problem("SST unique count is not the number of its strings");
+  for (std::size_t i = 0; i < referenced.size(); ++i) {
+    if (!referenced[i]) {
+      problem("string " + std::to_string(i) + " has no cell");
+      break;
+    }
+  }
+  if (table.unique == 0 && (records[sst].body.size() != 8 || after != sst + 1)) {
+    problem("an SST without strings has more than its counts");
+  }
+  if (!table.positions.empty() && table.positions[0].first != records[sst].offset + 4 + 8) {
+    problem("the first string does not start in the SST record");
+  }
+  if (after < records.size() && records[after].number == 0x00FF &&
+      (records[after].body.size() < 2 || U16(records[after].body, 0) < 8)) {
+    problem("EXTSST with fewer than 8 strings a bucket");
+  }
+  return problems;
+}
+
+// Every offset one record keeps of another, the order the record grammar wants
+// in the cell table, and the shared-string rule. Empty when all hold.
 inline std::vector<std::string> CheckStructure(const std::vector<Record>& records) {
   std::vector<std::string> problems;
   auto problem = [&](std::string text) { problems.push_back(std::move(text)); };
@@ -245,6 +298,8 @@ inline std::vector<std::string> CheckStructure(const std::vector<Record>& record
   }
   const SharedStringTable sst = ReadSst(records);
   problems.insert(problems.end(), sst.problems.begin(), sst.problems.end());
+  const std::vector<std::string> rule = CheckSharedStringRule(records);
+  problems.insert(problems.end(), rule.begin(), rule.end());
   if (const Record* ext = Find(records, 0x00FF)) {
     const std::size_t per_bucket = U16(ext->body, 0);
     const std::size_t buckets = (ext->body.size() - 2) / 8;

@@ -35,6 +35,12 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   void ThrowOnWrite(int n, Throws what) {
     fail_write_ = n;
     write_throws_ = what;
+    keeps_failing_ = false;
+  }
+  // The n-th write and every one after it throw.
+  void ThrowFromWrite(int n, Throws what) {
+    ThrowOnWrite(n, what);
+    keeps_failing_ = true;
   }
   void ThrowOnClose(Throws what) { close_throws_ = what; }
   // Output files refuse ReadAt and Truncate with 75, as a layer written before them does.
@@ -77,7 +83,8 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   // Counts a write over all files; true when this one is to fail, after
   // throwing when told to.
   bool CountWrite() {
-    if (++writes_ != fail_write_) return false;
+    ++writes_;
+    if (writes_ != fail_write_ && !(keeps_failing_ && fail_write_ != 0 && writes_ > fail_write_)) return false;
     Throw(write_throws_);
     return true;
   }
@@ -97,6 +104,7 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   std::size_t largest_scratch_ = 0;
   std::int16_t write_error_ = 0;
   Throws write_throws_ = Throws::kNothing;
+  bool keeps_failing_ = false;
   Throws close_throws_ = Throws::kNothing;
   std::int16_t read_error_ = 0;
   std::int16_t close_error_ = 0;

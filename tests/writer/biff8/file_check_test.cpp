@@ -45,12 +45,12 @@ Bytes Workbook(std::size_t filler, std::size_t sheet_filler) {
   PutRecord(stream, 0x0809, Bof(0x0010));
   for (std::size_t put = 0; put < sheet_filler; put += 22) PutRecord(stream, 0x0203, Bytes(18, 0x33));
   PutRecord(stream, 0x000A, {});
-  stream.resize(biff8::PaddedStreamLength(stream.size()), 0);
+  stream.resize(cfb::PaddedStreamLength(stream.size()), 0);
   return stream;
 }
 
 Bytes Contained(const Bytes& stream) {
-  const auto file = biff8::CompoundFile::ForStream(stream.size());
+  const auto file = cfb::CompoundFile::ForStream("Workbook", stream.size());
   Bytes out;
   const auto header = file->Header();
   out.insert(out.end(), header.begin(), header.end());
@@ -88,7 +88,7 @@ TEST(Biff8FileCheck, NamesEveryFaultPutIntoAFile) {
     padded.resize(padded.size() + 100, 0);
     return padded;
   }();
-  const auto layout = biff8::CompoundFile::ForStream(stream.size());
+  const auto layout = cfb::CompoundFile::ForStream("Workbook", stream.size());
   const std::size_t fat = 512 * (1 + std::size_t{layout->stream_sectors()});
   const std::size_t directory = 512 * (1 + std::size_t{layout->directory_sector()});
   const std::size_t sheet_bof = 4 + 16 + 4 + 54 + 4 + 14 + 2 * 8228 + 4;  // after the globals EOF

@@ -60,18 +60,6 @@ Book Write(Calls&& calls, std::int16_t expected_close = 0) {
   return Read(files->Contents(kPath));
 }
 
-// The SST's last string: spaces that no cell refers to, which pad what precedes
-// the cell table to whole sectors.
-bool IsFiller(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-// Where the cell table starts (its first ROW, or WINDOW2 when it is empty).
-std::size_t TableOffset(const std::vector<biff8::Record>& records) {
-  const biff8::Record* row = Find(records, 0x0208);
-  return row ? row->offset : Find(records, 0x023E)->offset;
-}
-
 std::vector<std::uint16_t> Numbers(const std::vector<biff8::Record>& records) {
   std::vector<std::uint16_t> numbers;
   for (const biff8::Record& r : records) numbers.push_back(r.number);
@@ -91,7 +79,7 @@ TEST(Biff8Workbook, SampleWorksheet) {
   globals.insert(globals.end(), 4, 0x0031);
   globals.insert(globals.end(), 11, 0x041E);
   globals.insert(globals.end(), 25, 0x00E0);
-  globals.insert(globals.end(), {0x0293, 0x0160, 0x0085, 0x008C, 0x00FC, 0x003C, 0x00FF, 0x000A});
+  globals.insert(globals.end(), {0x0293, 0x0160, 0x0085, 0x008C, 0x00FC, 0x00FF, 0x000A});
   const std::vector<std::uint16_t> numbers = Numbers(book.records);
   ASSERT_GE(numbers.size(), globals.size());
   EXPECT_EQ(std::vector<std::uint16_t>(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(globals.size())),
@@ -126,13 +114,13 @@ TEST(Biff8Workbook, SampleWorksheet) {
   EXPECT_DOUBLE_EQ(number.value, 12123.456);
   EXPECT_EQ(Find(book.records, 0x00E0, number.xf)->body, Hex("01 00 04 00 00 00 23 00 00 fc 00 10 00 00 00 04 00 44 88 04"));
 
+  // Every string has its cell: as many strings as references.
   EXPECT_EQ(book.sst.total, 6u);
-  ASSERT_EQ(book.sst.strings.size(), 7u);
-  EXPECT_EQ(std::vector<std::string>(book.sst.strings.begin(), book.sst.strings.end() - 1),
+  EXPECT_EQ(book.sst.unique, 6u);
+  EXPECT_EQ(book.sst.strings,
             (std::vector<std::string>{"Quarterly Report", "Cool Guy Corporation", "This is a test string",
                                       "This cell is locked", "F", "If this were a formula it would be hidden!"}));
-  EXPECT_TRUE(IsFiller(book.sst.strings.back()));
-  EXPECT_EQ(TableOffset(book.records) % 512, 0u);
+  EXPECT_EQ(Find(book.records, 0x00FF)->body.size(), 2u + 8);  // one bucket of 8 strings
   EXPECT_EQ(book.cells.size(), 12u);
   EXPECT_EQ(book.cells.at({5, 0}).number, 0x027E);
   EXPECT_EQ(book.cells.at({5, 0}).value, 2000);
@@ -143,10 +131,11 @@ TEST(Biff8Workbook, SampleWorksheet) {
 TEST(Biff8Workbook, EmptyWorkbookIsPaddedAndWellFormed) {
   const Book book = Write([](clsExcelFile&) {});
   EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
-  // The filler string takes the stream past the mini stream's 4096 bytes: no zeros after EOF.
-  EXPECT_EQ(TableOffset(book.records), 4096u);
-  EXPECT_EQ(book.stream.size(), 4096u + 22 + 4);  // WINDOW2, EOF
-  EXPECT_TRUE(IsFiller(book.sst.strings.at(0)));
+  // Zeros after the sheet's EOF take the stream to the mini stream's 4096 bytes.
+  EXPECT_EQ(book.stream.size(), 4096u);
+  EXPECT_TRUE(book.zero_padded);
+  EXPECT_EQ(Find(book.records, 0x00FC)->body, Hex("00 00 00 00 00 00 00 00"));  // no strings, no CONTINUE
+  EXPECT_EQ(Find(book.records, 0x00FF)->body, Hex("08 00"));
   EXPECT_EQ(Count(book.records, 0x0031), 4u);  // Arial 10 where no call gave a font
   EXPECT_EQ(Count(book.records, 0x0208), 0u);
   EXPECT_EQ(Count(book.records, 0x00D7), 0u);
@@ -328,8 +317,7 @@ TEST(Biff8Workbook, TextsKeepEveryCharacter) {
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(book.cells.at({static_cast<std::uint16_t>(i), 0}).text, texts[i]);
   EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0014)->body, 0, false), texts[1]);
   EXPECT_EQ(biff8::StringAt(Find(book.records, 0x0031)->body, 14, true), texts[0]);
-  // The emoji counts two code units; the filler comes last.
-  EXPECT_EQ(book.sst.positions.size(), texts.size() + 1);
+  EXPECT_EQ(book.sst.positions.size(), texts.size());
 }
 
 TEST(Biff8Workbook, TextLimits) {
@@ -460,21 +448,20 @@ TEST(Biff8Workbook, ManySharedStringsOverContinueRecords) {
     for (int i = 0; i < 50; ++i) ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 100, i + 1, "same"), 0);
   });
   EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
-  EXPECT_EQ(book.sst.unique, kStrings + 3u);  // "same" once, the fillers at the ends of the SST and its first record
+  EXPECT_EQ(book.sst.unique, kStrings + 1u);  // "same" once
   EXPECT_EQ(book.sst.total, kStrings + 50u);
   EXPECT_EQ(book.cells.at({14, 199}).text, "s2999" + std::string(2999 % 37, 'a'));
   EXPECT_EQ(book.cells.at({99, 49}).text, "same");
 }
 
-// Texts that come again share one string while theirs is still in memory,
-// whatever their form (one byte or UTF-16 a character, up to 54 UTF-8 bytes);
-// one of 55 bytes never does. Among many other strings, whose records go to
-// the file, every cell keeps its own text.
-TEST(Biff8Workbook, RepeatedTextsShareAStringWhileItIsInMemory) {
+// Texts that come again share one string while the recent table holds them,
+// whatever their form (one byte or UTF-16 a character, up to 28 UTF-8 bytes);
+// one of 29 bytes never does. Among many other strings every cell keeps its
+// own text.
+TEST(Biff8Workbook, RepeatedTextsShareAStringWhileTheRecentTableHoldsIt) {
   const std::vector<std::string> recurring = {"north", "", "A\xC3\xA7\xC3\xA3o", "\xE4\xB8\xAD\xE6\x96\x87",
                                               "S\xC3\xA3o Paulo", "\xF0\x9F\x98\x80 smile",
-                                              "a text of forty bytes, give or take one", std::string(54, 'm'),
-                                              std::string(55, 'n')};
+                                              "twenty-odd bytes", std::string(28, 'm'), std::string(29, 'n')};
   constexpr int kRows = 2000, kCols = 40;
   const auto text_of = [&](int r, int c) {
     return c % 4 == 0 ? recurring[static_cast<std::size_t>(r * 7 + c) % recurring.size()]
@@ -494,7 +481,7 @@ TEST(Biff8Workbook, RepeatedTextsShareAStringWhileItIsInMemory) {
   std::map<std::string, std::size_t> copies;
   for (const std::string& t : book.sst.strings) ++copies[t];
   const std::size_t occurrences = kRows * kCols / 4 / recurring.size();  // of each recurring text, about
-  EXPECT_GE(copies[std::string(55, 'n')], occurrences - 1);
+  EXPECT_GE(copies[std::string(29, 'n')], occurrences - 1);
   for (std::size_t i = 0; i + 1 < recurring.size(); ++i) {
     EXPECT_LT(copies[recurring[i]], occurrences / 4) << recurring[i];
     EXPECT_GE(copies[recurring[i]], 1u);
@@ -513,7 +500,7 @@ TEST(Biff8Workbook, CreateFileReplacesAndReportsLikeBiff2) {
     EXPECT_EQ(writer.CloseFile(), error::kBadFileNumber);
     EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{1}), error::kBadFileNumber);
   }
-  EXPECT_EQ(Read(files->Contents(kPath)).stream.size(), 4096u + 22 + 4);
+  EXPECT_EQ(Read(files->Contents(kPath)).stream.size(), 4096u);
 
   files->FailOpen(error::kPermissionDenied);
   clsExcelFile refused(files, LocaleRules{}, FileFormat::kBiff8);
@@ -606,30 +593,24 @@ TEST(Biff8Workbook, PasswordEnciphersEveryBodyButTheClearOnes) {
 
   const Book deciphered = Read(Deciphered(book, "secret"));
   EXPECT_EQ(biff8::CheckStructure(deciphered.records), std::vector<std::string>{});
-  // The same strings but the filler, which FILEPASS makes shorter.
-  ASSERT_EQ(deciphered.sst.strings.size(), plain.sst.strings.size());
-  EXPECT_EQ(std::vector<std::string>(deciphered.sst.strings.begin(), deciphered.sst.strings.end() - 1),
-            std::vector<std::string>(plain.sst.strings.begin(), plain.sst.strings.end() - 1));
-  EXPECT_EQ(plain.sst.strings.back().size() - deciphered.sst.strings.back().size(), book.records[1].body.size() + 4);
-  EXPECT_EQ(TableOffset(book.records) % 512, 0u);
+  EXPECT_EQ(deciphered.sst.strings, plain.sst.strings);
   ASSERT_EQ(deciphered.cells.size(), plain.cells.size());
   for (const auto& [where, cell] : plain.cells) {
     EXPECT_EQ(deciphered.cells.at(where).value, cell.value);
     EXPECT_EQ(deciphered.cells.at(where).text, cell.text);
   }
   // Every record but FILEPASS has the plain body once deciphered, apart from
-  // stream offsets and the filler's CONTINUE.
+  // stream offsets.
   for (std::size_t i = 2; i < deciphered.records.size(); ++i) {
     const std::uint16_t n = deciphered.records[i].number;
-    if (n == 0x0085 || n == 0x00FF || n == 0x020B || n == 0x003C) continue;
+    if (n == 0x0085 || n == 0x00FF || n == 0x020B) continue;
     EXPECT_EQ(deciphered.records[i].body, plain.records[i - 1].body) << std::hex << n;
   }
 }
 
-// A password set once blocks of cells and runs of shared strings went to the
-// file: both are read back and the file is written again, enciphered, with
-// every cell and its text.
-TEST(Biff8Workbook, APasswordAfterCellsAndStringsWentToTheFileKeepsThemAll) {
+// A password set after many cells and strings: every cell and its text are
+// enciphered all the same.
+TEST(Biff8Workbook, APasswordAfterManyCellsAndStringsKeepsThemAll) {
   const auto cells = [](clsExcelFile& writer, std::int32_t first_row, std::int32_t rows) {
     for (std::int32_t r = first_row; r < first_row + rows; ++r) {
       for (std::int32_t c = 1; c <= 100; ++c) {

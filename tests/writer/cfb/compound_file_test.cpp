@@ -1,6 +1,6 @@
-// The compound file around a BIFF8 workbook stream: header, FAT, DIFAT and
-// directory, for streams from the smallest to past 109 FAT sectors, in order
-// and rotated.
+// The compound file around one stream: header, FAT, DIFAT and directory, for
+// streams from the smallest to past 109 FAT sectors, laid out front to back
+// with no free sector inside the file.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,9 @@
 namespace folharo::testing {
 namespace {
 
-using biff8::AllocationFor;
-using biff8::CompoundFile;
-using biff8::Sector;
-using biff8::SectorRun;
+using cfb::AllocationFor;
+using cfb::CompoundFile;
+using cfb::Sector;
 
 std::uint32_t Read32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
@@ -34,7 +33,7 @@ Bytes Repeat(const Bytes& unit, std::size_t count) {
 }
 
 TEST(CompoundFile, HeaderAndFatOfA4096ByteStream) {
-  const auto file = CompoundFile::ForStream(4096);
+  const auto file = CompoundFile::ForStream("Workbook", 4096);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->stream_sectors(), 8u);
   EXPECT_EQ(file->file_length(), 5632u);
@@ -55,7 +54,7 @@ TEST(CompoundFile, HeaderAndFatOfA4096ByteStream) {
 }
 
 TEST(CompoundFile, DirectoryOfRootEntryAndWorkbook) {
-  const auto file = CompoundFile::ForStream(5000);
+  const auto file = CompoundFile::ForStream("Workbook", 5000);
   ASSERT_TRUE(file.has_value());
   const Sector directory = file->TailSector(1);
   auto entry = [](const char* name_hex, const char* rest) {
@@ -96,7 +95,7 @@ TEST(CompoundFile, FatAndDifatCountsAtTheirBoundaries) {
       {4194304, 33029, 260},  // a 2 GB stream
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AllocationFor(c.stream_sectors), (biff8::AllocationCounts{c.fat, c.difat})) << c.stream_sectors;
+    EXPECT_EQ(AllocationFor(c.stream_sectors), (cfb::AllocationCounts{c.fat, c.difat})) << c.stream_sectors;
     // Minimal: one FAT sector fewer cannot cover the file.
     const std::uint32_t fewer = c.fat - 1;
     const std::uint32_t fewer_difat = fewer > 109 ? (fewer - 109 + 126) / 127 : 0;
@@ -110,16 +109,16 @@ TEST(CompoundFile, StreamLengthsOutsideTheContainerAreRefused) {
     bool accepted;
   } cases[] = {{0, false}, {4095, false}, {4096, true}, {4097, true}, {std::uint64_t{1} << 31, true},
                {(std::uint64_t{1} << 31) + 1, false}};
-  for (const auto& c : cases) EXPECT_EQ(CompoundFile::ForStream(c.length).has_value(), c.accepted) << c.length;
-  EXPECT_EQ(biff8::PaddedStreamLength(0), 4096u);
-  EXPECT_EQ(biff8::PaddedStreamLength(4095), 4096u);
-  EXPECT_EQ(biff8::PaddedStreamLength(4097), 4097u);
+  for (const auto& c : cases) EXPECT_EQ(CompoundFile::ForStream("Workbook", c.length).has_value(), c.accepted) << c.length;
+  EXPECT_EQ(cfb::PaddedStreamLength(0), 4096u);
+  EXPECT_EQ(cfb::PaddedStreamLength(4095), 4096u);
+  EXPECT_EQ(cfb::PaddedStreamLength(4097), 4097u);
 }
 
 // Follows the file's own tables the way a reader does, from the header, and
-// checks that every sector is accounted for exactly once and that the stream's
-// chain goes through `runs` (in order when empty).
-void CheckTables(const CompoundFile& file, const std::vector<SectorRun>& runs = {}) {
+// checks that every sector is accounted for exactly once, none free, and that
+// the stream's chain goes through sectors 0..S-1 in order.
+void CheckTables(const CompoundFile& file) {
   const Sector header = file.Header();
   const std::uint32_t fat_count = Read32(header, 0x2C);
   const std::uint32_t difat_count = Read32(header, 0x48);
@@ -156,12 +155,7 @@ void CheckTables(const CompoundFile& file, const std::vector<SectorRun>& runs = 
   // The stream's chain from its directory entry covers exactly the sectors its
   // length needs, run after run.
   std::vector<std::uint32_t> expected;
-  for (const SectorRun& run : runs) {
-    for (std::uint32_t i = 0; i < run.count; ++i) expected.push_back(run.first + i);
-  }
-  if (runs.empty()) {
-    for (std::uint32_t i = 0; i < s; ++i) expected.push_back(i);
-  }
+  for (std::uint32_t i = 0; i < s; ++i) expected.push_back(i);
   const std::uint32_t directory_at = Read32(header, 0x30);
   std::uint32_t at = Read32(tail(directory_at), 128 + 0x74);
   std::uint32_t chain = 0;
@@ -174,14 +168,8 @@ void CheckTables(const CompoundFile& file, const std::vector<SectorRun>& runs = 
     at = fat[at];
   }
   EXPECT_EQ(chain, (file.stream_length() + 511) / 512);
-  // Sectors before the tables that the chain does not reach are free.
-  std::vector<bool> in_chain(s, false);
-  for (const std::uint32_t e : expected) in_chain[e] = true;
-  for (std::uint32_t i = 0; i < s; ++i) {
-    if (!in_chain[i]) {
-      EXPECT_EQ(fat[i], 0xFFFFFFFFu) << "sector " << i;
-    }
-  }
+  // No sector inside the file is free.
+  for (std::uint32_t i = 0; i < total; ++i) EXPECT_NE(fat[i], 0xFFFFFFFFu) << "sector " << i;
   for (const std::uint32_t f : fat_sectors) EXPECT_EQ(fat[f], 0xFFFFFFFDu);
   for (const std::uint32_t d : difat_sectors) EXPECT_EQ(fat[d], 0xFFFFFFFCu);
   const std::uint32_t directory = Read32(header, 0x30);
@@ -196,46 +184,27 @@ TEST(CompoundFile, TablesAreConsistentAroundEveryBoundary) {
         std::uint64_t{13842 * 512}, std::uint64_t{13842 * 512 + 1}, std::uint64_t{29970 * 512},
         std::uint64_t{29971 * 512}, std::uint64_t{29971 * 512 - 7}, std::uint64_t{1} << 31}) {
     SCOPED_TRACE(length);
-    const auto file = CompoundFile::ForStream(length);
+    const auto file = CompoundFile::ForStream("Workbook", length);
     ASSERT_TRUE(file.has_value());
     CheckTables(*file);
   }
 }
 
-TEST(CompoundFile, StreamsInRunsChainThemInTheirOrder) {
-  struct Case {
-    std::uint64_t length;
-    std::vector<SectorRun> runs;
-  };
-  const std::vector<Case> cases = {
-      {4096, {{7, 1}, {0, 7}}},                                  // the last sector holds the start
-      {4097, {{1, 8}, {0, 1}}},                                  // the first holds the end
-      {127 * 512, {{124, 3}, {0, 124}}},                         // around the first FAT sector's end
-      {13842 * 512 + 1, {{13842, 1}, {0, 13842}}},
-      {40 * 512, {{30, 4}, {0, 10}, {34, 6}, {10, 20}}},         // interleaved parts, as written
-      {200 * 512 - 9, {{0, 1}, {2, 1}, {4, 196}, {1, 1}, {3, 1}}},  // runs of one sector
-      {29971 * 512 - 7, {{29936, 35}, {0, 29936}}},              // with DIFAT sectors
-      {4096, {{0, 4}, {5, 4}}},                                  // a free sector between runs
-      {300 * 512, {{127, 200}, {400, 100}}},                     // free ones first, and between
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.length);
-    const auto file = CompoundFile::ForStream(c.length, c.runs);
-    ASSERT_TRUE(file.has_value());
-    CheckTables(*file, c.runs);
-  }
-  // Runs must cover the stream's sectors once each.
-  const std::vector<std::vector<SectorRun>> wrong = {
-      {{0, 7}},                  // one short
-      {{0, 9}},                  // one too many
-      {{0, 4}, {3, 4}},          // overlapping
-      {{3, 4}, {0, 4}, {2, 1}},  // one sector in two runs
-  };
-  for (const auto& runs : wrong) EXPECT_FALSE(CompoundFile::ForStream(4096, runs).has_value());
+// The directory names the stream as given: up to 31 ASCII characters.
+TEST(CompoundFile, TheStreamHasTheNameItIsGiven) {
+  const auto file = CompoundFile::ForStream("Book", 4096);
+  ASSERT_TRUE(file.has_value());
+  const Sector directory = file->TailSector(1);
+  EXPECT_EQ(Bytes(directory.begin() + 128, directory.begin() + 128 + 10), Hex("42 00 6f 00 6f 00 6b 00 00 00"));
+  EXPECT_EQ(Read32(directory, 128 + 0x40) & 0xFFFF, 10u);
+  EXPECT_TRUE(CompoundFile::ForStream(std::string(31, 'n'), 4096).has_value());
+  EXPECT_FALSE(CompoundFile::ForStream(std::string(32, 'n'), 4096).has_value());
+  EXPECT_FALSE(CompoundFile::ForStream("", 4096).has_value());
+  EXPECT_FALSE(CompoundFile::ForStream("Caf\xC3\xA9", 4096).has_value());
 }
 
 TEST(CompoundFile, TheSecondDifatSectorContinuesTheFirst) {
-  const auto file = CompoundFile::ForStream(29971 * 512);  // 237 FAT sectors, 2 DIFAT sectors
+  const auto file = CompoundFile::ForStream("Workbook", 29971 * 512);  // 237 FAT sectors, 2 DIFAT sectors
   ASSERT_TRUE(file.has_value());
   ASSERT_EQ(file->difat_sectors(), 2u);
   const std::uint32_t s = 29971;
@@ -255,7 +224,7 @@ TEST(CompoundFile, TheSecondDifatSectorContinuesTheFirst) {
 TEST(CompoundFile, WriteTailFillsTheLastStreamSectorThenWritesTheTables) {
   for (const std::uint64_t length : {std::uint64_t{4096}, std::uint64_t{4100}, std::uint64_t{13843 * 512 - 3}}) {
     SCOPED_TRACE(length);
-    const auto file = CompoundFile::ForStream(length);
+    const auto file = CompoundFile::ForStream("Workbook", length);
     const auto files = std::make_shared<MemoryFileSystem>();
     OpenResult opened = files->Open("out.xls");
     ASSERT_EQ(file->WriteTail(*opened.file), 0);
@@ -272,19 +241,8 @@ TEST(CompoundFile, WriteTailFillsTheLastStreamSectorThenWritesTheTables) {
   }
 }
 
-TEST(CompoundFile, WriteTablesLeavesTheFillToTheStream) {
-  const auto file = CompoundFile::ForStream(4100, {{7, 2}, {0, 7}});
-  const auto files = std::make_shared<MemoryFileSystem>();
-  OpenResult opened = files->Open("out.xls");
-  ASSERT_EQ(file->WriteTables(*opened.file), 0);
-  const Bytes& tables = files->Contents("out.xls");
-  ASSERT_EQ(tables.size(), file->tail_length() - file->stream_fill());
-  const Sector fat = file->TailSector(0);
-  EXPECT_TRUE(std::equal(fat.begin(), fat.end(), tables.begin()));
-}
-
 TEST(CompoundFile, WriteTailReportsTheFileLayersFailure) {
-  const auto file = CompoundFile::ForStream(300000ull * 512);  // a tail of several writes
+  const auto file = CompoundFile::ForStream("Workbook", 300000ull * 512);  // a tail of several writes
   ASSERT_EQ(file->fat_sectors() + file->difat_sectors() + 1, 2382u);
   for (const int failing : {1, 2, 19}) {  // 2382 sectors in 19 writes of 128
     const auto files = std::make_shared<MemoryFileSystem>();

@@ -43,6 +43,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "folharo/CellCodes.hpp"
@@ -180,14 +182,22 @@ class clsExcelFile {
   std::int16_t CommonCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, Value value,
                           std::int32_t CellFormat) noexcept;
+  // Scalars and views by value, so that the common cell hands any other on
+  // with a jump, needing no stack frame of its own.
+  template <typename Value>
+  using CellArg = std::conditional_t<std::is_same_v<Value, DynamicValue>, const DynamicValue&, Value>;
   template <typename Value>
   std::int16_t CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
+                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                            std::int32_t CellFormat) noexcept;
   template <typename Value>
   std::int16_t WriteCell(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                          std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol, const Value& value,
                          std::int32_t CellFormat);
+  // WriteValue of a DynamicValue whose value is not of its ValueType's kind.
+  std::int16_t WriteOtherValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                               std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                               const DynamicValue& value, std::int32_t CellFormat);
   void ReleaseFile() noexcept;
 
   std::int16_t OutputFileNo = 0;
@@ -198,5 +208,26 @@ class clsExcelFile {
   LocaleRules locale_;
   std::unique_ptr<FormatWriter> format_;  // chosen once; it holds the open file
 };
+
+// Inline, so that a caller's compiler drops the dispatch on a value it has just
+// built (a quarter of the time of such a cell): a value of the kind its
+// ValueType writes goes to the overload for that value.
+inline std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed,
+                                             std::int32_t Alignment, std::int32_t HiddenLocked,
+                                             std::int32_t lRow, std::int32_t lCol, const DynamicValue& value,
+                                             std::int32_t CellFormat) {
+  const DynamicValue::Storage& held = value.storage();
+  if (const auto* n = std::get_if<std::int16_t>(&held); n != nullptr && ValueType == cell::kInteger) {
+    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, *n, CellFormat);
+  }
+  if (const auto* x = std::get_if<double>(&held); x != nullptr && ValueType == cell::kNumber) {
+    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, *x, CellFormat);
+  }
+  if (const auto* text = std::get_if<std::string>(&held); text != nullptr && ValueType == cell::kText) {
+    return WriteValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(*text),
+                      CellFormat);
+  }
+  return WriteOtherValue(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+}
 
 }  // namespace folharo

@@ -211,35 +211,22 @@ std::int16_t clsExcelFile::CommonCell(std::int32_t ValueType, std::int32_t CellF
       return format_->Text(r, c, attributes, value);
     }
   }
-  return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return CheckedCell<Value>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 // Out of line, so that the common cell's path stays short.
 template <typename Value>
 [[gnu::noinline]] std::int16_t clsExcelFile::CheckedCell(std::int32_t ValueType, std::int32_t CellFontUsed,
                                                          std::int32_t Alignment, std::int32_t HiddenLocked,
-                                                         std::int32_t lRow, std::int32_t lCol, const Value& value,
+                                                         std::int32_t lRow, std::int32_t lCol, CellArg<Value> value,
                                                          std::int32_t CellFormat) noexcept {
   return Trapped([&] { return WriteCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat); });
 }
 
-std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
-                                      std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
-                                      const DynamicValue& value, std::int32_t CellFormat) {
-  // A 16-bit integer, a double or a text goes to that value's common path.
-  return std::visit(
-      [&](const auto& held) -> std::int16_t {
-        using Held = std::decay_t<decltype(held)>;
-        if constexpr (std::is_same_v<Held, std::int16_t> || std::is_same_v<Held, double>) {
-          return CommonCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, held, CellFormat);
-        } else if constexpr (std::is_same_v<Held, std::string>) {
-          return CommonCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, std::string_view(held),
-                            CellFormat);
-        } else {
-          return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
-        }
-      },
-      value.storage());
+std::int16_t clsExcelFile::WriteOtherValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
+                                           std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
+                                           const DynamicValue& value, std::int32_t CellFormat) {
+  return CheckedCell<DynamicValue>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
@@ -251,7 +238,7 @@ std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellF
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,
                                       std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                       std::int32_t value, std::int32_t CellFormat) {
-  return CheckedCell(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
+  return CheckedCell<std::int32_t>(ValueType, CellFontUsed, Alignment, HiddenLocked, lRow, lCol, value, CellFormat);
 }
 
 std::int16_t clsExcelFile::WriteValue(std::int32_t ValueType, std::int32_t CellFontUsed, std::int32_t Alignment,

@@ -34,24 +34,24 @@ inline std::size_t EntrySize(const std::uint8_t* p, std::size_t available) {
     case kNextLabel:
       return kNextLabelSize;
     default:
-      return available < kHeadSize ? 0 : kHeadSize + ReadU16(p + 2);
+      return available < kHeadSize ? 0 : kHeadSize + little_endian::Load16(p + 2);
   }
 }
 
 // The entry of a cell that continues the one before it: tag and value; returns the end.
 inline std::uint8_t* PutNext(const Rk& cell, std::uint8_t* out) {
   out[0] = kNextRk;
-  Body(out + 1).U16(static_cast<std::uint16_t>(cell.value));
+  ByteWriter(out + 1).U16(static_cast<std::uint16_t>(cell.value));
   return out + kNextRkSize;
 }
 inline std::uint8_t* PutNext(const Number& cell, std::uint8_t* out) {
   out[0] = kNextNumber;
-  Body(out + 1).F64(cell.value);
+  ByteWriter(out + 1).F64(cell.value);
   return out + kNextNumberSize;
 }
 inline std::uint8_t* PutNext(const LabelSst& cell, std::uint8_t* out) {
   out[0] = kNextLabel;
-  Body(out + 1).U32(cell.string_index);
+  ByteWriter(out + 1).U32(cell.string_index);
   return out + kNextLabelSize;
 }
 inline constexpr std::size_t NextSize(const Rk&) { return kNextRkSize; }
@@ -70,10 +70,10 @@ class CellExpander {
       Expand(entry, room, entry_size);
       return room;
     }
-    entry_size = kHeadSize + ReadU16(entry + 2);
-    row_ = ReadU16(entry + 4);
-    column_ = ReadU16(entry + 6);
-    xf_ = ReadU16(entry + 8);
+    entry_size = kHeadSize + little_endian::Load16(entry + 2);
+    row_ = little_endian::Load16(entry + 4);
+    column_ = little_endian::Load16(entry + 6);
+    xf_ = little_endian::Load16(entry + 8);
     return entry;
   }
 
@@ -81,21 +81,21 @@ class CellExpander {
     switch (entry[0]) {
       case kNextRk:
         entry_size = kNextRkSize;
-        return Frame(Rk{{row_, ++column_, xf_}, static_cast<std::int16_t>(ReadU16(entry + 1))}, out);
+        return Frame(Rk{{row_, ++column_, xf_}, static_cast<std::int16_t>(little_endian::Load16(entry + 1))}, out);
       case kNextNumber: {
         entry_size = kNextNumberSize;
-        const std::uint64_t bits = ReadU32(entry + 1) | std::uint64_t{ReadU32(entry + 5)} << 32;
+        const std::uint64_t bits = little_endian::Load32(entry + 1) | std::uint64_t{little_endian::Load32(entry + 5)} << 32;
         return Frame(Number{{row_, ++column_, xf_}, std::bit_cast<double>(bits)}, out);
       }
       case kNextLabel:
         entry_size = kNextLabelSize;
-        return Frame(LabelSst{{row_, ++column_, xf_}, ReadU32(entry + 1)}, out);
+        return Frame(LabelSst{{row_, ++column_, xf_}, little_endian::Load32(entry + 1)}, out);
       default: {
-        const std::size_t size = kHeadSize + ReadU16(entry + 2);
+        const std::size_t size = kHeadSize + little_endian::Load16(entry + 2);
         entry_size = size;
-        row_ = ReadU16(entry + 4);
-        column_ = ReadU16(entry + 6);
-        xf_ = ReadU16(entry + 8);
+        row_ = little_endian::Load16(entry + 4);
+        column_ = little_endian::Load16(entry + 6);
+        xf_ = little_endian::Load16(entry + 8);
         // Cell records are 14 or 18 bytes: copies of a known size need no call.
         if (size == kHeadSize + 10) {
           std::memcpy(out, entry, kHeadSize + 10);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "biff8/md5.hpp"
+#include "common/byte_writer.hpp"
 #include "common/utf16_codec.hpp"
 
 namespace folharo::biff8 {
@@ -15,10 +16,8 @@ using Key = std::array<std::uint8_t, 5>;
 // MD5, then 16 times those and the salt, hashed, cut to 5 bytes again.
 Key DeriveKey(std::span<const char16_t> password, const Salt& salt) {
   std::array<std::uint8_t, 2 * kMaxPasswordLength> utf16le{};
-  for (std::size_t i = 0; i < password.size(); ++i) {
-    utf16le[2 * i] = static_cast<std::uint8_t>(password[i] & 0xFF);
-    utf16le[2 * i + 1] = static_cast<std::uint8_t>(password[i] >> 8);
-  }
+  ByteWriter units(utf16le.data());
+  for (const char16_t unit : password) units.U16(unit);
   const Md5Digest password_hash = Md5Of(std::span(utf16le).first(2 * password.size()));
   utf16le.fill(0);
   Md5 md5;
@@ -35,14 +34,8 @@ Key DeriveKey(std::span<const char16_t> password, const Salt& salt) {
 // The RC4 key of one 1024-byte block.
 Md5Digest BlockKey(const Key& key, std::uint64_t block) {
   std::array<std::uint8_t, 9> input{};
-  std::copy(key.begin(), key.end(), input.begin());
-  for (std::size_t i = 0; i < 4; ++i) input[5 + i] = static_cast<std::uint8_t>(block >> (8 * i));
+  ByteWriter(input.data()).Bytes(key).U32(static_cast<std::uint32_t>(block));
   return Md5Of(input);
-}
-
-void PutLittleEndian16(std::span<std::uint8_t> out, std::uint16_t value) {
-  out[0] = static_cast<std::uint8_t>(value & 0xFF);
-  out[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 }  // namespace
@@ -76,10 +69,11 @@ std::optional<Rc4Encryption> Rc4Encryption::FromPassword(std::string_view passwo
 
 Rc4Encryption::Rc4Encryption(const Key& key, const Salt& salt, const Salt& verifier)
     : key_(key), cipher_(BlockKey(key, 0)) {
-  PutLittleEndian16(std::span(file_pass_).subspan(0, 2), 1);  // RC4
-  PutLittleEndian16(std::span(file_pass_).subspan(2, 2), 1);  // version 1.1
-  PutLittleEndian16(std::span(file_pass_).subspan(4, 2), 1);
-  std::copy(salt.begin(), salt.end(), file_pass_.begin() + 6);
+  ByteWriter(file_pass_.data())
+      .U16(1)  // RC4
+      .U16(1)  // version 1.1
+      .U16(1)
+      .Bytes(salt);
   // The verifier and its hash, enciphered as one run with the block-0 key.
   const Md5Digest verifier_hash = Md5Of(verifier);
   std::copy(verifier.begin(), verifier.end(), file_pass_.begin() + 22);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "biff8/body.hpp"
+#include "common/byte_writer.hpp"
 #include "biff8/string_forms.hpp"
 
 namespace folharo::biff8 {
@@ -39,9 +39,9 @@ inline constexpr std::uint16_t kCalcCount = 0x000C, kCalcMode = 0x000D, kCalcPre
 template <typename Record>
 std::uint8_t* Frame(const Record& record, std::uint8_t* out) {
   const std::size_t size = record.size();
-  Body head(out);
+  ByteWriter head(out);
   head.U16(record.number).U16(static_cast<std::uint16_t>(size));
-  Body body(head.end());
+  ByteWriter body(head.end());
   record.Put(body);
   return body.end();
 }
@@ -58,13 +58,13 @@ struct Bof {
   static constexpr std::uint16_t kGlobals = 0x0005, kWorksheet = 0x0010;
   std::uint16_t type;
   std::size_t size() const { return 16; }
-  void Put(Body& b) const { b.U16(0x0600).U16(type).U16(0x0DBB).U16(0x07CC).U32(0).U32(6); }
+  void Put(ByteWriter& b) const { b.U16(0x0600).U16(type).U16(0x0DBB).U16(0x07CC).U32(0).U32(6); }
 };
 
 struct Eof {
   static constexpr std::uint16_t number = number::kEof;
   std::size_t size() const { return 0; }
-  void Put(Body&) const {}
+  void Put(ByteWriter&) const {}
 };
 
 // A record whose body is one 16-bit value (CODEPAGE, PROTECT, PRINTGRID, ...).
@@ -72,13 +72,13 @@ struct Short {
   std::uint16_t number;
   std::uint16_t value;
   std::size_t size() const { return 2; }
-  void Put(Body& b) const { b.U16(value); }
+  void Put(ByteWriter& b) const { b.U16(value); }
 };
 
 struct Empty {
   std::uint16_t number;
   std::size_t size() const { return 0; }
-  void Put(Body&) const {}
+  void Put(ByteWriter&) const {}
 };
 
 // ---- globals ----
@@ -88,7 +88,7 @@ struct FilePass {
   static constexpr std::uint16_t number = number::kFilePass;
   std::span<const std::uint8_t> body;
   std::size_t size() const { return body.size(); }
-  void Put(Body& b) const { b.Bytes(body); }
+  void Put(ByteWriter& b) const { b.Bytes(body); }
 };
 
 // WRITEACCESS: the user name, padded with spaces to 112 bytes.
@@ -96,7 +96,7 @@ struct WriteAccess {
   static constexpr std::uint16_t number = number::kWriteAccess;
   StringBytes user;  // at most 109 one-byte characters
   std::size_t size() const { return 112; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     user.PutLong(b);
     b.Fill(' ', 112 - user.LongSize());
   }
@@ -105,7 +105,7 @@ struct WriteAccess {
 struct Window1 {
   static constexpr std::uint16_t number = number::kWindow1;
   std::size_t size() const { return 18; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(0).U16(0).U16(0x4000).U16(0x2000)  // place and size in twips
         .U16(0x0038)                          // scroll bars and sheet tabs shown
         .U16(0).U16(0).U16(1)                 // active sheet, first tab, selected tabs
@@ -119,7 +119,7 @@ struct Font {
   std::uint8_t flags;  // 1 bold, 2 italic, 4 underlined, 8 struck out, 16 outline, 32 shadow
   StringBytes name;
   std::size_t size() const { return 14 + name.ShortSize(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     const bool bold = flags & 0x01, underlined = flags & 0x04;
     b.U16(height_twips)
         .U16(flags & 0x3F)
@@ -137,7 +137,7 @@ struct Format {
   std::uint16_t index;
   StringBytes text;
   std::size_t size() const { return 2 + text.LongSize(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(index);
     text.PutLong(b);
   }
@@ -166,7 +166,7 @@ struct Xf {
                  std::uint16_t format_index);
 
   std::size_t size() const { return 20; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(font).U16(format).U16(protection_and_parent).U8(alignment).U8(0).U8(0).U8(used_groups);
     b.U32(borders).U32(colours_and_fill).U16(pattern_colours);
   }
@@ -206,7 +206,7 @@ inline Xf Xf::Cell(std::uint8_t hidden_locked, std::uint8_t format_and_font, std
 struct StyleRecord {
   static constexpr std::uint16_t number = number::kStyle;
   std::size_t size() const { return 4; }
-  void Put(Body& b) const { b.U16(0x8000).U8(0).U8(0xFF); }  // built-in Normal on XF 0
+  void Put(ByteWriter& b) const { b.U16(0x8000).U8(0).U8(0xFF); }  // built-in Normal on XF 0
 };
 
 struct BoundSheet {
@@ -214,7 +214,7 @@ struct BoundSheet {
   std::uint32_t sheet_offset;
   StringBytes name;
   std::size_t size() const { return 6 + name.ShortSize(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U32(sheet_offset).U8(0).U8(0);  // visible worksheet
     name.PutShort(b);
   }
@@ -223,7 +223,7 @@ struct BoundSheet {
 struct Country {
   static constexpr std::uint16_t number = number::kCountry;
   std::size_t size() const { return 4; }
-  void Put(Body& b) const { b.U16(1).U16(1); }
+  void Put(ByteWriter& b) const { b.U16(1).U16(1); }
 };
 
 // EXTSST: per bucket of `strings_per_bucket` strings, where its first string stands.
@@ -237,7 +237,7 @@ struct ExtSst {
   std::uint16_t strings_per_bucket;
   std::span<const ExtSstEntry> buckets;
   std::size_t size() const { return 2 + 8 * buckets.size(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(strings_per_bucket);
     for (const ExtSstEntry& e : buckets) b.U32(e.stream_offset).U16(e.record_offset).U16(0);
   }
@@ -252,7 +252,7 @@ struct Index {
   std::uint32_t defcolwidth_offset;
   std::span<const std::uint32_t> dbcell_offsets;
   std::size_t size() const { return 16 + 4 * dbcell_offsets.size(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U32(0).U32(first_row).U32(last_row_plus_1).U32(defcolwidth_offset);
     for (std::uint32_t offset : dbcell_offsets) b.U32(offset);
   }
@@ -262,13 +262,13 @@ struct Double {
   std::uint16_t number;
   double value;
   std::size_t size() const { return 8; }
-  void Put(Body& b) const { b.F64(value); }
+  void Put(ByteWriter& b) const { b.F64(value); }
 };
 
 struct Guts {
   static constexpr std::uint16_t number = number::kGuts;
   std::size_t size() const { return 8; }
-  void Put(Body& b) const { b.Fill(0, 8); }
+  void Put(ByteWriter& b) const { b.Fill(0, 8); }
 };
 
 struct DefaultRowHeight {
@@ -276,14 +276,14 @@ struct DefaultRowHeight {
   bool set_by_hand;
   std::uint16_t height_twips;
   std::size_t size() const { return 4; }
-  void Put(Body& b) const { b.U16(set_by_hand ? 1 : 0).U16(height_twips); }
+  void Put(ByteWriter& b) const { b.U16(set_by_hand ? 1 : 0).U16(height_twips); }
 };
 
 struct HorizontalPageBreaks {
   static constexpr std::uint16_t number = number::kHorizontalPageBreaks;
   std::span<const std::uint16_t> rows;  // 0-based, the first row below each break
   std::size_t size() const { return 2 + 6 * rows.size(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(static_cast<std::uint16_t>(rows.size()));
     for (std::uint16_t row : rows) b.U16(row).U16(0).U16(255);
   }
@@ -294,7 +294,7 @@ struct HeaderFooter {
   std::uint16_t number;
   StringBytes text;
   std::size_t size() const { return text.count == 0 ? 0 : text.LongSize(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     if (text.count != 0) text.PutLong(b);
   }
 };
@@ -302,7 +302,7 @@ struct HeaderFooter {
 struct Setup {
   static constexpr std::uint16_t number = number::kSetup;
   std::size_t size() const { return 34; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(0).U16(100).U16(1).U16(1).U16(1)  // paper, scale, first page, fit width and height
         .U16(0x0006)                        // portrait, no printer data
         .U16(0).U16(0)                      // resolutions
@@ -317,7 +317,7 @@ struct ColInfo {
   std::uint16_t last_column;
   std::uint16_t width;  // 1/256 of a character
   std::size_t size() const { return 12; }
-  void Put(Body& b) const { b.U16(first_column).U16(last_column).U16(width).U16(Xf::kDefaultCellXf).U16(0x0002).U16(0); }
+  void Put(ByteWriter& b) const { b.U16(first_column).U16(last_column).U16(width).U16(Xf::kDefaultCellXf).U16(0x0002).U16(0); }
 };
 
 struct Dimensions {
@@ -325,7 +325,7 @@ struct Dimensions {
   std::uint32_t first_row = 0, last_row_plus_1 = 0;
   std::uint16_t first_column = 0, last_column_plus_1 = 0;
   std::size_t size() const { return 14; }
-  void Put(Body& b) const { b.U32(first_row).U32(last_row_plus_1).U16(first_column).U16(last_column_plus_1).U16(0); }
+  void Put(ByteWriter& b) const { b.U32(first_row).U32(last_row_plus_1).U16(first_column).U16(last_column_plus_1).U16(0); }
 };
 
 struct Row {
@@ -336,7 +336,7 @@ struct Row {
   std::uint16_t height_twips;
   bool height_set_by_hand;
   std::size_t size() const { return 16; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     const std::uint32_t flags = 0x0100 | (height_set_by_hand ? 0x0040 : 0) | std::uint32_t{Xf::kDefaultCellXf} << 16;
     b.U16(row).U16(first_column).U16(last_column_plus_1).U16(height_twips).U16(0).U16(0).U32(flags);
   }
@@ -347,7 +347,7 @@ struct DbCell {
   std::uint32_t first_row_offset;          // back from this record to the block's first ROW
   std::span<const std::uint16_t> row_starts;  // per ROW, to its first cell (see the cell table)
   std::size_t size() const { return 4 + 2 * row_starts.size(); }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U32(first_row_offset);
     for (std::uint16_t offset : row_starts) b.U16(offset);
   }
@@ -356,7 +356,7 @@ struct DbCell {
 struct Window2 {
   static constexpr std::uint16_t number = number::kWindow2;
   std::size_t size() const { return 18; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(0x06B6)      // grid, headings, zeros, default grid colour, outline symbols, selected, shown
         .U16(0).U16(0)  // top row, left column
         .U16(0x40)      // grid colour
@@ -370,7 +370,7 @@ struct CellHead {
   std::uint16_t row;
   std::uint16_t column;
   std::uint16_t xf;
-  void Put(Body& b) const { b.U16(row).U16(column).U16(xf); }
+  void Put(ByteWriter& b) const { b.U16(row).U16(column).U16(xf); }
 };
 
 // An integer in RK's integer form: the value in bits 2-31, bit 1 set.
@@ -379,7 +379,7 @@ struct Rk {
   CellHead cell;
   std::int16_t value;
   std::size_t size() const { return 10; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     cell.Put(b);
     b.U32(static_cast<std::uint32_t>(std::int32_t{value}) << 2 | 2);
   }
@@ -390,7 +390,7 @@ struct Number {
   CellHead cell;
   double value;
   std::size_t size() const { return 14; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     cell.Put(b);
     b.F64(value);
   }
@@ -401,7 +401,7 @@ struct LabelSst {
   CellHead cell;
   std::uint32_t string_index;
   std::size_t size() const { return 10; }
-  void Put(Body& b) const {
+  void Put(ByteWriter& b) const {
     cell.Put(b);
     b.U32(string_index);
   }

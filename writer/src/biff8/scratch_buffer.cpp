@@ -11,9 +11,13 @@ ScratchBuffer::ScratchBuffer(std::unique_ptr<ScratchFile> file)
 std::int16_t ScratchBuffer::Flush() {
   if (failure_ != 0) return failure_;
   if (buffered_ == 0) return 0;
-  failure_ = file_->Append(std::as_bytes(std::span(buffer_.get(), buffered_)));
-  if (failure_ == 0) flushed_ += buffered_;
+  // Emptied first, and failed until the file takes the bytes: a file layer
+  // that throws leaves a buffer with room and a failure that stays.
+  const std::size_t n = buffered_;
   buffered_ = 0;
+  failure_ = error::kInternal;
+  failure_ = file_->Append(std::as_bytes(std::span(buffer_.get(), n)));
+  if (failure_ == 0) flushed_ += n;
   return failure_;
 }
 
@@ -30,6 +34,7 @@ std::int16_t ScratchBuffer::Append(std::span<const std::uint8_t> bytes) {
 
 std::int16_t ScratchBuffer::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (failure_ != 0) return failure_;
+  failure_ = error::kInternal;  // stays if the file layer throws
   failure_ = file_->ReadAt(offset, std::as_writable_bytes(out));
   return failure_;
 }

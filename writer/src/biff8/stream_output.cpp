@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "folharo/errors.hpp"
+
 namespace folharo::biff8 {
 namespace {
 
@@ -70,8 +72,8 @@ void StreamOutput::Encipher(std::span<std::uint8_t> bytes, std::uint64_t offset)
     if (head_filled_ < kHeadSize) {
       head_[head_filled_++] = bytes[i++];
       if (head_filled_ == kHeadSize) {
-        body_left_ = ReadU16(head_ + 2);
-        clear_left_ = ClearBodyBytes(ReadU16(head_), body_left_);
+        body_left_ = little_endian::Load16(head_ + 2);
+        clear_left_ = ClearBodyBytes(little_endian::Load16(head_), body_left_);
         if (body_left_ == 0) head_filled_ = 0;
       }
       continue;
@@ -90,9 +92,13 @@ std::int16_t StreamOutput::Flush() {
   if (failure_ != 0) return failure_;
   if (buffered_ == 0) return 0;
   if (cipher_ && !padding_) Encipher({buffer_.get(), buffered_}, flushed_);
-  failure_ = file_.Write(std::as_bytes(std::span(buffer_.get(), buffered_)));
-  flushed_ += buffered_;
+  // Emptied first, and failed until the file takes the bytes: a file layer
+  // that throws leaves a buffer with room and a failure that stays.
+  const std::size_t n = buffered_;
   buffered_ = 0;
+  flushed_ += n;
+  failure_ = error::kInternal;
+  failure_ = file_.Write(std::as_bytes(std::span(buffer_.get(), n)));
   return failure_;
 }
 

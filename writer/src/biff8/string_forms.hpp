@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "biff8/body.hpp"
+#include "common/byte_writer.hpp"
 #include "biff8/unicode_text.hpp"
 
 namespace folharo::biff8 {
@@ -21,8 +21,8 @@ struct StringBytes {
 
   std::size_t LongSize() const { return 3 + characters.size(); }
   std::size_t ShortSize() const { return 2 + characters.size(); }
-  void PutLong(Body& b) const { b.U16(count).U8(option).Bytes(characters); }
-  void PutShort(Body& b) const { b.U8(static_cast<std::uint8_t>(count)).U8(option).Bytes(characters); }
+  void PutLong(ByteWriter& b) const { b.U16(count).U8(option).Bytes(characters); }
+  void PutShort(ByteWriter& b) const { b.U8(static_cast<std::uint8_t>(count)).U8(option).Bytes(characters); }
 };
 
 // An ASCII constant in the one-byte form.

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
-#include "cfb/compound_file.hpp"
 #include "biff8/format_map.hpp"
 #include "biff8/random_bytes.hpp"
 #include "biff8/records.hpp"
 #include "biff8/stream_output.hpp"
-#include "folharo/errors.hpp"
+#include "cfb/compound_file.hpp"
 #include "common/format_table.hpp"
+#include "folharo/errors.hpp"
 
 namespace folharo::biff8 {
 namespace {
@@ -59,74 +60,59 @@ OpenedWorkbook Workbook::Open(FileSystem& files, const std::string& path) {
 Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,
                    std::unique_ptr<ScratchFile> strings)
     : output_(std::move(output)),
-      sectors_(*output_),
       cells_(std::move(cells)),
       strings_(std::move(strings)),
       styles_(std::make_unique<CellStyles>()),
-      text_(kMaxCellText) {
-  // The file was just emptied: reading nothing and cutting it to nothing only
-  // tell whether the layer can, as the direct cell table needs.
-  if (output_->ReadAt(0, {}) == 0 && output_->Truncate(0) == 0) {
-    cells_.WriteDirectly(sectors_);
-    strings_.WriteDirectly(sectors_);
-  }
-}
-
-std::int16_t Workbook::LeaveDirect() {
-  if (cells_.direct()) failure_ = cells_.LeaveDirect();
-  return failure_ = FollowCells(failure_);
-}
-
-std::int16_t Workbook::FollowCells(std::int16_t e) {
-  if (e != 0 || cells_.direct() || !strings_.direct()) return e;
-  // The strings' sectors are read back before the file gives up every sector.
-  left_direct_ = true;
-  e = strings_.LeaveDirect();
-  return e != 0 ? e : sectors_.Reset();
-}
+      text_(kMaxCellText) {}
 
 Workbook::~Workbook() = default;
 
-std::optional<std::uint16_t> Workbook::CellXf(CellAttributes attributes) {
+template <typename Operation>
+std::int16_t Workbook::Kept(Operation&& operation) {
+  if (failure_ != 0) return failure_;
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    failure_ = error::kOutOfMemory;
+    throw;
+  } catch (...) {
+    failure_ = error::kDeviceIo;
+    throw;
+  }
+}
+
+bool Workbook::CellXf(CellAttributes attributes, std::uint16_t& xf) {
   const std::optional<CellStyles::Style> style = styles_->Find(attributes);
-  if (!style) return std::nullopt;
-  last_key_ = CellStyles::KeyOf(attributes);
-  last_xf_ = static_cast<std::uint16_t>(Xf::kFirstCellXf + style->index);
-  return last_xf_;
+  if (!style) return false;
+  xf = static_cast<std::uint16_t>(Xf::kFirstCellXf + style->index);
+  return true;
 }
 
 template <typename Cell>
-std::int16_t Workbook::AddCell(const Cell& cell) {
-  const std::uint32_t sectors = sectors_.next_sector();
-  if (const std::int16_t e = FollowCells(cells_.Add(cell))) failure_ = e;
-  if (sectors_.next_sector() != sectors) strings_.Rewarm();  // blocks of cells went out
-  return failure_;
+std::int16_t Workbook::AddCell(CellAttributes attributes, Cell cell) {
+  if (!CellXf(attributes, cell.cell.xf)) return error::kOverflow;
+  return failure_ = cells_.Add(cell);
 }
 
 std::int16_t Workbook::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) {
-  if (failure_ != 0) return failure_;
-  const std::optional<std::uint16_t> xf = CellXf(attributes);
-  if (!xf) return error::kOverflow;
-  return AddCell(Rk{{row, column, *xf}, value});
+  return Kept([&] { return AddCell(attributes, Rk{{row, column, 0}, value}); });
 }
 
 std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) {
-  if (failure_ != 0) return failure_;
-  const std::optional<std::uint16_t> xf = CellXf(attributes);
-  if (!xf) return error::kOverflow;
-  return AddCell(biff8::Number{{row, column, *xf}, value});
+  return Kept([&] { return AddCell(attributes, biff8::Number{{row, column, 0}, value}); });
 }
 
 std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) {
-  if (failure_ != 0) return failure_;
-  // Most texts are ASCII: their UTF-8 bytes are already the one-byte form.
-  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii ? utf8.size() > kMaxCellText : !text_.Encode(utf8)) return error::kOverflow;
-  const std::optional<std::uint16_t> xf = CellXf(attributes);
-  if (!xf) return error::kOverflow;
-  const std::optional<std::uint32_t> index = strings_.Add(utf8, ascii ? nullptr : &text_);
-  if (!index) return failure_ = strings_.failure();
-  return AddCell(LabelSst{{row, column, *xf}, *index});
+  return Kept([&] {
+    // Most texts are ASCII: their UTF-8 bytes are already the one-byte form.
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii ? utf8.size() > kMaxCellText : !text_.Encode(utf8)) return error::kOverflow;
+    // The attributes are checked before a string is added for the cell.
+    LabelSst cell{{row, column, 0}, 0};
+    if (!CellXf(attributes, cell.cell.xf)) return error::kOverflow;
+    if (const std::int16_t e = strings_.Add(utf8, ascii ? nullptr : &text_, cell.string_index)) return failure_ = e;
+    return failure_ = cells_.Add(cell);
+  });
 }
 
 std::int16_t Workbook::SetMargin(std::int16_t margin, double inches) {
@@ -170,8 +156,7 @@ std::int16_t Workbook::SetFilePassword(std::string_view utf8) {
   std::optional<Rc4Encryption> cipher = Rc4Encryption::FromPassword(utf8, salt, verifier);
   if (!cipher) return error::kOverflow;
   cipher_ = std::move(cipher);
-  // The key stream depends on stream positions, known at close only.
-  return LeaveDirect();
+  return 0;
 }
 
 void Workbook::PrintGridLines(bool on) { print_grid_ = on; }
@@ -185,18 +170,15 @@ std::int16_t Workbook::SetDefaultRowHeight(std::int16_t height_twips) {
   } else {
     default_row_height_ = ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight);
   }
-  if (const std::int16_t e = FollowCells(cells_.SetDefaultHeight(default_row_height_.value_or(kNoDefaultHeight)))) {
-    failure_ = e;
-  }
-  return failure_;
+  return 0;
 }
 
 std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips) {
-  if (failure_ != 0) return failure_;
-  const std::int16_t e = height_twips < 0 ? cells_.SetRowHeight(row, std::nullopt)
-                                          : cells_.SetRowHeight(row, ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight));
-  if (const std::int16_t followed = FollowCells(e)) failure_ = followed;
-  return failure_;
+  return Kept([&] {
+    cells_.SetRowHeight(row, height_twips < 0 ? std::nullopt
+                                              : std::optional(ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight)));
+    return std::int16_t{0};
+  });
 }
 
 std::vector<std::uint8_t> Workbook::GlobalsHead(std::size_t& boundsheet_at) const {
@@ -296,29 +278,40 @@ std::vector<std::uint8_t> Workbook::ColumnRecords() const {
 }
 
 std::int16_t Workbook::Close(std::span<const std::int16_t> page_breaks) {
-  if (failure_ != 0) return failure_;
-  if (closed_) return error::kBadFileNumber;
-  std::vector<std::uint16_t> breaks;
-  breaks.reserve(page_breaks.size());
-  for (std::int16_t row : page_breaks) {
-    // A break above the first row does nothing.
-    if (row != 0) breaks.push_back(static_cast<std::uint16_t>(row));
-  }
-  std::sort(breaks.begin(), breaks.end());
-  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
-  if (breaks.size() > kMaxPageBreaks) return error::kOverflow;
+  if (closed_ && failure_ == 0) return error::kBadFileNumber;
+  return Kept([&] {
+    std::vector<std::uint16_t> breaks;
+    breaks.reserve(page_breaks.size());
+    for (std::int16_t row : page_breaks) {
+      // A break above the first row does nothing.
+      if (row != 0) breaks.push_back(static_cast<std::uint16_t>(row));
+    }
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    if (breaks.size() > kMaxPageBreaks) return error::kOverflow;
 
-  failure_ = Assemble(breaks);
-  if (failure_ != 0) return failure_;
-  failure_ = output_->Close();
-  closed_ = failure_ == 0;
-  return failure_;
+    failure_ = Assemble(breaks);
+    if (failure_ != 0) return failure_;
+    failure_ = output_->Close();
+    closed_ = failure_ == 0;
+    return failure_;
+  });
 }
 
 std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
-  const bool direct = cells_.direct();
   strings_.EndLookups();
   if (const std::int16_t e = cells_.Prepare()) return e;
+  // Replaced text cells may have left strings that no cell refers to: those go.
+  if (cells_.replaced_labels()) {
+    referenced_.emplace(strings_.unique_count());
+    if (const std::int16_t e = cells_.MarkLabels(*referenced_)) return e;
+    referenced_->Rank();
+    if (referenced_->all()) {
+      referenced_.reset();
+    } else if (const std::int16_t e = strings_.Keep(*referenced_)) {
+      return e;
+    }
+  }
 
   // The globals: everything up to the SST is built in memory; the SST, EXTSST
   // and EOF follow, so the sheet's offset is known before a byte is written.
@@ -333,114 +326,42 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
     boundsheet_at += bytes.size();
   }
   const std::uint64_t sst_offset = globals.size();
+  const std::uint64_t sheet_offset = sst_offset + strings_.size() + strings_.ext_sst_size() + FramedSize(Eof{});
+  ByteWriter(globals.data() + boundsheet_at + kHeadSize).U32(static_cast<std::uint32_t>(sheet_offset));
 
-  // The sheet: INDEX needs where DEFCOLWIDTH and every DBCELL will stand. The
-  // SST's last string pads what precedes the cell table to whole sectors, and
-  // the stream to the 4096 bytes below which it would belong in the mini stream.
+  // The sheet: INDEX needs where DEFCOLWIDTH and every DBCELL will stand.
   const std::vector<std::uint8_t> settings = SheetSettings(page_breaks);
   const std::vector<std::uint8_t> columns = ColumnRecords();
   const std::size_t blocks = cells_.DbCellOffsets(0).size();
-  const std::size_t index_size = kHeadSize + 16 + 4 * blocks;
-  const std::uint64_t sheet_head =
-      FramedSize(Eof{}) + FramedSize(Bof{Bof::kWorksheet}) + index_size + settings.size() + columns.size();
-  const std::uint64_t table_and_end = cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
-  const std::uint64_t at_least = table_and_end < kMinStreamLength ? kMinStreamLength - table_and_end : 0;
-  if (const std::int16_t e = strings_.FinishAligned(sst_offset, sheet_head, at_least)) return e;
-  const std::uint64_t sheet_offset = sst_offset + strings_.size() + strings_.ExtSstSize() + FramedSize(Eof{});
-  Body(globals.data() + boundsheet_at + kHeadSize).U32(static_cast<std::uint32_t>(sheet_offset));
   const std::uint64_t index_offset = sheet_offset + FramedSize(Bof{Bof::kWorksheet});
-  const std::uint64_t defcolwidth_offset = index_offset + index_size + settings.size();
+  const std::uint64_t defcolwidth_offset = index_offset + kHeadSize + 16 + 4 * blocks + settings.size();
   const std::uint64_t table_offset = defcolwidth_offset + columns.size();
-  if (table_offset % kSectorSize != 0) return error::kInternal;
-  const std::uint64_t stream_end = table_offset + table_and_end;
-  const std::vector<std::uint32_t> dbcells = cells_.DbCellOffsets(table_offset);
-
-  // Everything before the cell table, or with `runs` of the shared strings in
-  // the file already, what stands on each side of them.
-  auto put_first = [&](StreamOutput& out) {
-    const std::int16_t e = out.Put(globals);
-    return e != 0 ? e : strings_.WriteFirst(out, cells_.label_count());
-  };
-  auto put_rest = [&](StreamOutput& out) {
-    std::int16_t e = strings_.WriteRest(out, sst_offset);
-    if (e == 0) e = out.Add(Eof{});
-    if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
-    if (e == 0) {
-      e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(defcolwidth_offset),
-                        dbcells});
-    }
-    if (e == 0) e = out.Put(settings);
-    if (e == 0) e = out.Put(columns);
-    if (e == 0 && out.offset() != table_offset) e = error::kInternal;
-    return e;
-  };
-
-  if (direct) {
-    if (stream_end > kMaxStreamLength) return error::kOverflow;  // past the 2 GB of the container
-    // The table's end, then the stream's start, at the file's end; the tables
-    // after them, the header last.
-    RecordBytes end;
-    end.Add(Window2{});
-    end.Add(Eof{});
-    if (const std::int16_t e = cells_.FinishDirect(end.Take())) return e;
-    const std::uint32_t first = sectors_.next_sector();
-    std::uint64_t first_size = 0;
-    {
-      StreamOutput out(*output_, nullptr);
-      std::int16_t e = put_first(out);
-      first_size = out.offset();
-      if (e == 0) e = out.Flush();
-      if (e != 0) return e;
-    }
-    std::uint64_t runs_bytes = 0;
-    for (const SectorRun& r : strings_.runs()) runs_bytes += std::uint64_t{r.count} * kSectorSize;
-    {
-      StreamOutput out(*output_, nullptr, first_size + runs_bytes);
-      std::int16_t e = put_rest(out);
-      if (e == 0) e = out.Flush();
-      if (e != 0) return e;
-    }
-    // Without strings in the file, the two parts are one run; with them, the
-    // first part fills whole sectors (its filler string sees to that).
-    if (runs_bytes != 0 && first_size % kSectorSize != 0) return error::kInternal;
-    const auto first_sectors = static_cast<std::uint32_t>(first_size / kSectorSize);
-    const auto start_sectors = static_cast<std::uint32_t>((table_offset - runs_bytes) / kSectorSize);
-    std::vector<SectorRun> runs;
-    if (runs_bytes == 0) {
-      runs.push_back({first, start_sectors});
-    } else {
-      runs.push_back({first, first_sectors});
-      runs.insert(runs.end(), strings_.runs().begin(), strings_.runs().end());
-      runs.push_back({first + first_sectors, start_sectors - first_sectors});
-    }
-    runs.insert(runs.end(), cells_.runs().begin(), cells_.runs().end());
-    const std::optional<CompoundFile> container = CompoundFile::ForStream(stream_end, std::move(runs));
-    if (!container) return error::kInternal;
-    if (const std::int16_t e = container->WriteTables(*output_)) return e;
-    const Sector header = container->Header();
-    return output_->WriteAt(0, std::as_bytes(std::span(header)));
-  }
-
-  const std::optional<CompoundFile> container = CompoundFile::ForStream(PaddedStreamLength(stream_end));
+  const std::uint64_t stream_end = table_offset + cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
+  const std::optional<cfb::CompoundFile> container =
+      cfb::CompoundFile::ForStream("Workbook", cfb::PaddedStreamLength(stream_end));
   if (!container) return error::kOverflow;  // past the 2 GB of the container
-  const Sector header = container->Header();
-  auto put_start = [&](StreamOutput& out) {
-    const std::int16_t e = put_first(out);
-    return e != 0 ? e : put_rest(out);
-  };
 
-  // A table that left the direct way kept the header's room in the file.
-  const std::span<const std::byte> header_bytes = std::as_bytes(std::span(header));
-  if (const std::int16_t e = left_direct_ ? output_->WriteAt(0, header_bytes) : output_->Write(header_bytes)) return e;
+  const cfb::Sector header = container->Header();
+  if (const std::int16_t e = output_->Write(std::as_bytes(std::span(header)))) return e;
   StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
-  std::int16_t e = put_start(out);
-  if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight));
+  std::int16_t e = out.Put(globals);
+  if (e == 0) e = strings_.Write(out, sst_offset, cells_.label_count());
+  if (e == 0) e = out.Add(Eof{});
+  if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
+  if (e == 0) {
+    e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(defcolwidth_offset),
+                      cells_.DbCellOffsets(table_offset)});
+  }
+  if (e == 0) e = out.Put(settings);
+  if (e == 0) e = out.Put(columns);
+  if (e == 0 && out.offset() != table_offset) e = error::kInternal;
+  if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight), referenced_ ? &*referenced_ : nullptr);
   if (e == 0) e = out.Add(Window2{});
   if (e == 0) e = out.Add(Eof{});
+  if (e == 0 && out.offset() != stream_end) e = error::kInternal;
+  if (e == 0) e = out.Pad(container->stream_length() - stream_end);
+  if (e == 0) e = out.Flush();
   if (e != 0) return e;
-  if (out.offset() != stream_end) return error::kInternal;
-  if (const std::int16_t pad = out.Pad(container->stream_length() - stream_end)) return pad;
-  if (const std::int16_t flushed = out.Flush()) return flushed;
   return container->WriteTail(*output_);
 }
 

@@ -2,31 +2,28 @@
 // An Excel 97-2003 workbook (BIFF8 in a compound file) with one worksheet,
 // written from the calls of clsExcelFile after its shared validation.
 //
-// The output file is opened at once. Text cells' strings go to the shared
-// strings as the calls come; everything else but the cells is small and held
-// in memory, the last call winning. The Workbook stream is the globals (fonts,
-// formats, XFs, the shared strings, padded with unreferenced strings so that
-// their CONTINUE records and the cell table start on 512-byte boundaries of
-// the stream), the worksheet (page setup, column widths, the cell table in row
-// blocks, WINDOW2, EOF).
+// The output file is opened at once and written only at close, front to back
+// in one pass. During the calls the cells go to one scratch file (CellTable),
+// the strings of text cells to another (SharedStrings); everything else is
+// small and held in memory, the last call winning. CloseFile then writes the
+// compound file's header, the Workbook stream and the container's tables:
 //
-// Where the file layer reads back and truncates, the cell table and the shared
-// strings' CONTINUE records go straight to the output during the calls
-// (WriteDirectly), as runs of sectors at the file's end (SectorWriter): their
-// final bytes, in the order they are complete. CloseFile writes what remains
-// of the cell table, WINDOW2 and EOF, then the stream's start (globals and the
-// SST record) and what lies between the CONTINUE records written and the cell
-// table (the last CONTINUE records, EXTSST, the sheet's records up to
-// DIMENSIONS), the allocation tables chaining the runs in stream order, and
-// the container header at offset 0. With a file password, or once cells, row
-// heights or the default height would change a block already complete, the
-// cells and the strings go to scratch files instead, and CloseFile writes the
-// whole file in one sequential pass: the header, the stream in order, the
-// allocation tables. Both give the same stream for the same calls.
+//   globals    BOF, [FILEPASS], the workbook settings, FONT, FORMAT, XF, STYLE,
+//              BOUNDSHEET (the sheet's offset), COUNTRY, SST + CONTINUE, EXTSST, EOF
+//   worksheet  BOF, INDEX, the sheet settings and page setup, DEFCOLWIDTH,
+//              COLINFO, DIMENSIONS, the cell table (per 32 rows: ROW records,
+//              cells, DBCELL), WINDOW2, EOF
+//   padding    zeros up to 4096 bytes, for a small stream (readers stop at the sheet's EOF)
+//
+// Every size is known before the first byte goes out, so BOUNDSHEET, INDEX and
+// the header need no going back. Strings whose cells were all replaced are
+// dropped and the others numbered anew, so that every string in the SST has a
+// cell.
 //
 // Peak memory stays about the same whatever the number of cells. A failure is
-// kept: every later call, and CloseFile, reports it. Releasing a workbook
-// without Close leaves no scratch file behind.
+// kept: every later call, and CloseFile, reports it; an exception out of the
+// file layer (or out of memory) leaves the workbook failed too, with 7 or 57.
+// Releasing a workbook without Close leaves no scratch file behind.
 
 #include <array>
 #include <cstdint>
@@ -38,6 +35,7 @@
 #include <vector>
 
 #include "biff8/cell_table.hpp"
+#include "biff8/referenced_strings.hpp"
 #include "biff8/rc4_encryption.hpp"
 #include "biff8/shared_strings.hpp"
 #include "biff8/string_forms.hpp"
@@ -80,29 +78,6 @@ class Workbook {
   std::int16_t Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value);
   std::int16_t Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8);
 
-  // The common cells, at a checked row and column: the same attribute set as
-  // the cell before (`attribute_key` is CellStyles::KeyOf of its bytes), a
-  // healthy workbook and a cell table written directly whose cell before was
-  // in the same row, to the left; for a text also SharedStrings::TryAdd's
-  // conditions. Does what Integer, Number or Text does and returns true, or
-  // does nothing and returns false; never throws.
-  bool TryInteger(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::int16_t value) {
-    return attribute_key == last_key_ && failure_ == 0 && cells_.TryAdd(Rk{{row, column, last_xf_}, value});
-  }
-  bool TryNumber(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, double value) {
-    return attribute_key == last_key_ && failure_ == 0 && cells_.TryAdd(biff8::Number{{row, column, last_xf_}, value});
-  }
-  bool TryText(std::uint16_t row, std::uint16_t column, std::uint32_t attribute_key, std::string_view utf8) {
-    // The cell's place is checked first: a string added for a cell that then
-    // went the slow way would be added twice.
-    std::uint32_t index;
-    if (attribute_key != last_key_ || failure_ != 0 || !cells_.Takes(row, column) || !strings_.TryAdd(utf8, index)) {
-      return false;
-    }
-    cells_.AddTaken(LabelSst{{row, column, last_xf_}, index});
-    return true;
-  }
-
   // 38..41 left, right, top, bottom; any other number sets nothing.
   std::int16_t SetMargin(std::int16_t margin, double inches);
   // 0-based columns; a first column past the last sets nothing.
@@ -127,31 +102,26 @@ class Workbook {
     StoredString name;
   };
 
-  // The XF of a cell, adding it to the table when new; nullopt when full.
-  std::optional<std::uint16_t> CellXf(CellAttributes attributes);
+  // Runs `operation` on a healthy workbook; an exception leaving it fails the
+  // workbook for good (7: no memory, 57: anything else) and goes on to the caller.
+  template <typename Operation>
+  std::int16_t Kept(Operation&& operation);
+  // Sets `xf` to the XF of a cell, adding it to the table when new; false when full.
+  bool CellXf(CellAttributes attributes, std::uint16_t& xf);
   template <typename Cell>
-  std::int16_t AddCell(const Cell& cell);
+  std::int16_t AddCell(CellAttributes attributes, Cell cell);
   std::int16_t SetShortText(std::optional<StoredString>& slot, std::string_view utf8);
   std::int16_t Assemble(std::span<const std::uint16_t> page_breaks);
   std::vector<std::uint8_t> GlobalsHead(std::size_t& boundsheet_at) const;
   std::vector<std::uint8_t> SheetSettings(std::span<const std::uint16_t> page_breaks) const;
   std::vector<std::uint8_t> ColumnRecords() const;
-  // Leaves the direct way when the workbook goes it; 0 or the failure, kept.
-  std::int16_t LeaveDirect();
-  // After a call on the cell table (`e` its result), which may have left the
-  // direct way: the strings follow it, and the file gives up its sectors.
-  std::int16_t FollowCells(std::int16_t e);
 
   std::unique_ptr<OutputFile> output_;
-  SectorWriter sectors_;
   CellTable cells_;
   SharedStrings strings_;
   std::unique_ptr<CellStyles> styles_;
   UnicodeText text_;
   std::int16_t failure_ = 0;
-  // The attribute set of the last cell (CellStyles::KeyOf; none yet: a key no set has) and its XF.
-  std::uint32_t last_key_ = ~std::uint32_t{0};
-  std::uint16_t last_xf_ = 0;
 
   std::vector<FontEntry> fonts_;
   std::optional<StoredString> header_, footer_;
@@ -161,8 +131,9 @@ class Workbook {
   std::optional<std::uint16_t> default_row_height_;
   std::array<std::optional<std::uint16_t>, 256> column_widths_;
   std::optional<Rc4Encryption> cipher_;  // with a password: its key, never the password
+  // At close, when replaced cells left strings without a cell: those that keep one.
+  std::optional<ReferencedStrings> referenced_;
   bool closed_ = false;
-  bool left_direct_ = false;  // the file had sectors written during the calls, then gave them up
 };
 
 }  // namespace folharo::biff8
