@@ -319,8 +319,10 @@ constexpr std::size_t kMaxCalls = 4'096;
 // 400 x 12 column by column, the edges of both formats.
 constexpr std::array<std::int32_t, 10> kManyCellRows = {1, 2, 12, 255, 256, 400, 4096, 16384, 16385, 65536};
 constexpr std::array<std::int32_t, 6> kManyCellColumns = {1, 2, 12, 255, 256, 257};
-// The cells of all runs of one input, so that an input stays quick to run.
+// The cells of all runs of one input and the bytes of their texts, so that an
+// input stays quick to run.
 constexpr std::int32_t kManyCellBudget = 1 << 16;
+constexpr std::int32_t kManyCellTextBudget = 1 << 22;
 constexpr std::int32_t kColumnByColumn = 1, kDistinctValues = 2;  // flags of a run
 
 struct Scenario {
@@ -345,6 +347,7 @@ Scenario Decode(std::span<const std::uint8_t> data) {
   Scenario scenario;
   scenario.locale = DecodeLocale(in.Byte());
   std::int32_t cell_budget = kManyCellBudget;
+  std::int32_t text_budget = kManyCellTextBudget;
   while (!in.AtEnd() && scenario.calls.size() < kMaxCalls) {
     const std::uint8_t head = in.Byte();
     Call call;
@@ -405,14 +408,18 @@ Scenario Decode(std::span<const std::uint8_t> data) {
         call.fault = DecodeFault(in);
         break;
       case Op::kManyCells: {
-        // Rows, columns, flags, ValueType, cells within the budget; then the value.
+        // Rows, columns, flags, ValueType, the value; the cells are those the budgets leave.
         call.ints[0] = kManyCellRows[in.Byte() % kManyCellRows.size()];
         call.ints[1] = kManyCellColumns[in.Byte() % kManyCellColumns.size()];
         call.ints[2] = in.Byte();
         call.ints[3] = in.Byte() % 3;
-        call.ints[4] = std::min(call.ints[0] * call.ints[1], cell_budget);
-        cell_budget -= call.ints[4];
         call.value = DecodeValue(in);
+        const auto* text = std::get_if<std::string>(&call.value.storage());
+        const std::int32_t text_bytes = text != nullptr ? static_cast<std::int32_t>(text->size()) + 8 : 0;  // 8: a number added
+        const std::int32_t count = std::min(call.ints[0] * call.ints[1], cell_budget);
+        call.ints[4] = text_bytes == 0 ? count : std::min(count, text_budget / text_bytes);
+        cell_budget -= call.ints[4];
+        text_budget -= call.ints[4] * text_bytes;
         break;
       }
     }
