@@ -39,7 +39,7 @@ Written WriteTable(const std::vector<Call>& calls, std::size_t sort_budget, cons
   CellTable table(files->OpenScratch("x").file, sort_budget);
   for (const Call& c : calls) {
     const CellHead head{c.row, c.column, static_cast<std::uint16_t>(16 + c.kind)};
-    const std::int16_t e = c.kind == 0   ? table.Add(Rk{head, static_cast<std::int16_t>(c.value)})
+    const std::int16_t e = c.kind == 0   ? table.Add(Rk{head, RkInteger(static_cast<std::int16_t>(c.value))})
                            : c.kind == 1 ? table.Add(Number{head, c.value + 0.5})
                                          : table.Add(LabelSst{head, c.value});
     EXPECT_EQ(e, 0);
@@ -78,6 +78,11 @@ void ExpectCells(const Written& w, const std::vector<Call>& calls) {
   for (const auto& [where, what] : expected) want.emplace_back(where.first, where.second, what.first, what.second);
   for (const testing::biff8::Record& r : w.records) {
     const auto row = testing::biff8::U16(r.body, 0), column = testing::biff8::U16(r.body, 2);
+    if (r.number == 0x00BD) {
+      for (std::size_t i = 0; 6 * i + 6 < r.body.size() - 2; ++i) {
+        got.emplace_back(row, column + i, 0, static_cast<std::uint32_t>(testing::biff8::RkValue(testing::biff8::U32(r.body, 6 + 6 * i))));
+      }
+    }
     if (r.number == 0x027E) got.emplace_back(row, column, 0, static_cast<std::uint32_t>(testing::biff8::RkValue(testing::biff8::U32(r.body, 6))));
     if (r.number == 0x0203) {
       double v;

@@ -95,11 +95,14 @@ std::int16_t Workbook::AddCell(CellAttributes attributes, Cell cell) {
 }
 
 std::int16_t Workbook::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) {
-  return Kept([&] { return AddCell(attributes, Rk{{row, column, 0}, value}); });
+  return Kept([&] { return AddCell(attributes, Rk{{row, column, 0}, RkInteger(value)}); });
 }
 
 std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) {
-  return Kept([&] { return AddCell(attributes, biff8::Number{{row, column, 0}, value}); });
+  return Kept([&] {
+    if (const std::optional<std::uint32_t> rk = RkOf(value)) return AddCell(attributes, Rk{{row, column, 0}, *rk});
+    return AddCell(attributes, biff8::Number{{row, column, 0}, value});
+  });
 }
 
 std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) {
