@@ -61,7 +61,6 @@ CellTable::RowInfo& CellTable::UsedRow(std::uint32_t row) {
 }
 
 void CellTable::EndRkRun() {
-  if (run_.count == 0) return;
   const std::uint64_t at = scratch_.size();
   const std::size_t size = run_.count == 1 ? kHeadSize + 10 : kHeadSize + 6 + MulRk::kCellSize * run_.count;
   std::uint8_t* const out = scratch_.Reserve(size);
@@ -75,28 +74,31 @@ void CellTable::EndRkRun() {
   run_.count = 0;
 }
 
-void CellTable::Note(std::uint16_t row, std::uint16_t first, std::uint16_t last, std::uint64_t at, std::size_t size,
-                     std::uint32_t cells) {
+void CellTable::EndStretch() {
+  if (stretch_.cells == 0) return;
+  const std::uint16_t row = stretch_.row;
+  const auto first = static_cast<std::uint8_t>(stretch_.first_column), last = static_cast<std::uint8_t>(stretch_.last_column);
   RowInfo& r = UsedRow(row);
-  r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
+  r.bytes = static_cast<std::uint16_t>(r.bytes + stretch_.bytes);  // exact unless the block gets sorted, which counts again
   if (!(r.flags & kHasCells)) {
-    r.first_column = static_cast<std::uint8_t>(first);
-    r.last_column = static_cast<std::uint8_t>(last);
+    r.first_column = first;
+    r.last_column = last;
     r.flags |= kHasCells;
   } else {
-    r.first_column = std::min(r.first_column, static_cast<std::uint8_t>(first));
-    r.last_column = std::max(r.last_column, static_cast<std::uint8_t>(last));
+    r.first_column = std::min(r.first_column, first);
+    r.last_column = std::max(r.last_column, last);
   }
   Block& b = blocks_[row / kRowsPerBlock];
   if (b.cells == 0) {
-    b.first = at;
-  } else if ((std::uint32_t{row} << 8 | first) <= b.last_key || b.end != at) {
+    b.first = stretch_.at;
+  } else if ((std::uint32_t{row} << 8 | first) <= b.last_key || b.end != stretch_.at) {
     b.ordered = false;
   }
   b.last_key = std::uint32_t{row} << 8 | last;
-  b.end = at + size;
-  b.bytes += size;
-  b.cells += cells;
+  b.end = stretch_.at + stretch_.bytes;
+  b.bytes += stretch_.bytes;
+  b.cells += stretch_.cells;
+  stretch_.cells = 0;
 }
 
 void CellTable::Append(const std::uint8_t* record) {
@@ -144,7 +146,8 @@ void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::u
 }
 
 std::int16_t CellTable::Prepare() {
-  EndRkRun();
+  if (run_.count != 0) EndRkRun();
+  EndStretch();
   if (const std::int16_t e = scratch_.Flush()) return e;
   // Groups of neighbouring blocks that need sorting, each within the budget
   // (or one block alone, which compacts its repeats as it goes).
@@ -207,7 +210,8 @@ std::int16_t CellTable::EmitHeld(const Group& g) {
     for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) rows_[r].bytes = 0;
   }
   for (const Held& h : held_) Append(h.bytes);
-  EndRkRun();
+  if (run_.count != 0) EndRkRun();
+  EndStretch();
   return scratch_.Flush();
 }
 

@@ -55,7 +55,7 @@ class CellTable {
       PutRunCell(cell);
       return scratch_.failure();
     }
-    EndRkRun();
+    if (run_.count != 0) EndRkRun();
     run_.row = cell.cell.row;
     run_.first_column = cell.cell.column;
     PutRunCell(cell);
@@ -142,11 +142,11 @@ class CellTable {
     ByteWriter(run_.cells + MulRk::kCellSize * run_.count).U16(cell.cell.xf).U32(cell.value);
     ++run_.count;
   }
-  // Writes the waiting RK cells as an RK or MULRK record.
+  // Writes the waiting RK cells (at least one) as an RK or MULRK record.
   void EndRkRun();
   template <typename Cell>
   std::int16_t AddRecord(const Cell& cell) {
-    EndRkRun();
+    if (run_.count != 0) EndRkRun();
     const std::uint64_t at = scratch_.size();
     const std::size_t size = FramedSize(cell);
     Frame(cell, scratch_.Reserve(size));
@@ -156,9 +156,21 @@ class CellTable {
   }
   // Adds a framed cell record as a call would, but not to the count of labels.
   void Append(const std::uint8_t* record);
-  // Counts the record of `cells` cells in columns first..last of `row` that starts at scratch offset `at`.
+  // Counts the record of `cells` cells in columns first..last of `row` that
+  // starts at scratch offset `at`. Most records continue the stretch of the
+  // one before; a stretch reaches its row and block once, when it ends.
   void Note(std::uint16_t row, std::uint16_t first, std::uint16_t last, std::uint64_t at, std::size_t size,
-            std::uint32_t cells);
+            std::uint32_t cells) {
+    if (stretch_.cells != 0 && row == stretch_.row && first > stretch_.last_column && at == stretch_.at + stretch_.bytes) {
+      stretch_.last_column = last;
+      stretch_.bytes += static_cast<std::uint32_t>(size);
+      stretch_.cells += cells;
+      return;
+    }
+    EndStretch();
+    stretch_ = {at, static_cast<std::uint32_t>(size), cells, row, first, last};
+  }
+  void EndStretch();
   void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
   std::int16_t EmitHeld(const Group& g);
@@ -188,6 +200,16 @@ class CellTable {
   std::uint32_t labels_ = 0;
   bool replaced_labels_ = false;
   RkRun run_;
+  // Records of one row, left to right, one right after the other in the scratch file.
+  struct Stretch {
+    std::uint64_t at = 0;  // scratch offset of the first
+    std::uint32_t bytes = 0;
+    std::uint32_t cells = 0;  // 0: no stretch
+    std::uint16_t row = 0;
+    std::uint16_t first_column = 0;
+    std::uint16_t last_column = 0;
+  };
+  Stretch stretch_;
 };
 
 }  // namespace folharo::biff8
