@@ -63,14 +63,13 @@ CellTable::RowInfo& CellTable::UsedRow(std::uint32_t row) {
 void CellTable::EndRkRun() {
   const std::uint64_t at = scratch_.size();
   const std::size_t size = run_.count == 1 ? kHeadSize + 10 : kHeadSize + 6 + MulRk::kCellSize * run_.count;
-  std::uint8_t* const out = scratch_.Reserve(size);
-  if (run_.count == 1) {
-    ByteWriter(out).U16(number::kRk).U16(10).U16(run_.row).U16(run_.first_column).Bytes({run_.cells, MulRk::kCellSize});
-  } else {
-    Frame(MulRk{run_.row, run_.first_column, {run_.cells, MulRk::kCellSize * run_.count}}, out);
-  }
+  const auto last_column = static_cast<std::uint16_t>(run_.first_column + run_.count - 1);
+  ByteWriter head(run_.record);
+  head.U16(run_.count == 1 ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize));
+  head.U16(run_.row).U16(run_.first_column);
+  if (run_.count > 1) ByteWriter(run_.record + size - 2).U16(last_column);
   scratch_.Commit(size);
-  Note(run_.row, run_.first_column, static_cast<std::uint16_t>(run_.first_column + run_.count - 1), at, size, run_.count);
+  Note(run_.row, run_.first_column, last_column, at, size, run_.count);
   run_.count = 0;
 }
 
