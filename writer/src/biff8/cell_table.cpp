@@ -89,6 +89,14 @@ void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twi
   }
 }
 
+void CellTable::SetRowHidden(std::uint16_t row, bool hidden) {
+  if (hidden) {
+    UsedRow(row).flags |= kHidden;
+  } else if (row < rows_.size()) {
+    rows_[row].flags &= static_cast<std::uint8_t>(~kHidden);
+  }
+}
+
 void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::uint64_t cells_start,
                           std::span<const std::uint16_t> listed, std::span<std::uint16_t> starts) const {
   // A row starts after the cells of the rows before it; one without cells
@@ -401,7 +409,8 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips, co
       const auto first_column = static_cast<std::uint16_t>(cells ? info.first_column : 0);
       const auto last_column_plus_1 = static_cast<std::uint16_t>(cells ? info.last_column + 1 : 0);
       if (const std::int16_t e = out.Add(Row{static_cast<std::uint16_t>(r), first_column, last_column_plus_1,
-                                             height ? info.height : default_twips, height})) {
+                                             height ? info.height : default_twips, height,
+                                             (info.flags & kHidden) != 0})) {
         return e;
       }
     }

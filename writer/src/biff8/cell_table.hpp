@@ -45,18 +45,23 @@ class CellTable {
   // `sort_budget` is the number of cells one sorting pass holds.
   explicit CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget = kDefaultSortBudget);
 
-  // Appends one cell record (Rk, Number or LabelSst); 0 or the scratch file's failure.
+  // Appends one cell record (Rk, Number, LabelSst, or any cell record that
+  // has no short entry in cell_scratch); 0 or the scratch file's failure.
   template <typename Cell>
   std::int16_t Add(const Cell& cell) {
+    constexpr bool kHasShortEntry = requires { cell_scratch::NextSize(cell); };
     const std::uint64_t at = scratch_.size();
-    const bool next = Continues(cell.cell, at);
-    const std::size_t stored = next ? cell_scratch::NextSize(cell) : FramedSize(cell);
-    std::uint8_t* const out = scratch_.Reserve(stored);
-    if (next) {
-      cell_scratch::PutNext(cell, out);
-    } else {
-      Frame(cell, out);
+    bool next = false;
+    if constexpr (kHasShortEntry) next = Continues(cell.cell, at);
+    std::size_t stored = FramedSize(cell);
+    if constexpr (kHasShortEntry) {
+      if (next) stored = cell_scratch::NextSize(cell);
     }
+    std::uint8_t* const out = scratch_.Reserve(stored);
+    if constexpr (kHasShortEntry) {
+      if (next) cell_scratch::PutNext(cell, out);
+    }
+    if (!next) Frame(cell, out);
     scratch_.Commit(stored);
     Note(cell, at, stored);
     return scratch_.failure();
@@ -64,6 +69,7 @@ class CellTable {
 
   // A height in twips set by hand, or none (the default height).
   void SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
+  void SetRowHidden(std::uint16_t row, bool hidden);
 
   // Sorts what needs sorting; afterwards the layout below is final. 0 or the
   // scratch file's failure.
@@ -96,7 +102,7 @@ class CellTable {
     std::uint16_t height = 0;
     std::uint16_t bytes = 0;  // of its cell records, once each cell is there once
   };
-  static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2;
+  static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2, kHidden = 4;
 
   struct Block {
     std::uint64_t first = 0;  // scratch offsets of its first cell and past its last
