@@ -92,7 +92,7 @@ struct Font {
   bool italic = false;
   Underline underline = Underline::kNone;
   bool strike_out = false;
-  Colour colour;  // automatic: black
+  Colour colour{};  // automatic: black
   bool operator==(const Font&) const = default;
 };
 
@@ -104,7 +104,7 @@ struct Font {
 // format's text uses that built-in.
 struct NumberFormat {
   std::uint16_t built_in = 0;
-  std::string text;
+  std::string text{};
   bool operator==(const NumberFormat&) const = default;
 };
 
@@ -124,22 +124,22 @@ enum class LineStyle : std::uint8_t { kNone, kThin, kMedium, kDashed, kDotted, k
 
 struct Border {
   LineStyle style = LineStyle::kNone;
-  Colour colour;  // automatic: black
+  Colour colour{};  // automatic: black
   bool operator==(const Border&) const = default;
 };
 
 // Everything a cell's format holds. The default Style is the workbook's
 // default cell format (Arial 10, General, bottom-aligned).
 struct Style {
-  Font font;
-  NumberFormat number_format;
+  Font font{};
+  NumberFormat number_format{};
   HorizontalAlignment horizontal = HorizontalAlignment::kGeneral;
   VerticalAlignment vertical = VerticalAlignment::kBottom;
   bool wrap = false;
   std::uint8_t indent = 0;   // 0..15 levels, with left or right alignment
   std::int8_t rotation = 0;  // -90..90 degrees, positive counterclockwise
-  Border left, right, top, bottom;
-  Colour fill;  // a solid fill of this colour; automatic: none
+  Border left{}, right{}, top{}, bottom{};
+  Colour fill{};  // a solid fill of this colour; automatic: none
   bool locked = true;         // takes effect when the sheet is protected
   bool formula_hidden = false;
   bool operator==(const Style&) const = default;

@@ -19,7 +19,9 @@
 
 namespace folharo::biff8::cell_scratch {
 
-inline constexpr std::uint8_t kNextRk = 0x01, kNextNumber = 0x02, kNextLabel = 0x04;
+// The first bytes of framed cell records are those of their numbers: 0x7E
+// RK, 0x03 NUMBER, 0xFD LABELSST, 0x05 BOOLERR, 0x01 BLANK; no tag is one of them.
+inline constexpr std::uint8_t kNextRk = 0x08, kNextNumber = 0x02, kNextLabel = 0x04;
 inline constexpr std::size_t kNextRkSize = 3, kNextNumberSize = 9, kNextLabelSize = 5;
 
 // The size of the entry at `p`, of which `available` bytes are at hand; 0 when
