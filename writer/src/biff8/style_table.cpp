@@ -121,6 +121,10 @@ Status StyleTable::XfOf(const Xf& xf, std::uint16_t& index) {
 }
 
 Status StyleTable::Add(const Style& style, std::uint16_t& xf_index) {
+  if (style == Style{}) {
+    xf_index = Xf::kDefaultCellXf;
+    return Status::kOk;
+  }
   if (style.indent > 15 || style.rotation < -90 || style.rotation > 90) return Status::kOutOfRange;
   if (style.horizontal > HorizontalAlignment::kDistributed || style.vertical > VerticalAlignment::kDistributed) {
     return Status::kInvalidArgument;
