@@ -31,6 +31,8 @@ if [ "$what" = test ]; then
     nodejs                                        # SheetJS, and its command line for the conversion benchmark
     hyperfine time                                # bench/convert-compare.sh: timings and peak memory
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
+    r-base-core r-cran-readxl                     # R's readxl (libxls), one more reader of the files
+    python3-statsmodels distro-info-data tzdata   # real CSV files for the conversion checks
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

@@ -18,20 +18,25 @@
 # of Unicode texts (BUILD_DIR/bin/write-reader-workbook), read whole; the 65,536
 # rows also column by column, which the writer writes in another sector order
 # (olefile checks that the Workbook stream is the same).
-# Each BIFF8 check of POI, olefile and pandas must then notice a fault put into a
-# copy of the BIFF8 sample or of the 65,536-row file (tests/readers/break_workbook.py).
+# Then edge cases of the string and cell tables in both formats (no cells, numbers only, one
+# text, empty texts, rewritten cells) and in BIFF8 (strings that end at record boundaries, a first
+# string larger than the SST record, 4,259,840 distinct strings), with every reader.
+# Each BIFF8 check of POI, olefile, pandas and readxl must then notice a fault put into a
+# copy of the BIFF8 sample, feature file or 65,536-row file (tests/readers/break_workbook.py).
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
-# in each format and checks every cell's value and type in the four readers, and
-# a sheet of the most rows each format holds in xlrd.
+# in each format and checks every cell's value and type in the four readers, real
+# CSV files of Debian packages (tests/readers/convert_real_files.json) cell by cell
+# in xlrd and LibreOffice, and a sheet of the most rows each format holds in xlrd.
 # Prints one line per reader and file, below it what that reader cannot report,
 # and exits 1 if any check fails.
 #
 # Needs the Debian packages libreoffice-calc, python3-uno, python3-xlrd, gnumeric,
 # libapache-poi-java, default-jdk-headless, python3-olefile, python3-pandas,
-# python3-msoffcrypto-tool and nodejs/npm, and `npm ci` run at the repository
-# root (SheetJS).
+# python3-msoffcrypto-tool, r-base-core, r-cran-readxl and nodejs/npm, and `npm ci` run at the
+# repository root (SheetJS); and for the real CSV files python3-statsmodels,
+# distro-info-data and tzdata.
 set -uo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -81,6 +86,7 @@ run_reader() {
 # check_file LABEL FILE MANIFEST FORMAT: every reader on one file.
 check_file() {
   local label=$1 file=$2 manifest=$3 format=$4
+  run_reader "readxl $label" "$python" "$readers/readxl_check.py" "$file" "$manifest" "$format"
   run_reader "LibreOffice $label" "$python" "$readers/libreoffice_check.py" "$file" "$manifest" "$format"
   run_reader "xlrd $label" "$python" "$readers/xlrd_check.py" "$file" "$manifest" "$format"
   run_reader "Gnumeric $label" "$python" "$readers/gnumeric_check.py" "$file" "$manifest" "$format"
@@ -203,6 +209,7 @@ else
     fail "POI biff8-rows" "cannot derive the expectations from $rows_manifest"
   fi
   run_reader "pandas biff8-rows" "$python" "$readers/pandas_check.py" "$rows8" "$rows_manifest" biff8
+  run_reader "readxl biff8-rows" "$python" "$readers/readxl_check.py" "$rows8" "$rows_manifest" biff8
   run_reader "xlrd biff8-rows" "$python" "$readers/xlrd_cells_check.py" "$rows8" "$rows_manifest" biff8
   run_reader "LibreOffice biff8-rows" "$python" "$readers/libreoffice_cells_check.py" "$rows8" "$rows_manifest" biff8
   run_reader "Gnumeric biff8-rows" "$python" "$readers/gnumeric_cells_check.py" "$rows8" "$rows_manifest" biff8
@@ -225,6 +232,47 @@ elif [[ -f $rows8 ]]; then
   run_reader "LibreOffice biff8-by-columns" "$python" "$readers/libreoffice_cells_check.py" "$columns8" "$rows_manifest" biff8
   run_reader "Gnumeric biff8-by-columns" "$python" "$readers/gnumeric_cells_check.py" "$columns8" "$rows_manifest" biff8
 fi
+
+# Edge cases of the string and cell tables (write-reader-workbook KIND), in each format that holds
+# them: values and types in every reader and, in BIFF8, the container and the shared strings.
+# edge_file KIND FORMAT
+edge_file() {
+  local kind=$1 format=$2 file=$scratch/edge-$1-$2.xls label="$2-$1" output
+  if ! output=$("$build_dir/bin/write-reader-workbook" "$kind" "$file" "$format" 2>&1); then
+    fail "write-reader-workbook $label" "wrote no file" "$output"
+    return
+  fi
+  local manifest=${file%.xls}.json
+  if [[ $format == biff8 ]]; then
+    run_reader "olefile $label" "$python" "$readers/workbook_container_check.py" "$file"
+    if [[ -n $poi_missing ]]; then
+      fail "POI $label" "$poi_missing"
+    elif "$python" "$readers/expected_cells.py" "$manifest" "${file%.xls}.expected.json"; then
+      run_reader "POI $label" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck "$file" "${file%.xls}.expected.json"
+    else
+      fail "POI $label" "cannot derive the expectations from $manifest"
+    fi
+  fi
+  run_reader "pandas $label" "$python" "$readers/pandas_check.py" "$file" "$manifest" "$format"
+  run_reader "xlrd $label" "$python" "$readers/xlrd_cells_check.py" "$file" "$manifest" "$format"
+  run_reader "LibreOffice $label" "$python" "$readers/libreoffice_cells_check.py" "$file" "$manifest" "$format"
+  run_reader "Gnumeric $label" "$python" "$readers/gnumeric_cells_check.py" "$file" "$manifest" "$format"
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "SheetJS $label" node "$readers/sheetjs_check.mjs" "$file" "$manifest" "$format"
+  else
+    fail "SheetJS $label" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
+  fi
+  run_reader "readxl $label" "$python" "$readers/readxl_check.py" "$file" "$manifest" "$format"
+  rm -f "$file"
+}
+for kind in empty numbers one-text empty-texts rewritten; do
+  edge_file "$kind" biff8
+  edge_file "$kind" biff2
+done
+edge_file sst-boundaries biff8
+edge_file long-first-string biff8
+# 4,259,840 distinct texts (108 MB): SheetJS alone takes over three minutes to read them.
+reader_timeout=900 edge_file many-strings biff8
 
 # The sample under the password "secret" (RC4): opens with it, refused without it or with a wrong one.
 protected8=$biff8/protected.xls
@@ -271,6 +319,13 @@ if [[ -f $sample8 ]]; then
   for fault in number-byte sst-char fat-entry; do
     fault_check pandas "$fault" "$sample8" "$python" "$readers/pandas_check.py" @BROKEN@ "$readers/sample_calls.json" biff8
   done
+
+fi
+if [[ -f $features8 ]]; then  # the feature file: many references to few strings
+  for fault in sst-char sst-references; do
+    fault_check readxl "$fault" "$features8" "$python" "$readers/readxl_check.py" @BROKEN@ "${features8%.xls}.json" biff8
+  done
+  fault_check olefile sst-references "$features8" "$python" "$readers/workbook_container_check.py" @BROKEN@
 fi
 if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found through the DIFAT
   fault_check olefile difat-entry "$rows8" "$python" "$readers/workbook_container_check.py" @BROKEN@
@@ -316,6 +371,20 @@ for format in biff8 biff2; do
     fail "convert $format SheetJS" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
   fi
 done
+
+# Real CSV and TSV files of Debian packages (tests/readers/convert_real_files.json), cell by cell.
+while read -r name format csv; do
+  real=$scratch/real-$name-$format.xls
+  if [[ ! -f $csv ]]; then
+    fail "convert $format $name" "$csv not found: install the Debian package named for it in convert_real_files.json"
+  elif ! convert_output=$("$build_dir/bin/folharo-convert" -q --format=$format "$csv" "$real" 2>&1) ; then
+    fail "convert $format $name" "folharo-convert failed" "$convert_output"
+  else
+    run_reader "convert $format $name xlrd" "$python" "$readers/convert_real_check.py" xlrd "$real" "$name" $format
+    run_reader "convert $format $name LibreOffice" "$python" "$readers/convert_real_check.py" libreoffice "$real" \
+      "$name" $format
+  fi
+done < <("$python" "$readers/convert_real_check.py" list)
 
 # The most rows a sheet holds: 65,536 in BIFF8 and 16,384 in BIFF2, the header included.
 for limit in biff8:65536 biff2:16384; do

@@ -50,7 +50,7 @@ std::string_view CutToCellLength(std::string_view utf8, const SheetLimits& limit
   std::size_t at = 0;
   while (at < utf8.size()) {
     const std::size_t sequence = SequenceLength(static_cast<unsigned char>(utf8[at]));
-    if (length + Units(sequence, limits) > limits.text_length) break;
+    if (length + Units(sequence, limits) > limits.cell_text) break;
     length += Units(sequence, limits);
     at += sequence;
   }

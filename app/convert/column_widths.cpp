@@ -26,10 +26,13 @@ std::size_t LongestLine(std::string_view text) {
 
 std::size_t DisplayedLength(std::string_view field, InferredValue::Kind kind) {
   using Kind = InferredValue::Kind;
+  if (IsValue(kind)) field = Trimmed(field);  // a value shows without the spaces around it
   switch (kind) {
     case Kind::kEmpty: return 0;
     case Kind::kInteger: return field.size();
     case Kind::kNumber: return std::min(field.size(), kGeneralNumberLength);
+    case Kind::kPercent: return field.size();
+    case Kind::kPercentFraction: return field.size() + 1;  // shown with two decimals: 12.5% as 12.50%
     case Kind::kDate: return 10;             // dd/mmm/yy and the like
     case Kind::kDateTime: return 14;         // dd/mm/yy hh:mm
     case Kind::kDateTimeSeconds: return 14;

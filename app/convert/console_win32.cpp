@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "console.hpp"
@@ -18,9 +19,18 @@ std::string ToUtf8(const wchar_t* wide) {
   return utf8;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+}
+
 struct LocalFreer {
   void operator()(wchar_t** p) const { ::LocalFree(p); }
 };
+
+OpenedFile Opened(std::FILE* file) {
+  const std::error_code error = file ? std::error_code() : std::error_code(errno, std::generic_category());
+  return {UniqueFile(file), error};
+}
 
 }  // namespace
 
@@ -39,9 +49,43 @@ void UseBinaryMode(std::FILE* stream) { ::_setmode(::_fileno(stream), _O_BINARY)
 
 bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
-UniqueFile OpenForReading(const std::string& utf8_path) {
-  const std::u8string u8(utf8_path.begin(), utf8_path.end());
-  return UniqueFile(::_wfopen(std::filesystem::path(u8).wstring().c_str(), L"rb"));
+OpenedFile OpenForReading(const std::string& utf8_path) { return Opened(::_wfopen(Wide(utf8_path).c_str(), L"rb")); }
+
+// Windows has no FIFOs in the file system; a device name such as NUL opens like a file.
+OpenedFile OpenStreamForWriting(const std::string& utf8_path) {
+  return Opened(::_wfopen(Wide(utf8_path).c_str(), L"wb"));
 }
+
+std::string_view HiddenNamePrefix() { return ""; }
+
+std::error_code CreateNewFile(const std::string& utf8_path, bool /*owner_only: a new file's rights come from its folder*/) {
+  const HANDLE file = ::CreateFileW(Wide(utf8_path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastSystemError();
+  ::CloseHandle(file);
+  return {};
+}
+
+std::filesystem::perms NewFilePermissions() { return std::filesystem::perms::all; }
+
+bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path) {
+  const auto open_handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  const HANDLE named = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (open_handle == INVALID_HANDLE_VALUE || named == INVALID_HANDLE_VALUE) {
+    if (named != INVALID_HANDLE_VALUE) ::CloseHandle(named);
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  const bool known = ::GetFileInformationByHandle(open_handle, &a) && ::GetFileInformationByHandle(named, &b);
+  ::CloseHandle(named);
+  return known && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+void ClearSystemError() { ::SetLastError(0); }
+
+std::error_code LastSystemError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
 
 }  // namespace folharo::convert

@@ -1,19 +1,22 @@
 #include "converter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "cell_text.hpp"
+#include "column_types.hpp"
 #include "column_widths.hpp"
 #include "console.hpp"
 #include "csv_reader.hpp"
 #include "delimiter_detection.hpp"
 #include "diagnostics.hpp"
-#include "folharo/errors.hpp"
 #include "input_decoder.hpp"
+#include "output_target.hpp"
 #include "progress_line.hpp"
 #include "sheet_limits.hpp"
 #include "sheet_writer.hpp"
@@ -31,10 +34,6 @@ namespace {
 // (which a sheet wants before its cells); bounded in bytes too.
 constexpr std::size_t kWidthSampleRows = 1000;
 constexpr std::size_t kWidthSampleBytes = 1024 * 1024;
-
-std::string WriterError(std::int16_t code) {
-  return std::string(error::Description(code)) + " (error " + std::to_string(code) + ")";
-}
 
 std::string CodePoint(char32_t c) {
   std::array<char, 16> text{};
@@ -97,12 +96,13 @@ class KeptRecord {
   TextPosition position_;
 };
 
-// One output file under way: its temporary name, and the writer filling it.
-// The writer is declared last so that it lets go of the file before the name is removed.
+// One output file under way: its temporary name (none for a stream), and the
+// writer filling it. The writer is declared last so that it lets go of the
+// file before the name is removed.
 struct Part {
-  Part(const std::filesystem::path& near, const SheetPresentation& presentation)
-      : staged(near), writer(presentation) {}
-  StagedOutput staged;
+  explicit Part(const SheetPresentation& presentation) : writer(presentation) {}
+  std::optional<StagedOutput> staged;
+  std::int32_t rows = 0;
   SheetWriter writer;
 };
 
@@ -112,22 +112,30 @@ class Conversion {
       : options_(options),
         streams_(streams),
         diagnostics_(diagnostics),
-        limits_(convert::LimitsOf(options.format)),
+        limits_(SheetOf(options.format)),
         to_stdout_(options.output == kStandardStream),
-        output_(to_stdout_ ? std::filesystem::path() : PathOfUtf8(options.output)) {}
+        output_(to_stdout_ ? std::filesystem::path() : PathOfUtf8(options.output)),
+        output_name_(to_stdout_ ? "<stdout>" : options.output),
+        tell_(options.verbose || (streams.err_is_terminal && !options.quiet)),
+        column_types_(options.inference) {}
 
   int Run();
 
  private:
   bool OpenInput();
+  int OpenOutput();
   char ChooseDelimiter(InputDecoder& decoder);
+  bool ResolveTextColumnNames();
+  void DecideColumnTypes();
   InferredValue Classify(const CsvField& field, std::size_t column, bool header) const;
   void EstimateWidths();
   bool StartPart();
   bool FinishPart();
   bool WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header);
   bool WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold);
+  bool CellFailed(const CsvField& field, std::int16_t code);
   bool CommitParts();
+  void WarnOfAStalePart();
   int ConvertRecords(ProgressLine& progress);
 
   const Options& options_;
@@ -136,9 +144,16 @@ class Conversion {
   const SheetLimits& limits_;
   const bool to_stdout_;
   const std::filesystem::path output_;
+  const std::string output_name_;  // as messages name it
+  const bool tell_;                // what was decided is said: on a terminal, or with --verbose
 
   UniqueFile input_file_;
   std::FILE* input_ = nullptr;
+  InputIdentity input_identity_;
+  UniqueFile output_stream_file_;  // a FIFO or device opened by its name
+  std::FILE* output_stream_ = nullptr;  // where a stream output goes; null for a file
+  std::set<std::int32_t> text_columns_;  // 1-based: --text-columns, names resolved
+  ColumnTypes column_types_;
   std::optional<std::uint64_t> input_size_;
   std::vector<KeptRecord> sample_;
   std::optional<KeptRecord> header_;
@@ -146,29 +161,66 @@ class Conversion {
   std::vector<CsvField> header_fields_;  // apart: a new part writes the header in the middle of a record
   SheetPresentation presentation_;
   std::vector<std::unique_ptr<Part>> parts_;
-  std::int32_t part_rows_ = 0;
   std::uint64_t records_ = 0;
   std::uint64_t bytes_read_ = 0;
+  char delimiter_ = ',';
 };
 
 bool Conversion::OpenInput() {
   if (options_.input == kStandardStream) {
     input_ = streams_.in;
+    input_identity_.stream = input_;
     UseBinaryMode(input_);
     return true;
   }
-  input_file_ = OpenForReading(options_.input);
-  if (!input_file_) {
-    std::error_code ignored;
-    const bool exists = std::filesystem::exists(PathOfUtf8(options_.input), ignored);
-    diagnostics_.FileError(options_.input, exists ? "cannot open the input for reading" : "no such file");
+  OpenedFile opened = OpenForReading(options_.input);
+  if (!opened.file) {
+    diagnostics_.FileError(options_.input, "cannot open the input: " + opened.error.message());
     return false;
   }
+  input_file_ = std::move(opened.file);
   input_ = input_file_.get();
+  input_identity_.path = PathOfUtf8(options_.input);
   std::error_code failure;
   const std::uintmax_t size = std::filesystem::file_size(PathOfUtf8(options_.input), failure);
   if (!failure) input_size_ = size;
   return true;
+}
+
+int Conversion::OpenOutput() {
+  if (to_stdout_) {
+    output_stream_ = streams_.out;
+  } else {
+    const OutputTarget target = ExamineOutput(output_, input_identity_, streams_.out);
+    if (!target.refusal.empty()) {
+      diagnostics_.FileError(options_.output, target.refusal);
+      return kExitFailure;
+    }
+    if (target.kind == OutputTarget::Kind::kFile) return kExitSuccess;
+    if (options_.split) {
+      diagnostics_.FileError(options_.output, "--split writes several files: OUTPUT must name a file, "
+                                              "not a FIFO, a device or standard output");
+      return kExitUsage;
+    }
+    if (target.kind == OutputTarget::Kind::kStandardOutput) {
+      output_stream_ = streams_.out;
+    } else {
+      OpenedFile opened = OpenStreamForWriting(options_.output);
+      if (!opened.file) {
+        diagnostics_.FileError(options_.output, "cannot open for writing: " + opened.error.message());
+        return kExitFailure;
+      }
+      output_stream_file_ = std::move(opened.file);
+      output_stream_ = output_stream_file_.get();
+    }
+  }
+  // A spreadsheet's bytes would only garble a terminal.
+  if (output_stream_ == streams_.out ? streams_.out_is_terminal : IsTerminal(output_stream_)) {
+    diagnostics_.Error((output_stream_ == streams_.out ? std::string("standard output") : options_.output) +
+                       " is a terminal: name an OUTPUT file or redirect the output");
+    return kExitUsage;
+  }
+  return kExitSuccess;
 }
 
 char Conversion::ChooseDelimiter(InputDecoder& decoder) {
@@ -184,10 +236,60 @@ char Conversion::ChooseDelimiter(InputDecoder& decoder) {
 
 InferredValue Conversion::Classify(const CsvField& field, std::size_t column, bool header) const {
   if (field.text.empty()) return {InferredValue::Kind::kEmpty, 0};
-  if (header || !options_.infer || options_.text_columns.contains(static_cast<std::int32_t>(column + 1))) {
+  if (header || !options_.infer || text_columns_.contains(static_cast<std::int32_t>(column + 1)) ||
+      column_types_.IsText(column)) {
     return {InferredValue::Kind::kText, 0};
   }
   return InferValue(field.text, options_.inference);
+}
+
+bool Conversion::ResolveTextColumnNames() {
+  text_columns_ = options_.text_columns;
+  if (options_.text_column_names.empty()) return true;
+  std::vector<CsvField> fields;
+  if (header_) header_->Fields(fields);
+  for (const std::string& name : options_.text_column_names) {
+    const auto named = [&](const CsvField& field) { return field.text == name || Trimmed(field.text) == name; };
+    const auto found = std::find_if(fields.begin(), fields.end(), named);
+    if (found == fields.end()) {
+      diagnostics_.Error("--text-columns: no column of the header row is named '" + name + "'");
+      return false;
+    }
+    text_columns_.insert(static_cast<std::int32_t>(found - fields.begin() + 1));
+  }
+  return true;
+}
+
+void Conversion::DecideColumnTypes() {
+  if (!options_.infer) return;
+  if (header_) {
+    std::vector<std::string> names;
+    for (const CsvField& field : header_->Fields(kept_fields_)) names.emplace_back(field.text);
+    column_types_.SetNames(std::move(names));
+  }
+  const std::size_t columns = static_cast<std::size_t>(limits_.columns);
+  for (std::size_t k = header_ ? 1 : 0; k < sample_.size(); ++k) {
+    const std::vector<CsvField>& fields = sample_[k].Fields(kept_fields_);
+    for (std::size_t c = 0; c < fields.size() && c < columns; ++c) {
+      if (!text_columns_.contains(static_cast<std::int32_t>(c + 1))) column_types_.Observe(c, fields[c].text, k + 1);
+    }
+  }
+  column_types_.Decide();
+  if (tell_) {
+    for (const std::string& line : column_types_.TextColumnLines()) diagnostics_.Note(line);
+  }
+  // A ';' file of numbers with a decimal comma, read without --decimal-comma:
+  // its numbers stay texts, and 1.000 would be read as 1.
+  const std::optional<FieldExample>& comma = column_types_.other_locale_number();
+  if (delimiter_ == ';' && !options_.inference.decimal_comma && comma) {
+    std::string message = "the fields are separated by ';' and numbers such as " + comma->text + " (row " +
+                          std::to_string(comma->row) + ") have a decimal comma";
+    if (const std::optional<FieldExample>& dot = column_types_.dotted_number()) {
+      message += ", while numbers such as " + dot->text + " (row " + std::to_string(dot->row) +
+                 ") are read with a decimal point";
+    }
+    diagnostics_.Warning(message + ": if ',' is the decimal mark, convert with --decimal-comma");
+  }
 }
 
 void Conversion::EstimateWidths() {
@@ -205,24 +307,35 @@ void Conversion::EstimateWidths() {
 }
 
 bool Conversion::StartPart() {
-  parts_.push_back(std::make_unique<Part>(output_, presentation_));
+  parts_.push_back(std::make_unique<Part>(presentation_));
   Part& part = *parts_.back();
-  part_rows_ = 0;
-  if (const std::optional<WriterFailure> failure = part.writer.Open(part.staged.temporary_utf8())) {
+  std::optional<WriterFailure> failure;
+  if (output_stream_) {
+    failure = part.writer.Open(output_stream_);
+  } else {
+    part.staged.emplace(output_);
+    if (const std::error_code& error = part.staged->error()) {
+      diagnostics_.FileError(options_.output, "cannot create a file in the folder of the output: " + error.message());
+      return false;
+    }
+    failure = part.writer.Open(part.staged->temporary_utf8());
+  }
+  if (failure) {
     const std::string call(failure->call);
+    const std::string cause = part.writer.Describe(failure->code);
     std::string message;
     if (call == "CreateFile") {
-      message = "cannot create a file in the folder of the output: " + WriterError(failure->code);
+      message = "cannot write the file: " + cause;
     } else if (call == "SetFilePassword") {
-      message = "--password is refused by the writer: " + WriterError(failure->code) +
+      message = "--password is refused by the writer: " + cause +
                 (options_.format == FileFormat::kBiff2 ? "; a BIFF2 password has 1 to 15 Windows-1252 characters" : "");
     } else if (call == "SetHeader" || call == "SetFooter") {
-      message = std::string(call == "SetHeader" ? "--title" : "--footer") + " is refused by the writer: " +
-                WriterError(failure->code) + "; a page header or footer holds at most 255 characters";
+      message = std::string(call == "SetHeader" ? "--title" : "--footer") + " is refused by the writer: " + cause +
+                "; a page header or footer holds at most 255 characters";
     } else {
-      message = call + " failed: " + WriterError(failure->code);
+      message = call + " failed: " + cause;
     }
-    diagnostics_.FileError(to_stdout_ ? "<stdout>" : options_.output, message);
+    diagnostics_.FileError(output_name_, message);
     return false;
   }
   if (header_) return WriteRecord(header_->Fields(header_fields_), header_->position(), true);
@@ -230,29 +343,45 @@ bool Conversion::StartPart() {
 }
 
 bool Conversion::FinishPart() {
-  if (const std::optional<WriterFailure> failure = parts_.back()->writer.Close()) {
-    diagnostics_.FileError(to_stdout_ ? "<stdout>" : options_.output, "cannot write the file: " + WriterError(failure->code));
+  Part& part = *parts_.back();
+  if (const std::optional<WriterFailure> failure = part.writer.Close()) {
+    diagnostics_.FileError(output_name_, "cannot write the file: " + part.writer.Describe(failure->code));
     return false;
   }
   return true;
+}
+
+bool Conversion::CellFailed(const CsvField& field, std::int16_t code) {
+  const SheetWriter& writer = parts_.back()->writer;
+  // A failed write to the file (a full disk, a reader gone) is the output's, not the cell's.
+  if (writer.failed_in_the_system()) {
+    diagnostics_.FileError(output_name_, "cannot write the file: " + writer.Describe(code));
+  } else {
+    diagnostics_.Error(field.position, "the cell could not be written: " + writer.Describe(code));
+  }
+  return false;
 }
 
 bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold) {
   std::string_view text = field.text;
   const std::size_t length = CellTextLength(text, limits_);
   const std::string_view units = limits_.counts_utf16_units ? "UTF-16 code units" : "characters";
-  if (length > limits_.text_length) {
+  if (length > limits_.cell_text) {
     const std::string sizes =
         (field.clipped ? "a text of more than " : "a text of ") + std::to_string(length) + " " + std::string(units);
     if (!options_.truncate) {
-      diagnostics_.Error(field.position, sizes + " is longer than the " + std::to_string(limits_.text_length) +
+      diagnostics_.Error(field.position, sizes + " is longer than the " + std::to_string(limits_.cell_text) +
                                              " a cell of " + std::string(limits_.sheet_name) +
                                              " holds (--truncate cuts such texts)");
       return false;
     }
     text = CutToCellLength(text, limits_);
     diagnostics_.Warning(WarningKind::kTruncated, field.position,
-                         sizes + " cut to " + std::to_string(limits_.text_length));
+                         sizes + " cut to " + std::to_string(limits_.cell_text));
+  }
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    diagnostics_.Warning(WarningKind::kNulByte, PositionInField(field, nul),
+                         "a NUL byte in a field, kept in the cell; many programs end the text there");
   }
   if (limits_.windows_1252_only) {
     ForEachNonWindows1252(text, [&](char32_t c, std::size_t offset) {
@@ -261,15 +390,12 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
                            "written as '?' (--format=biff8 keeps it)");
     });
   }
-  if (const std::int16_t e = parts_.back()->writer.WriteText(row, column, text, bold)) {
-    diagnostics_.Error(field.position, "the writer refused the cell: " + WriterError(e));
-    return false;
-  }
+  if (const std::int16_t e = parts_.back()->writer.WriteText(row, column, text, bold)) return CellFailed(field, e);
   return true;
 }
 
 bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header) {
-  if (part_rows_ == limits_.rows) {
+  if (parts_.back()->rows == limits_.rows) {
     if (!options_.split) {
       diagnostics_.Error(position, "row " + std::to_string(records_ + 1) + " is beyond the " +
                                        std::to_string(limits_.rows) + " rows of " + std::string(limits_.sheet_name) +
@@ -278,7 +404,7 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
     }
     if (!FinishPart() || !StartPart()) return false;
   }
-  const std::int32_t row = ++part_rows_;
+  const std::int32_t row = ++parts_.back()->rows;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const CsvField& field = fields[k];
     if (field.text.empty()) continue;
@@ -291,39 +417,56 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
     const auto column = static_cast<std::int32_t>(k + 1);
     const InferredValue value = Classify(field, k, header);
     if (value.kind == InferredValue::Kind::kText) {
+      if (!header) column_types_.NoteText(k, field.text, records_ + 1);
       if (!WriteText(row, column, field, header)) return false;
     } else if (const std::int16_t e = parts_.back()->writer.WriteInferred(row, column, value)) {
-      diagnostics_.Error(field.position, "the writer refused the cell: " + WriterError(e));
-      return false;
+      return CellFailed(field, e);
     }
   }
   return true;
 }
 
 bool Conversion::CommitParts() {
-  if (to_stdout_) {
-    if (const std::error_code failure = parts_.front()->staged.CommitTo(streams_.out)) {
-      diagnostics_.FileError("<stdout>", "cannot write: " + failure.message());
+  if (output_stream_) return true;  // written as it went
+  std::vector<std::filesystem::path> destinations;
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    destinations.push_back(parts_.size() == 1 ? output_ : PartPath(output_, k + 1));
+  }
+  // Every part is checked before the first is put in place: a refusal leaves all as it was.
+  for (std::size_t k = 1; parts_.size() > 1 && k <= destinations.size(); ++k) {
+    const OutputTarget target = ExamineOutput(destinations[k - 1], input_identity_, nullptr);
+    if (!target.refusal.empty() || target.kind != OutputTarget::Kind::kFile) {
+      diagnostics_.FileError(Utf8Name(destinations[k - 1]),
+                             target.refusal.empty() ? "is a FIFO or a device: --split writes files only" : target.refusal);
       return false;
     }
-    return true;
   }
   for (std::size_t k = 0; k < parts_.size(); ++k) {
-    const std::filesystem::path destination = parts_.size() == 1 ? output_ : PartPath(output_, k + 1);
-    if (const std::error_code failure = parts_[k]->staged.Commit(destination)) {
-      diagnostics_.FileError(Utf8Name(destination), "cannot put the file in place: " + failure.message());
+    if (const std::error_code failure = parts_[k]->staged->Commit(destinations[k])) {
+      diagnostics_.FileError(Utf8Name(destinations[k]), "cannot put the file in place: " + failure.message());
       return false;
     }
+    if (options_.split) {
+      diagnostics_.Error("wrote " + Utf8Name(destinations[k]) + " (" + std::to_string(parts_[k]->rows) + " rows)");
+    }
   }
+  if (options_.split) WarnOfAStalePart();
   return true;
 }
 
+// The parts of an earlier, longer conversion to the same OUTPUT are not this
+// run's: said, and left alone.
+void Conversion::WarnOfAStalePart() {
+  const std::filesystem::path next = PartPath(output_, parts_.size() == 1 ? 1 : parts_.size() + 1);
+  std::error_code ignored;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(next, ignored))) return;
+  diagnostics_.Error("warning: " + Utf8Name(next) + " was not written by this conversion: it is left from an earlier "
+                     "one, and is not part of this result");
+}
+
 int Conversion::Run() {
-  if (to_stdout_ && streams_.out_is_terminal) {
-    diagnostics_.Error("standard output is a terminal: name an OUTPUT file or redirect the output");
-    return kExitUsage;
-  }
   if (!OpenInput()) return kExitFailure;
+  if (const int status = OpenOutput(); status != kExitSuccess) return status;
   presentation_.format = options_.format;
   presentation_.title = options_.title;
   presentation_.footer = options_.footer;
@@ -342,7 +485,15 @@ int Conversion::Run() {
 int Conversion::ConvertRecords(ProgressLine& progress) {
   FileByteSource source(input_);
   InputDecoder decoder(source, options_.encoding);
-  CsvReader reader(decoder, ChooseDelimiter(decoder));
+  delimiter_ = ChooseDelimiter(decoder);
+  if (tell_ && decoder.utf16_by_zeros()) {
+    diagnostics_.Note("read as " + std::string(EncodingName(decoder.encoding())) +
+                      ": it has no byte-order mark, but the zero bytes of UTF-16 text");
+  }
+  CsvReader::Limits reading;
+  reading.stop_at_long_field = !options_.truncate;
+  reading.max_fields = static_cast<std::size_t>(limits_.columns);
+  CsvReader reader(decoder, delimiter_, reading);
 
   // The width sample: the first rows, held until the widths are known.
   std::size_t sample_bytes = 0;
@@ -355,8 +506,10 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
     diagnostics_.Error(reader.error()->position, reader.error()->message);
     return kExitFailure;
   }
-  EstimateWidths();
   if (options_.header && !sample_.empty()) header_ = sample_.front();
+  if (!ResolveTextColumnNames()) return kExitUsage;
+  DecideColumnTypes();
+  EstimateWidths();
 
   if (!StartPart()) return kExitFailure;
   for (const KeptRecord& record : sample_) {
@@ -380,6 +533,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
     return kExitFailure;
   }
   if (!FinishPart() || !CommitParts()) return kExitFailure;
+  for (const std::string& line : column_types_.StrayTextLines()) diagnostics_.Warning(line);
   return kExitSuccess;
 }
 

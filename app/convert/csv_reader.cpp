@@ -12,7 +12,8 @@ std::uint64_t CharacterCount(std::string_view bytes) {
 
 }  // namespace
 
-CsvReader::CsvReader(InputDecoder& input, char delimiter) : input_(input), delimiter_(delimiter) {
+CsvReader::CsvReader(InputDecoder& input, char delimiter, Limits limits)
+    : input_(input), delimiter_(delimiter), limits_(limits) {
   special_[static_cast<unsigned char>(delimiter)] = true;
   special_[static_cast<unsigned char>('"')] = true;
   special_[static_cast<unsigned char>('\r')] = true;
@@ -34,17 +35,30 @@ void CsvReader::Keep(std::string_view bytes) {
     while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
     bytes = bytes.substr(0, cut);
     field_clipped_ = true;
+    if (limits_.stop_at_long_field) stop_ = Stop::kInField;
   }
   text_.append(bytes);
 }
 
 void CsvReader::EndField() {
+  if (pending_.size() >= limits_.max_fields) {
+    if (text_.size() == field_begin_) return;
+    stop_ = Stop::kAfterField;
+  }
   pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_, field_clipped_});
+  if (stop_ == Stop::kInField) stop_ = Stop::kAfterField;
 }
 
 void CsvReader::AdvanceLine() {
   ++position_.line;
   position_.column = 1;
+}
+
+void CsvReader::PublishFields() {
+  fields_.clear();
+  for (const PendingField& f : pending_) {
+    fields_.push_back({std::string_view(text_).substr(f.begin, f.end - f.begin), f.position, f.quoted, f.clipped});
+  }
 }
 
 bool CsvReader::EndRecord(char line_break) {
@@ -54,10 +68,18 @@ bool CsvReader::EndRecord(char line_break) {
   ++at_;
   state_ = State::kFieldStart;
   in_record_ = false;
-  fields_.clear();
-  for (const PendingField& f : pending_) {
-    fields_.push_back({std::string_view(text_).substr(f.begin, f.end - f.begin), f.position, f.quoted, f.clipped});
+  PublishFields();
+  if (stop_ != Stop::kNo) {  // the field ended with its record: still the last one
+    stop_ = Stop::kNo;
+    done_ = true;
   }
+  return true;
+}
+
+bool CsvReader::StopHere() {
+  if (stop_ == Stop::kInField) pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_, true});
+  PublishFields();
+  done_ = true;
   return true;
 }
 
@@ -65,6 +87,7 @@ bool CsvReader::Scan() {
   const char* s = piece_.data();
   const std::size_t n = piece_.size();
   while (at_ < n) {
+    if (stop_ != Stop::kNo) return StopHere();
     const char c = s[at_];
     if (after_cr_) {
       after_cr_ = false;
@@ -194,6 +217,7 @@ bool CsvReader::Finish() {
 bool CsvReader::Next() {
   if (done_) return false;
   while (true) {
+    if (stop_ != Stop::kNo) return StopHere();
     if (at_ >= piece_.size()) {
       piece_ = input_.Next();
       at_ = 0;

@@ -5,6 +5,7 @@
 // last record with or without its line break. Memory holds one record only.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,20 @@ class CsvReader {
   // stays bounded whatever one field holds.
   static constexpr std::size_t kMaxKeptFieldBytes = 128 * 1024;
 
-  CsvReader(InputDecoder& input, char delimiter);
+  struct Limits {
+    // The record that a field longer than kMaxKeptFieldBytes is in ends at
+    // that field and is the last one read: no cell holds such a field, and
+    // the rest of it may never end (`yes | tr -d '\n'`). Else the rest of
+    // the field is skipped up to its end.
+    bool stop_at_long_field = false;
+    // Likewise the record with a non-empty field past this many; empty fields
+    // past it are dropped (they write no cell), so an endless line of
+    // delimiters holds no memory either.
+    std::size_t max_fields = SIZE_MAX;
+  };
+
+  CsvReader(InputDecoder& input, char delimiter) : CsvReader(input, delimiter, Limits{}) {}
+  CsvReader(InputDecoder& input, char delimiter, Limits limits);
 
   // Reads the next record; false at the end of the input or on an error.
   bool Next();
@@ -56,6 +70,11 @@ class CsvReader {
 
   InputDecoder& input_;
   char delimiter_;
+  Limits limits_;
+  // Set when the reader is to stop: in the field under way, which is too
+  // long, or after the field just ended (too long, or one too many).
+  enum class Stop { kNo, kInField, kAfterField };
+  Stop stop_ = Stop::kNo;
   std::string_view piece_;
   std::size_t at_ = 0;
   State state_ = State::kFieldStart;
@@ -77,6 +96,8 @@ class CsvReader {
 
   bool Finish();
   bool EndRecord(char line_break);
+  void PublishFields();
+  bool StopHere();
   void AdvanceLine();
 
   std::string text_;  // the record's field texts, back to back

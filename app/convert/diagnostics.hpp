@@ -1,7 +1,7 @@
 #pragma once
 // Messages on standard error, as compilers and Unix tools print them:
 // "folharo-convert: FILE:LINE:COLUMN: message". Warnings of one kind are
-// shown a few times and then counted.
+// shown a few times (a NUL byte once) and then counted.
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace folharo::convert {
 
 inline constexpr std::string_view kProgramName = "folharo-convert";
 
-enum class WarningKind { kNotInCodePage, kTruncated };
+enum class WarningKind { kNotInCodePage, kTruncated, kNulByte };
 
 class Diagnostics {
  public:
@@ -30,6 +30,10 @@ class Diagnostics {
   void FileError(std::string_view file, std::string_view message);
   // "folharo-convert: message"
   void Error(std::string_view message);
+  // "folharo-convert: INPUT: message": what the input was found to be.
+  void Note(std::string_view message);
+  // "folharo-convert: INPUT: warning: message"
+  void Warning(std::string_view message);
   // "folharo-convert: INPUT:LINE:COLUMN: warning: message"
   void Warning(WarningKind kind, TextPosition position, std::string_view message);
   // One line per kind of warning that was shown only in part.
@@ -41,7 +45,7 @@ class Diagnostics {
   std::FILE* stream_;
   std::string input_name_;
   ProgressLine* progress_ = nullptr;
-  std::array<std::uint64_t, 2> warnings_{};
+  std::array<std::uint64_t, 3> warnings_{};
 };
 
 }  // namespace folharo::convert

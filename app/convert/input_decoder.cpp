@@ -1,5 +1,6 @@
 #include "input_decoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,8 @@ namespace folharo::convert {
 namespace {
 
 constexpr std::size_t kPieceSize = 256 * 1024;
-constexpr std::size_t kMaxCarried = 4;  // an incomplete UTF-8 sequence, or UTF-16 pair and odd byte
+constexpr std::size_t kMaxCarried = 4;
+constexpr std::size_t kUtf16SniffBytes = 1024;  // an incomplete UTF-8 sequence, or UTF-16 pair and odd byte
 
 // Windows-1252's 0x80..0x9F; the five bytes it leaves undefined keep their
 // C1 control code points, as Windows itself maps them.
@@ -138,6 +140,32 @@ void InputDecoder::DetectByteOrderMark() {
   }
   std::memmove(raw_.data(), raw_.data() + mark, raw_size_ - mark);
   raw_size_ -= mark;
+  if (mark == 0 && encoding_ != Encoding::kUtf16Le && encoding_ != Encoding::kUtf16Be) DetectUtf16ByZeros();
+}
+
+void InputDecoder::DetectUtf16ByZeros() {
+  // Text in UTF-16 without a byte-order mark: the zero high bytes of its ASCII
+  // characters (digits, delimiters, line breaks) fall on every other byte,
+  // which no 8-bit text does.
+  const auto* s = reinterpret_cast<const unsigned char*>(raw_.data());
+  const std::size_t pairs = std::min(raw_size_, kUtf16SniffBytes) / 2;
+  if (pairs < 2) return;
+  std::size_t zero_second = 0;  // x 00: little-endian ASCII
+  std::size_t zero_first = 0;   // 00 x: big-endian ASCII
+  for (std::size_t k = 0; k < pairs; ++k) {
+    const bool first = s[2 * k] == 0;
+    const bool second = s[2 * k + 1] == 0;
+    zero_second += !first && second;
+    zero_first += first && !second;
+  }
+  // Half the characters ASCII, the other pattern almost never.
+  if (zero_second * 2 >= pairs && zero_first * 16 <= pairs) {
+    encoding_ = Encoding::kUtf16Le;
+    utf16_by_zeros_ = true;
+  } else if (zero_first * 2 >= pairs && zero_second * 16 <= pairs) {
+    encoding_ = Encoding::kUtf16Be;
+    utf16_by_zeros_ = true;
+  }
 }
 
 std::string_view InputDecoder::Peek() {

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the bytes of the input into UTF-8, piece by piece, whatever the
 // input's encoding: UTF-8 (a byte-order mark is skipped), Windows-1252,
-// ISO 8859-1, or UTF-16 announced by its byte-order mark.
+// ISO 8859-1, or UTF-16 announced by its byte-order mark or recognized by
+// the zero bytes of its ASCII characters.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,7 @@ struct DecodeError {
 class InputDecoder {
  public:
   // `requested` applies unless the input starts with a UTF-16 or UTF-8
-  // byte-order mark, which wins.
+  // byte-order mark, which wins, or its first bytes have the zeros of UTF-16.
   InputDecoder(ByteSource& source, Encoding requested);
 
   // The next piece of the input as valid UTF-8; empty at the end of the input
@@ -56,6 +57,8 @@ class InputDecoder {
 
   const std::optional<DecodeError>& error() const { return error_; }
   Encoding encoding() const { return encoding_; }
+  // True when the input was taken for UTF-16 by its zero bytes, having no mark.
+  bool utf16_by_zeros() const { return utf16_by_zeros_; }
   std::uint64_t bytes_read() const { return bytes_read_; }
   // True once every byte of the input has been read (not necessarily handed out).
   bool input_exhausted() const { return at_end_; }
@@ -63,6 +66,7 @@ class InputDecoder {
  private:
   std::string_view Decode();
   void DetectByteOrderMark();
+  void DetectUtf16ByZeros();
   bool Fill();
   std::string_view DecodeUtf8();
   std::string_view DecodeSingleByte();
@@ -75,6 +79,7 @@ class InputDecoder {
   std::size_t carried_ = 0;    // bytes of an incomplete character kept for the next piece
   bool at_end_ = false;
   bool started_ = false;
+  bool utf16_by_zeros_ = false;
   std::optional<std::string_view> peeked_;
   std::string decoded_;
   std::optional<DecodeError> error_;

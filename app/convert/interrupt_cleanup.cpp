@@ -30,10 +30,21 @@ extern "C" void RemoveTemporaries(int signal_number) {
   std::raise(signal_number);
 }
 
+void Handle(int signal_number) {
+  // A shell starts background jobs with SIGINT ignored, nohup SIGHUP: that is kept.
+  if (std::signal(signal_number, RemoveTemporaries) == SIG_IGN) std::signal(signal_number, SIG_IGN);
+}
+
 void InstallHandlers() {
   static const bool installed = [] {
-    std::signal(SIGINT, RemoveTemporaries);
-    std::signal(SIGTERM, RemoveTemporaries);
+    Handle(SIGINT);
+    Handle(SIGTERM);
+#ifdef SIGHUP
+    Handle(SIGHUP);
+#endif
+#ifdef SIGPIPE
+    Handle(SIGPIPE);
+#endif
     return true;
   }();
   (void)installed;

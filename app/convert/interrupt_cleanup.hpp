@@ -1,6 +1,8 @@
 #pragma once
-// Removes the temporary files of a conversion when an interrupt (Ctrl+C,
-// SIGTERM) ends the program, so that not even a half temporary file stays.
+// Removes the temporary files of a conversion when a signal ends the program
+// (Ctrl+C, SIGTERM, SIGHUP of a closed terminal, SIGPIPE of a reader that
+// went away), so that not even a half temporary file stays. A signal the
+// program was started with ignored stays ignored.
 
 #include <filesystem>
 

@@ -29,6 +29,8 @@ std::optional<Encoding> EncodingOf(std::string_view value) {
   if (lower == "utf-8" || lower == "utf8") return Encoding::kUtf8;
   if (lower == "cp1252" || lower == "windows-1252") return Encoding::kWindows1252;
   if (lower == "latin1" || lower == "iso-8859-1") return Encoding::kLatin1;
+  if (lower == "utf-16le" || lower == "utf16le") return Encoding::kUtf16Le;
+  if (lower == "utf-16be" || lower == "utf16be") return Encoding::kUtf16Be;
   return std::nullopt;
 }
 
@@ -46,22 +48,32 @@ std::optional<std::int32_t> ColumnNumber(std::string_view text) {
   return number;
 }
 
-// "1,3,5-7"
-std::optional<std::set<std::int32_t>> ColumnList(std::string_view value) {
-  std::set<std::int32_t> columns;
-  while (!value.empty()) {
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "1,3,5-7,zip": column numbers, ranges of them and header names; false when
+// a number or range is wrong.
+bool AddTextColumns(std::string_view value, Options& options) {
+  if (value.empty()) return false;
+  while (true) {
     const std::size_t comma = value.find(',');
     const std::string_view item = value.substr(0, comma);
     const std::size_t dash = item.find('-');
-    const std::optional<std::int32_t> first = ColumnNumber(item.substr(0, dash));
-    const std::optional<std::int32_t> last = dash == std::string_view::npos ? first : ColumnNumber(item.substr(dash + 1));
-    if (!first || !last || *last < *first) return std::nullopt;
-    for (std::int32_t c = *first; c <= *last; ++c) columns.insert(c);
-    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
-    if (comma != std::string_view::npos && value.empty()) return std::nullopt;
+    const std::string_view first_text = item.substr(0, dash);
+    const std::string_view last_text = dash == std::string_view::npos ? first_text : item.substr(dash + 1);
+    if (item.empty()) return false;
+    if (AllDigits(first_text) && AllDigits(last_text)) {
+      const std::optional<std::int32_t> first = ColumnNumber(first_text);
+      const std::optional<std::int32_t> last = ColumnNumber(last_text);
+      if (!first || !last || *last < *first) return false;
+      for (std::int32_t c = *first; c <= *last; ++c) options.text_columns.insert(c);
+    } else {
+      options.text_column_names.emplace_back(item);  // a header name, such as zip or first-name
+    }
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
   }
-  if (columns.empty()) return std::nullopt;
-  return columns;
 }
 
 struct KnownOption {
@@ -75,7 +87,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"encoding", 'e', true},    {"no-header", 0, false},     {"dayfirst", 0, false},     {"monthfirst", 0, false},
     {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
     {"footer", 0, true},        {"protect", 0, false},       {"password", 0, true},      {"split", 0, false},
-    {"truncate", 0, false},     {"quiet", 'q', false},
+    {"truncate", 0, false},     {"quiet", 'q', false},       {"verbose", 'v', false},
 };
 
 const KnownOption* FindLong(std::string_view name) {
@@ -113,7 +125,7 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
     options.delimiter = *delimiter;
   } else if (name == "encoding") {
     const std::optional<Encoding> encoding = EncodingOf(value);
-    if (!encoding) return "--encoding must be utf-8, cp1252 or latin1, not '" + value + "'";
+    if (!encoding) return "--encoding must be utf-8, cp1252, latin1, utf-16le or utf-16be, not '" + value + "'";
     options.encoding = *encoding;
   } else if (name == "no-header") {
     options.header = false;
@@ -126,9 +138,9 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
   } else if (name == "decimal-comma") {
     options.inference.decimal_comma = true;
   } else if (name == "text-columns") {
-    const std::optional<std::set<std::int32_t>> columns = ColumnList(value);
-    if (!columns) return "--text-columns takes column numbers 1 to 256 such as 1,3,5-7, not '" + value + "'";
-    options.text_columns.insert(columns->begin(), columns->end());
+    if (!AddTextColumns(value, options)) {
+      return "--text-columns takes column numbers 1 to 256 and header names such as 1,3,5-7,zip, not '" + value + "'";
+    }
   } else if (name == "no-infer") {
     options.infer = false;
   } else if (name == "title") {
@@ -146,6 +158,8 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
     options.truncate = true;
   } else if (name == "quiet") {
     options.quiet = true;
+  } else if (name == "verbose") {
+    options.verbose = true;
   }
   return std::nullopt;
 }
@@ -209,6 +223,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (files.size() > 2) return UsageError("unexpected argument '" + files[2] + "'");
   options.input = files[0];
   options.output = files[1];
+  if (!options.text_column_names.empty() && !options.header) {
+    return UsageError("--text-columns names the column '" + options.text_column_names.front() +
+                      "', which needs the header row: not with --no-header");
+  }
   if (options.split && options.output == kStandardStream) {
     return UsageError("--split writes several files and needs an OUTPUT file name, not '-'");
   }
@@ -221,9 +239,18 @@ std::string HelpText() {
 
 Converts a CSV or TSV file to a legacy Excel .xls file. INPUT or OUTPUT may be
 '-' for standard input or standard output. Each field becomes an integer, a
-number, a date/time or a text; empty fields write no cell. The first row is a
-bold header. The file is written under a temporary name beside OUTPUT and
-renamed over it only when complete: a failed conversion leaves OUTPUT as it was.
+number, a percentage, a date/time or a text; empty fields write no cell. The
+first row is a bold header.
+
+OUTPUT is written under a temporary name beside it and renamed over it only
+when complete: a failed conversion leaves OUTPUT as it was. The new file keeps
+the permissions of the file it replaces. An OUTPUT that is a symbolic link
+(even one to nothing) is replaced by the new file, never written through,
+unless it leads to a FIFO, a character device or standard output
+(/dev/stdout). An OUTPUT that is the input, by any name or link, is refused.
+A FIFO or character device is written as a stream and never removed; so is
+'-': a BIFF2 file goes out as it is made (a failed conversion leaves part of
+a file there), a BIFF8 file at the end.
 
 Output:
   -f, --format=FORMAT    biff8 (the default): Excel 97-2003 workbook, the .xls
@@ -233,7 +260,8 @@ Output:
                          texts up to 255 characters, Windows-1252 only (other
                          characters become '?', with a warning).
       --split            when the rows exceed one sheet, write OUTPUT-1.xls,
-                         OUTPUT-2.xls, ... each starting with the header row
+                         OUTPUT-2.xls, ... each starting with the header row;
+                         each file written is named on standard error
       --truncate         cut texts longer than a cell holds (a warning each)
                          instead of stopping with an error
       --title=TEXT       page header text
@@ -244,9 +272,12 @@ Output:
 
 Input:
   -d, --delimiter=CHAR   field delimiter: , ; | tab or any ASCII character
-                         (default: detected among , TAB ; | from the first lines)
+                         (default: detected among , TAB ; | from the first
+                         lines that do not start with '#')
   -e, --encoding=NAME    utf-8 (the default; a byte-order mark is skipped),
-                         cp1252 or latin1; a UTF-16 byte-order mark is obeyed
+                         cp1252, latin1, utf-16le or utf-16be; a UTF-16
+                         byte-order mark is obeyed, and UTF-16 without one is
+                         recognized by its zero bytes
       --no-header        the first row is data, not a bold header
 
 Types:
@@ -254,18 +285,27 @@ Types:
       --dayfirst         read dates such as 01/04/2002 as 1 April 2002
       --monthfirst       read dates such as 01/04/2002 as 4 January 2002
                          (without either, such dates stay texts)
-  -t, --text-columns=LIST  keep these columns as texts, e.g. 1,3,5-7
+  -t, --text-columns=LIST  keep these columns as texts, by number or by
+                         header name, e.g. 1,3,5-7 or zip,phone
       --no-infer         keep every field as a text
 
-  Integers with leading zeros (007), a plus sign or more than 15 digits stay
-  texts, as does any number of more significant digits than a double keeps
-  (15), so that no value changes on its way into the sheet. ISO 8601 dates
-  (2024-03-01, 2024-03-01T14:30, 2024-03-01 14:30:00) and times (14:30)
-  become date cells.
+  A number is a number when the double it reads as gives back the same value
+  (0.1, .5, -2.5e-3, 0.23837975086644292), so no value changes on its way
+  into the sheet; 12% is 0.12 shown as a percentage. Spaces around a number
+  do not matter. Whole numbers with leading zeros (007), a plus sign or more
+  than 15 digits stay texts. ISO 8601 dates (2024-03-01, 2024-03-01T14:30,
+  2024-03-01 14:30:00) and times (14:30) become date cells.
+  Each column's type is decided from its first 1,000 rows: a column with a
+  code of leading zeros or more than 15 digits, or with numbers next to
+  numbers of the other decimal mark (1,99 without --decimal-comma), is all
+  texts; in a column of numbers, a later field that is not one is written as
+  a text and counted in a warning.
 
 Other:
-  -q, --quiet            no progress line (shown only on a terminal, for
-                         conversions longer than about a second)
+  -q, --quiet            no progress line and no summary of the columns kept
+                         as texts (both shown only on a terminal)
+  -v, --verbose          the summary of the columns kept as texts even when
+                         standard error is no terminal
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 

@@ -25,7 +25,8 @@ struct Options {
   bool header = true;
   InferenceRules inference;
   bool infer = true;
-  std::set<std::int32_t> text_columns;  // 1-based
+  std::set<std::int32_t> text_columns;         // 1-based
+  std::vector<std::string> text_column_names;  // header names, resolved once the header is read
   std::optional<std::string> title;
   std::optional<std::string> footer;
   bool protect = false;
@@ -33,6 +34,7 @@ struct Options {
   bool split = false;
   bool truncate = false;
   bool quiet = false;
+  bool verbose = false;
 };
 
 struct ParsedCommandLine {

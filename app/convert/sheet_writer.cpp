@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "folharo/DynamicValue.hpp"
-#include "folharo/FileSystem.hpp"
 #include "folharo/LocaleRules.hpp"
+#include "folharo/errors.hpp"
 
 namespace folharo::convert {
 namespace {
@@ -25,6 +25,8 @@ constexpr std::size_t kWidthColumns = std::numeric_limits<std::uint8_t>::max();
 std::int32_t FormatOf(InferredValue::Kind kind) {
   using Kind = InferredValue::Kind;
   switch (kind) {
+    case Kind::kPercent: return kPercentFormat;
+    case Kind::kPercentFraction: return kPercentFractionFormat;
     case Kind::kDate: return kDateFormat;
     case Kind::kDateTime:
     case Kind::kDateTimeSeconds: return kDateTimeFormat;
@@ -45,9 +47,26 @@ std::int16_t ResultOf(const DynamicValue& result) {
 SheetWriter::SheetWriter(const SheetPresentation& presentation) : presentation_(presentation) {}
 
 std::optional<WriterFailure> SheetWriter::Open(const std::string& path) {
+  files_ = std::make_shared<WriterFiles>();
+  return Start(path);
+}
+
+std::optional<WriterFailure> SheetWriter::Open(std::FILE* stream) {
+  files_ = std::make_shared<WriterFiles>(stream);
+  return Start(std::string(WriterFiles::kStreamName));
+}
+
+std::string SheetWriter::Describe(std::int16_t code) const {
+  if (files_) {
+    if (const std::error_code failure = files_->failure()) return failure.message();
+  }
+  return std::string(error::Description(code));
+}
+
+std::optional<WriterFailure> SheetWriter::Start(const std::string& name) {
   // Values reach the writer typed, so no regional setting of this machine changes them.
-  writer_ = std::make_unique<clsExcelFile>(PlatformFileSystem(), LocaleRules{}, presentation_.format);
-  if (const std::int16_t e = writer_->CreateFile(path)) return WriterFailure{e, "CreateFile"};
+  writer_ = std::make_unique<clsExcelFile>(files_, LocaleRules{}, presentation_.format);
+  if (const std::int16_t e = writer_->CreateFile(name)) return WriterFailure{e, "CreateFile"};
   if (presentation_.password) {
     if (const std::int16_t e = writer_->SetFilePassword(*presentation_.password)) {
       return WriterFailure{e, "SetFilePassword"};
@@ -92,7 +111,8 @@ std::int16_t SheetWriter::WriteInferred(std::int32_t row, std::int32_t column, c
     case Kind::kNumber:
       return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value);
     default:
-      // A date cell holds its day count as a double; the date format makes it a date.
+      // A date cell holds its day count as a double, a percentage its fraction;
+      // the format shows it as written.
       return writer_->WriteValue(kNumberCell, kRegularFont, kGeneralAlignment, kLocked, row, column, value.value,
                                  FormatOf(value.kind));
   }

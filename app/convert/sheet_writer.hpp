@@ -12,10 +12,13 @@
 #include "folharo/FileFormat.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "type_inference.hpp"
+#include "writer_files.hpp"
 
 namespace folharo::convert {
 
 // Positions in the writer's table of built-in number formats.
+inline constexpr std::int32_t kPercentFormat = 9;           // 0%
+inline constexpr std::int32_t kPercentFractionFormat = 10;  // 0.00%
 inline constexpr std::int32_t kDateFormat = 13;             // dd/ mmm yy: the month by name, never mistaken
 inline constexpr std::int32_t kDateTimeFormat = 20;         // dd/mm/yy hh:mm
 inline constexpr std::int32_t kTimeFormat = 18;             // hh:mm
@@ -40,15 +43,28 @@ class SheetWriter {
  public:
   explicit SheetWriter(const SheetPresentation& presentation);
 
-  // Creates the file and writes what comes before the cells.
+  // Opens the file, which the caller has just created, and writes what comes
+  // before the cells.
   std::optional<WriterFailure> Open(const std::string& path);
+  // The same on a stream, written as the file is made where the format allows
+  // (BIFF2), or all at the end from scratch files (BIFF8).
+  std::optional<WriterFailure> Open(std::FILE* stream);
   std::int16_t WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold);
   std::int16_t WriteInferred(std::int32_t row, std::int32_t column, const InferredValue& value);
   // Writes what comes after the cells and closes the file.
   std::optional<WriterFailure> Close();
 
+  // What a failure code of this writer means: the system's message when a
+  // system call failed ("No space left on device"), else the writer's.
+  std::string Describe(std::int16_t code) const;
+  // True once a system call under the writer failed.
+  bool failed_in_the_system() const { return files_ && files_->failure(); }
+
  private:
+  std::optional<WriterFailure> Start(const std::string& name);
+
   const SheetPresentation& presentation_;
+  std::shared_ptr<WriterFiles> files_;
   std::unique_ptr<clsExcelFile> writer_;
 };
 

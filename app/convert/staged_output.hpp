@@ -2,9 +2,10 @@
 // An output written under a temporary name in the folder of its destination
 // and renamed over the destination only once it is complete, so a failed or
 // interrupted conversion never leaves a half file there and never destroys an
-// existing one.
+// existing one. The temporary file is its owner's alone while it is written;
+// the finished file gets the permissions of the file it replaces, or those a
+// new file gets.
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,26 +14,28 @@ namespace folharo::convert {
 
 class StagedOutput {
  public:
-  // A temporary name in the folder of `destination`, or in the system's
-  // temporary folder for standard output (an empty path).
+  // Creates an empty temporary file in the folder of `destination`; error()
+  // says whether that failed.
   explicit StagedOutput(const std::filesystem::path& destination);
   // Removes the temporary file unless it was committed.
   ~StagedOutput();
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
 
+  const std::error_code& error() const { return error_; }
   const std::filesystem::path& temporary() const { return temporary_; }
   // The temporary name as the writer takes it: UTF-8.
   std::string temporary_utf8() const;
 
-  // Renames the temporary file over `destination` (replacing a file there),
-  // which must lie in the folder given at construction.
+  // Renames the temporary file over `destination`, which must lie in the
+  // folder given at construction. A file there is replaced, and so is a
+  // symbolic link, which is never followed.
   std::error_code Commit(const std::filesystem::path& destination);
-  // Copies the temporary file to `stream` and removes it.
-  std::error_code CommitTo(std::FILE* stream);
 
  private:
   std::filesystem::path temporary_;
+  std::error_code error_;
+  bool created_ = false;
   bool committed_ = false;
 };
 

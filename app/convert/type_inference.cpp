@@ -1,5 +1,7 @@
 #include "type_inference.hpp"
 
+#include "decimal_number.hpp"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -11,8 +13,7 @@ namespace {
 
 using Kind = InferredValue::Kind;
 
-// A double keeps 15 significant decimal digits through any round trip.
-constexpr std::size_t kMaxSignificantDigits = 15;
+constexpr std::size_t kMaxWholeDigits = 15;  // as a sheet shows them
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -134,89 +135,15 @@ std::optional<InferredValue> ParseSlashDate(std::string_view s, SlashDates order
   return WithOptionalTime(*serial, s.substr(at + 5), " ");
 }
 
-// A number in the C form (-12, 3.25, -1.5e-3) or, with a decimal comma, the
-// continental one (-12, 3,25, 1.234.567,5). Leading zeros, a plus sign,
-// spaces, a lone decimal mark or more significant digits than a double keeps
-// make it a text.
 std::optional<InferredValue> ParseNumber(std::string_view s, bool decimal_comma) {
-  const char decimal_mark = decimal_comma ? ',' : '.';
-  std::array<char, 64> normal;  // the C form, for from_chars
-  if (s.size() >= normal.size()) return std::nullopt;
-  std::size_t out = 0;
-  std::size_t at = 0;
-  if (s[0] == '-') normal[out++] = s[at++];
-
-  // Whole part; under a decimal comma, optionally in groups of three after a dot.
-  const std::size_t whole_start = at;
-  std::size_t digits = 0;
-  std::size_t group = 0;
-  bool grouped = false;
-  for (; at < s.size(); ++at) {
-    const char c = s[at];
-    if (IsDigit(c)) {
-      normal[out++] = c;
-      ++digits;
-      ++group;
-    } else if (decimal_comma && c == '.') {
-      if (group == 0 || group > 3 || (grouped && group != 3)) return std::nullopt;
-      grouped = true;
-      group = 0;
-    } else {
-      break;
-    }
+  if (s.back() == '%') {
+    const std::optional<DecimalNumber> percent = ParseDecimalNumber(s.substr(0, s.size() - 1), decimal_comma, -2);
+    if (!percent) return std::nullopt;
+    return InferredValue{percent->fraction ? Kind::kPercentFraction : Kind::kPercent, percent->value};
   }
-  if (digits == 0 || (grouped && group != 3)) return std::nullopt;
-  if (digits > 1 && s[whole_start] == '0') return std::nullopt;  // 007, 0123: an identifier
-  const std::size_t whole_end = out;
-
-  bool whole = true;
-  std::size_t fraction_end = out;
-  if (at < s.size() && s[at] == decimal_mark) {
-    whole = false;
-    normal[out++] = '.';
-    std::size_t fraction_digits = 0;
-    for (++at; at < s.size() && IsDigit(s[at]); ++at, ++fraction_digits) normal[out++] = s[at];
-    if (fraction_digits == 0) return std::nullopt;
-    fraction_end = out;
-  }
-  if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
-    whole = false;
-    normal[out++] = 'e';
-    ++at;
-    if (at < s.size() && (s[at] == '-' || s[at] == '+')) normal[out++] = s[at++];
-    std::size_t exponent_digits = 0;
-    for (; at < s.size() && IsDigit(s[at]); ++at, ++exponent_digits) normal[out++] = s[at];
-    if (exponent_digits == 0) return std::nullopt;
-  }
-  if (at != s.size()) return std::nullopt;
-
-  // Significant digits: from the first non-zero one, trailing zeros of a fraction not counted.
-  std::size_t first = normal[0] == '-' ? 1 : 0;
-  std::size_t last = fraction_end;
-  if (fraction_end > whole_end) {
-    while (last > whole_end + 1 && normal[last - 1] == '0') --last;
-    if (last == whole_end + 1) last = whole_end;  // a fraction of zeros only
-  }
-  std::size_t significant = 0;
-  bool seen_non_zero = false;
-  for (std::size_t k = first; k < last; ++k) {
-    if (normal[k] == '.') continue;
-    seen_non_zero = seen_non_zero || normal[k] != '0';
-    significant += seen_non_zero;
-  }
-  if (significant > kMaxSignificantDigits) return std::nullopt;
-
-  if (whole) {
-    std::int64_t value = 0;
-    const auto [end, failure] = std::from_chars(normal.data(), normal.data() + out, value);
-    if (failure != std::errc() || end != normal.data() + out) return std::nullopt;
-    return InferredValue{Kind::kInteger, static_cast<double>(value)};
-  }
-  double value = 0;
-  const auto [end, failure] = std::from_chars(normal.data(), normal.data() + out, value);
-  // Out of range (1e999, or 1e-999 that would read as 0) changes the value: a text.
-  if (failure != std::errc() || end != normal.data() + out) return std::nullopt;
-  return InferredValue{Kind::kNumber, value};
+  const std::optional<DecimalNumber> number = ParseDecimalNumber(s, decimal_comma);
+  if (!number) return std::nullopt;
+  return InferredValue{number->whole ? Kind::kInteger : Kind::kNumber, number->value};
 }
 
 }  // namespace
@@ -226,10 +153,20 @@ double DateSerial(int year, int month, int day) {
                              DaysFromCivil(1899, 12, 30));
 }
 
+std::string_view Trimmed(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return field.substr(first, field.find_last_not_of(" \t") - first + 1);
+}
+
 InferredValue InferValue(std::string_view field, const InferenceRules& rules) {
   if (field.empty()) return {Kind::kEmpty, 0};
+  if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t') {
+    field = Trimmed(field);
+    if (field.empty()) return {Kind::kText, 0};
+  }
   const char first = field[0];
-  if (!IsDigit(first) && first != '-') return {Kind::kText, 0};
+  if (!IsDigit(first) && first != '-' && first != '.') return {Kind::kText, 0};
   if (const auto number = ParseNumber(field, rules.decimal_comma)) return *number;
   if (!IsDigit(first)) return {Kind::kText, 0};
   if (const auto date = ParseIsoDate(field)) return *date;
@@ -238,6 +175,23 @@ InferredValue InferValue(std::string_view field, const InferenceRules& rules) {
     if (const auto date = ParseSlashDate(field, rules.slash_dates)) return *date;
   }
   return {Kind::kText, 0};
+}
+
+Code CodeOf(std::string_view field) {
+  field = Trimmed(field);
+  if (!field.empty() && field[0] == '-') field.remove_prefix(1);
+  if (field.empty() || field.find_first_not_of("0123456789") != std::string_view::npos) return Code::kNone;
+  if (field.size() > 1 && field[0] == '0') return Code::kLeadingZeros;
+  if (field.size() > kMaxWholeDigits) return Code::kLongDigits;
+  return Code::kNone;
+}
+
+bool IsOtherLocaleNumber(std::string_view field, const InferenceRules& rules) {
+  if (IsValue(InferValue(field, rules).kind)) return false;
+  InferenceRules other = rules;
+  other.decimal_comma = !rules.decimal_comma;
+  const Kind kind = InferValue(field, other).kind;
+  return kind == Kind::kInteger || kind == Kind::kNumber || kind == Kind::kPercent || kind == Kind::kPercentFraction;
 }
 
 }  // namespace folharo::convert

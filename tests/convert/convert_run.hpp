@@ -47,6 +47,17 @@ inline RunResult RunConvert(const std::vector<std::string>& arguments, const std
   return result;
 }
 
+// The same with the standard input and output given, which stay the caller's.
+inline RunResult RunConvertOn(const std::vector<std::string>& arguments, std::FILE* in, std::FILE* out) {
+  std::FILE* err = std::tmpfile();
+  Streams streams{in, out, err, false, false};
+  RunResult result;
+  result.status = RunCommandLine(arguments, streams);
+  result.err = Drain(err);
+  std::fclose(err);
+  return result;
+}
+
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }

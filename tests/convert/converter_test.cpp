@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,7 @@ TEST_F(Convert, WritesEachFieldWithItsType) {
   ExpectCell(sheet, 3, 2, Type::kNumber, -7);  // a negative integer is a NUMBER: BIFF's INTEGER is unsigned
   ExpectCell(sheet, 3, 3, Type::kNumber, 1000);
   ExpectCell(sheet, 3, 4, Type::kNumber, 45351, kDateFormat);
-  ExpectCell(sheet, 3, 5, Type::kNumber, 90210);  // beyond 32767: a NUMBER
+  ExpectText(sheet, 3, 5, "90210");  // a column with a code of leading zeros is all texts
   ExpectCell(sheet, 3, 6, Type::kNumber, (14 * 3600 + 30 * 60 + 5) / 86400.0, kTimeSecondsFormat);
   EXPECT_EQ(sheet.cells.count({3, 7}), 0u) << "an empty field writes no cell";
   ExpectText(sheet, 4, 1, "multi\nline \"q\"");
@@ -107,7 +109,7 @@ TEST_F(Convert, WritesEachFieldWithItsType) {
   EXPECT_EQ(sheet.cells.count({4, 4}), 0u);
   ExpectText(sheet, 4, 5, "x");
   ExpectCell(sheet, 4, 6, Type::kNumber, 14.5 / 24, kTimeFormat);
-  ExpectCell(sheet, 4, 7, Type::kNumber, 45352 + 14.5 / 24, kDateTimeFormat);
+  ExpectText(sheet, 4, 7, "2024-03-01 14:30:00");  // the column holds a 16-digit identifier: all texts
   EXPECT_EQ(sheet.max_row, 4);
 }
 
@@ -347,12 +349,19 @@ TEST_F(Convert, SuccessReplacesAnExistingOutput) {
 TEST_F(Convert, MissingInputAndMissingOutputFolder) {
   const testing::RunResult no_input = RunConvert({kBiff2, Path("absent.csv"), Path("out.xls")});
   EXPECT_EQ(no_input.status, 1);
-  EXPECT_EQ(no_input.err, "folharo-convert: " + Path("absent.csv") + ": no such file\n");
+  EXPECT_EQ(no_input.err, "folharo-convert: " + Path("absent.csv") + ": cannot open the input: No such file or directory\n");
 
   WriteText(folder_ / "in.csv", "a\n1\n");
   const testing::RunResult no_folder = RunConvert({kBiff2, Path("in.csv"), Path("nowhere/out.xls")});
   EXPECT_EQ(no_folder.status, 1);
-  EXPECT_THAT(no_folder.err, HasSubstr(Path("nowhere/out.xls") + ": cannot create a file in the folder of the output"));
+  // In the system's words: errno's on POSIX, GetLastError()'s on Windows.
+#ifdef _WIN32
+  const std::string missing = std::system_category().message(3);  // ERROR_PATH_NOT_FOUND
+#else
+  const std::string missing = std::generic_category().message(ENOENT);
+#endif
+  EXPECT_EQ(no_folder.err, "folharo-convert: " + Path("nowhere/out.xls") +
+                               ": cannot create a file in the folder of the output: " + missing + "\n");
   EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv"}));
 }
 
@@ -448,6 +457,149 @@ TEST_F(Convert, Biff8KeepsEveryCharacterAndLongTexts) {
   const testing::RunResult cut = Run("t\n" + std::string(3'000'000, 'x') + "\n", {"--truncate"});
   EXPECT_EQ(cut.status, 0) << cut.err;
   EXPECT_THAT(cut.err, HasSubstr("cut to 32767"));
+}
+
+// Each column's type comes from its first 1,000 rows; what was decided is said.
+TEST_F(Convert, ColumnTypesComeFromTheFirstRows) {
+  std::string csv = "zip,price,qty\n90210,1.5,1\n02134,2.25,2\n";
+  for (int k = 0; k < 1000; ++k) csv += "10001,3.5," + std::to_string(k) + "\n";
+  csv += "10002,n/a,7\n";  // row 1004, after the sample
+  const std::string stray = "folharo-convert: " + Path("in.csv") +
+                            ": warning: column 2 \"price\" holds numbers, but 1 later field is not one and was "
+                            "written as text (the first in row 1004: \"n/a\")\n";
+
+  const testing::RunResult quiet = Run(csv, {kBiff2});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, stray);  // no terminal, no --verbose: only the warning
+  const Biff2Sheet sheet = Output();
+  ExpectText(sheet, 2, 1, "90210");
+  ExpectText(sheet, 3, 1, "02134");
+  ExpectText(sheet, 1004, 1, "10002");
+  ExpectCell(sheet, 2, 2, Type::kNumber, 1.5);
+  ExpectText(sheet, 1004, 2, "n/a");
+  ExpectCell(sheet, 1004, 3, Type::kInteger, 7);
+
+  const testing::RunResult verbose = Run(csv, {kBiff2, "--verbose"});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_EQ(verbose.err, "folharo-convert: " + Path("in.csv") +
+                             ": column 1 \"zip\": text (leading zeros in row 3: \"02134\")\n" + stray);
+}
+
+TEST_F(Convert, WarnsOfASemicolonFileWithDecimalCommas) {
+  const std::string csv = "id;price;weight\n1;1,99;1.000\n2;2;2.500\n";
+  const testing::RunResult run = Run(csv, {kBiff2});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "folharo-convert: " + Path("in.csv") +
+                         ": warning: the fields are separated by ';' and numbers such as \"1,99\" (row 2) have a "
+                         "decimal comma, while numbers such as \"1.000\" (row 2) are read with a decimal point: "
+                         "if ',' is the decimal mark, convert with --decimal-comma\n");
+  Biff2Sheet sheet = Output();
+  ExpectText(sheet, 2, 2, "1,99");
+  ExpectText(sheet, 3, 2, "2");  // its column mixes numbers of two locales: all texts
+  ExpectCell(sheet, 2, 3, Type::kNumber, 1);
+
+  const testing::RunResult comma = Run(csv, {kBiff2, "--decimal-comma"});
+  ASSERT_EQ(comma.status, 0) << comma.err;
+  EXPECT_EQ(comma.err, "");
+  sheet = Output();
+  ExpectCell(sheet, 2, 2, Type::kNumber, 1.99);
+  ExpectCell(sheet, 3, 2, Type::kInteger, 2);
+  ExpectCell(sheet, 2, 3, Type::kInteger, 1000);
+  ExpectCell(sheet, 3, 3, Type::kInteger, 2500);
+}
+
+TEST_F(Convert, TextColumnsByHeaderName) {
+  const std::string csv = "id, zip ,phone\n1,90210,5551234\n";
+  ASSERT_EQ(Run(csv, {kBiff2, "-t", "zip,phone"}).status, 0);
+  Biff2Sheet sheet = Output();
+  ExpectCell(sheet, 2, 1, Type::kInteger, 1);
+  ExpectText(sheet, 2, 2, "90210");
+  ExpectText(sheet, 2, 3, "5551234");
+
+  ASSERT_EQ(Run(csv, {kBiff2, "--text-columns=1,phone"}).status, 0);
+  sheet = Output();
+  ExpectText(sheet, 2, 1, "1");
+  ExpectCell(sheet, 2, 2, Type::kNumber, 90210);
+  ExpectText(sheet, 2, 3, "5551234");
+
+  WriteText(folder_ / "out.xls", "precious");
+  const testing::RunResult unknown = Run(csv, {kBiff2, "-t", "fax"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "folharo-convert: --text-columns: no column of the header row is named 'fax'\n");
+  EXPECT_EQ(ReadText(folder_ / "out.xls"), "precious");
+  EXPECT_EQ(Names(folder_.path()), (std::set<std::string>{"in.csv", "out.xls"}));
+}
+
+TEST_F(Convert, PercentagesAndFloatsAsWritten) {
+  ASSERT_EQ(Run("p,f\n12%,.12982\n12.5%,-.5\n 7% ,0.23837975086644292\n", {kBiff2}).status, 0);
+  const Biff2Sheet sheet = Output();
+  ExpectCell(sheet, 2, 1, Type::kNumber, 0.12, kPercentFormat);
+  ExpectCell(sheet, 3, 1, Type::kNumber, 0.125, kPercentFractionFormat);
+  ExpectCell(sheet, 4, 1, Type::kNumber, 0.07, kPercentFormat);
+  ExpectCell(sheet, 2, 2, Type::kNumber, 0.12982);
+  ExpectCell(sheet, 3, 2, Type::kNumber, -0.5);
+  EXPECT_EQ(sheet.cells.at({4, 2}).number, 0.23837975086644292);  // every bit of the double
+}
+
+TEST_F(Convert, WarnsOnceOfNulBytes) {
+  const testing::RunResult run = Run(std::string("a,b\nx\0y,1\n\0,2\n", 14), {kBiff2});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "folharo-convert: " + Path("in.csv") +
+                         ":2:2: warning: a NUL byte in a field, kept in the cell; many programs end the text there\n"
+                         "folharo-convert: warning: 2 fields hold NUL bytes in all (the first is shown above)\n");
+  ExpectText(Output(), 2, 1, std::string("x\0y", 3));
+}
+
+// UTF-16 without a byte-order mark, in either byte order, as Latin-1 characters.
+std::string Utf16(const std::string& latin1, bool big_endian) {
+  std::string bytes;
+  for (const char c : latin1) {
+    const char units[2] = {c, '\0'};
+    bytes += big_endian ? units[1] : units[0];
+    bytes += big_endian ? units[0] : units[1];
+  }
+  return bytes;
+}
+
+TEST_F(Convert, ReadsUtf16WithoutAMark) {
+  for (const bool big_endian : {false, true}) {
+    const testing::RunResult run = Run(Utf16("t,n\ncaf\xE9,42\n", big_endian), {kBiff2, "-v"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "folharo-convert: " + Path("in.csv") + ": read as UTF-16" + (big_endian ? "BE" : "LE") +
+                           ": it has no byte-order mark, but the zero bytes of UTF-16 text\n");
+    const Biff2Sheet sheet = Output();
+    ExpectText(sheet, 2, 1, "caf\xE9");
+    ExpectCell(sheet, 2, 2, Type::kInteger, 42);
+  }
+}
+
+TEST_F(Convert, SplitNamesEveryFileAndWarnsOfAStalePart) {
+  WriteText(folder_ / "out-3.xls", "earlier");
+  const testing::RunResult run = Run(Table(20'000, 1), {kBiff2, "--split"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "folharo-convert: wrote " + Path("out-1.xls") + " (16384 rows)\n" +
+                         "folharo-convert: wrote " + Path("out-2.xls") + " (3618 rows)\n" +
+                         "folharo-convert: warning: " + Path("out-3.xls") +
+                         " was not written by this conversion: it is left from an earlier one, and is not part of "
+                         "this result\n");
+  EXPECT_EQ(ReadText(folder_ / "out-3.xls"), "earlier");
+
+  // What fits one sheet keeps OUTPUT's own name; an OUTPUT-1.xls beside it is as stale.
+  const testing::RunResult one = Run(Table(10, 1), {kBiff2, "--split"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "folharo-convert: wrote " + Path("out.xls") + " (11 rows)\n" + "folharo-convert: warning: " +
+                         Path("out-1.xls") +
+                         " was not written by this conversion: it is left from an earlier one, and is not part of "
+                         "this result\n");
+}
+
+TEST_F(Convert, ALineThatNeverEndsStopsAtTheFirstFieldNoCellHolds) {
+  // 257 non-empty fields in one record: the reader hands it over at the 257th.
+  std::string wide = "h\n";
+  for (int k = 0; k < 300; ++k) wide += "x,";
+  const testing::RunResult run = Run(wide, {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(":2:513: column 257 is beyond the 256 columns"));
 }
 
 }  // namespace

@@ -131,6 +131,66 @@ TEST(CsvReader, KeepsOnlyTheFrontOfAFieldLongerThanAnyCell) {
   EXPECT_EQ(odd.records[0][0], "a" + two_byte.substr(0, cap - 2));
 }
 
+// An input that never ends: one field, or one line, forever.
+class EndlessSource final : public ByteSource {
+ public:
+  explicit EndlessSource(std::string pattern) : pattern_(std::move(pattern)) {}
+  std::size_t Read(std::span<char> buffer) override {
+    for (char& c : buffer) c = pattern_[served_++ % pattern_.size()];
+    return buffer.size();
+  }
+  bool Failed() const override { return false; }
+  std::uint64_t served() const { return served_; }
+
+ private:
+  std::string pattern_;
+  std::uint64_t served_ = 0;
+};
+
+TEST(CsvReader, StopsInAFieldLongerThanAnyCellWhenAsked) {
+  for (const std::string& pattern : {std::string("a"), std::string("\"x\"\"")}) {  // unquoted, and quoted with "" in it
+    CsvReader::Limits limits;
+    limits.stop_at_long_field = true;
+    EndlessSource endless(pattern);
+    InputDecoder decoder(endless, Encoding::kUtf8);
+    CsvReader reader(decoder, ',', limits);
+    ASSERT_TRUE(reader.Next()) << pattern;
+    ASSERT_EQ(reader.fields().size(), 1u);
+    EXPECT_TRUE(reader.fields()[0].clipped);
+    EXPECT_EQ(reader.fields()[0].text.size(), CsvReader::kMaxKeptFieldBytes);
+    EXPECT_FALSE(reader.Next());
+    EXPECT_FALSE(reader.error());
+    EXPECT_LT(endless.served(), 4u * 1024 * 1024) << "read on long after the field was too long";
+  }
+}
+
+TEST(CsvReader, AskedToStopItStillReadsALongFieldThatEndsAndStopsAfterItsRecord) {
+  CsvReader::Limits limits;
+  limits.stop_at_long_field = true;
+  StringSource source("h\n" + std::string(CsvReader::kMaxKeptFieldBytes + 10, 'x') + ",y\nnext\n");
+  InputDecoder decoder(source, Encoding::kUtf8);
+  CsvReader reader(decoder, ',', limits);
+  ASSERT_TRUE(reader.Next());
+  ASSERT_TRUE(reader.Next());
+  ASSERT_GE(reader.fields().size(), 1u);
+  EXPECT_TRUE(reader.fields()[0].clipped);
+  EXPECT_FALSE(reader.Next()) << "the record with the long field is the last one";
+}
+
+TEST(CsvReader, HandsOverTheRecordAtAFieldTooManyAndDropsEmptyOnes) {
+  CsvReader::Limits limits;
+  limits.max_fields = 3;
+  StringSource source("a,,b,,,,c,d,e\nnext\n");
+  InputDecoder decoder(source, Encoding::kUtf8);
+  CsvReader reader(decoder, ',', limits);
+  ASSERT_TRUE(reader.Next());
+  std::vector<std::string> texts;
+  for (const CsvField& field : reader.fields()) texts.emplace_back(field.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "", "b", "c"}));  // the empty 4th to 6th write no cell
+  EXPECT_EQ(reader.fields()[3].position, (TextPosition{1, 9}));
+  EXPECT_FALSE(reader.Next());
+}
+
 TEST(CsvReader, UnterminatedQuoteIsAnErrorAtTheOpeningQuote) {
   const ReadResult result = ReadAll("a,b\nc,\"open\nmore,text\n", ',');
   ASSERT_TRUE(result.error);

@@ -33,6 +33,14 @@ TEST(InputDecoder, DecodesEachEncodingToUtf8) {
       {"UTF-16BE BOM", std::string("\xFE\xFF\0a\0\xE9", 6), Encoding::kWindows1252, "aé", Encoding::kUtf16Be},
       {"empty", "", Encoding::kUtf8, "", Encoding::kUtf8},
       {"BOM only", "\xEF\xBB\xBF", Encoding::kUtf8, "", Encoding::kUtf8},
+      {"UTF-16LE recognized by its zeros", std::string("a\0,\0\xE9\0\n\0", 8), Encoding::kUtf8, "a,é\n",
+       Encoding::kUtf16Le},
+      {"UTF-16BE recognized by its zeros", std::string("\0a\0,\x4E\x2D\0\n", 8), Encoding::kWindows1252, "a,中\n",
+       Encoding::kUtf16Be},
+      {"one NUL in UTF-8 is no UTF-16", std::string("ab\0cd,e\n", 8), Encoding::kUtf8, std::string("ab\0cd,e\n", 8),
+       Encoding::kUtf8},
+      {"two bytes are too few to tell", std::string("a\0", 2), Encoding::kUtf8, std::string("a\0", 2),
+       Encoding::kUtf8},
   };
   for (const Case& c : cases) {
     for (const std::size_t piece : {std::string::npos, std::size_t{1}, std::size_t{3}}) {
@@ -41,6 +49,7 @@ TEST(InputDecoder, DecodesEachEncodingToUtf8) {
       EXPECT_EQ(DecodeAll(decoder), c.utf8) << c.name << " in pieces of " << piece;
       EXPECT_FALSE(decoder.error()) << c.name;
       EXPECT_EQ(decoder.encoding(), c.used) << c.name;
+      EXPECT_EQ(decoder.utf16_by_zeros(), std::string_view(c.name).find("zeros") != std::string_view::npos) << c.name;
     }
   }
 }

@@ -1,9 +1,9 @@
-// folharo-convert interrupted half-way (Ctrl+C): its temporary file goes with
-// it, and an existing OUTPUT stays as it was.
+// folharo-convert ended by a signal half-way (Ctrl+C, SIGTERM, the SIGHUP of
+// a closed terminal, the SIGPIPE of a reader gone): its temporary files go
+// with it, and an existing OUTPUT stays as it was.
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.hpp"
 #include "convert_run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -32,41 +33,51 @@ bool HasTemporaryFile(const std::filesystem::path& folder) {
   return false;
 }
 
+void WriteRows(const std::filesystem::path& path, int rows) {
+  std::ofstream csv(path, std::ios::binary);
+  const std::string row = "123,4.5,2024-03-01,text,678,9.25,2001-01-15,more text\n";
+  for (int k = 0; k < rows; ++k) csv << row;
+}
+
 TEST(Interrupt, RemovesTheTemporaryFileAndKeepsTheOutput) {
-  // folharo-convert is built into the same folder as this test program.
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "folharo-convert";
-  ASSERT_TRUE(std::filesystem::exists(program)) << program << " is missing: build the folharo-convert target";
-
+  ASSERT_TRUE(std::filesystem::exists(testing::ConverterProgram())) << "build the folharo-convert target";
   TempFolder folder;
-  {
-    std::ofstream csv(folder / "in.csv", std::ios::binary);
-    const std::string row = "123,4.5,2024-03-01,text,678,9.25,2001-01-15,more text\n";
-    for (int k = 0; k < 1'000'000; ++k) csv << row;  // about a second of work
-  }
-  WriteText(folder / "out.xls", "precious");
+  WriteRows(folder / "in.csv", 1'000'000);  // about a second of work
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    WriteText(folder / "out.xls", "precious");
+    testing::Child child({"-q", "--split", Utf8(folder / "in.csv"), Utf8(folder / "out.xls")}, {});
+    ASSERT_TRUE(child.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HasTemporaryFile(folder.path()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool seen = HasTemporaryFile(folder.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the middle of the conversion
+    ::kill(child.pid(), signal_number);
+    const int status = child.Wait();
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::string in = Utf8(folder / "in.csv"), out = Utf8(folder / "out.xls"), path = program.string();
-    ::execl(path.c_str(), path.c_str(), "-q", "--split", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended before the signal; exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"in.csv", "out.xls"})) << strsignal(signal_number);
+    EXPECT_EQ(ReadText(folder / "out.xls"), "precious");
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!HasTemporaryFile(folder.path()) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const bool seen = HasTemporaryFile(folder.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the middle of the conversion
-  ::kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
 
-  ASSERT_TRUE(seen) << "no temporary file appeared";
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended before the interrupt; exit " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"in.csv", "out.xls"}));
-  EXPECT_EQ(ReadText(folder / "out.xls"), "precious");
+// --split names each part on standard error once it is in place: with
+// nobody reading standard error, SIGPIPE ends the program right after the
+// first part, while the later ones are still temporary files.
+TEST(Interrupt, SigpipeBetweenPartsRemovesTheirTemporaryFiles) {
+  TempFolder folder;
+  WriteRows(folder / "in.csv", 200'000);  // four BIFF8 parts
+  testing::ChildOptions options;
+  options.close_err = true;
+  testing::Child child({"-q", "--split", Utf8(folder / "in.csv"), Utf8(folder / "out.xls")}, options);
+  ASSERT_TRUE(child.started());
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"in.csv", "out-1.xls"}));
 }
 
 }  // namespace

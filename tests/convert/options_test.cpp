@@ -48,6 +48,17 @@ TEST(Options, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(o.input, "-");
 }
 
+TEST(Options, TextColumnsByNumberRangeAndHeaderName) {
+  const ParsedCommandLine parsed = ParseCommandLine({"-t", "zip,2,first-name,4-5", "-t3", "-v", "a", "b"});
+  ASSERT_EQ(parsed.action, Action::kConvert) << parsed.error;
+  EXPECT_EQ(parsed.options.text_columns, (std::set<std::int32_t>{2, 3, 4, 5}));
+  EXPECT_EQ(parsed.options.text_column_names, (std::vector<std::string>{"zip", "first-name"}));
+  EXPECT_TRUE(parsed.options.verbose);
+  const ParsedCommandLine utf16 = ParseCommandLine({"--encoding=UTF-16LE", "a", "b"});
+  EXPECT_EQ(utf16.options.encoding, Encoding::kUtf16Le);
+  EXPECT_EQ(ParseCommandLine({"-e", "utf-16be", "a", "b"}).options.encoding, Encoding::kUtf16Be);
+}
+
 TEST(Options, DelimiterSpellings) {
   const std::vector<std::pair<std::string, char>> cases = {{";", ';'}, {",", ','}, {"|", '|'}, {"tab", '\t'},
                                                             {"TAB", '\t'}, {"\\t", '\t'}, {"\t", '\t'}, {":", ':'}};
@@ -89,7 +100,7 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--format=xlsx", "a", "b"}, "--format must be biff8 or biff2"},
       {{"--delimiter=ab", "a", "b"}, "--delimiter must be one ASCII character"},
       {{"--delimiter=\"", "a", "b"}, "--delimiter must be one ASCII character"},
-      {{"--encoding=ebcdic", "a", "b"}, "--encoding must be utf-8, cp1252 or latin1"},
+      {{"--encoding=ebcdic", "a", "b"}, "--encoding must be utf-8, cp1252, latin1, utf-16le or utf-16be"},
       {{"--text-columns=0", "a", "b"}, "--text-columns takes column numbers"},
       {{"--text-columns=3-1", "a", "b"}, "--text-columns takes column numbers"},
       {{"--text-columns=1,", "a", "b"}, "--text-columns takes column numbers"},
@@ -98,6 +109,8 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--split", "a", "-"}, "--split writes several files"},
       {{"--protect=yes", "a", "b"}, "option '--protect' takes no value"},
       {{"--password=", "a", "b"}, "--password must not be empty"},
+      {{"-t", "zip", "--no-header", "a", "b"}, "--text-columns names the column 'zip', which needs the header row"},
+      {{"-t", "", "a", "b"}, "--text-columns takes column numbers 1 to 256 and header names"},
   };
   for (const auto& [arguments, message] : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);

@@ -4,6 +4,8 @@
 // font, alignment, borders, shading, locked, hidden); and, where given, the sheet's column widths,
 // row heights, default row height, margins, header, footer, protection, gridline printing and page
 // breaks. No cell may be there that is not expected. (`expected_cells.py` gives the values alone.)
+// When the expectations hold "cells_written", the cells are a sample: the sheet must hold that many
+// cells, and the sampled ones as expected.
 //
 // Usage: java PoiCheck FILE.xls EXPECTED.json [--password PASSWORD]
 // With a password the file must open with it, and be refused with none, an empty one and near misses.
@@ -47,6 +49,7 @@ public final class PoiCheck {
 
   private final List<String> mismatches = new ArrayList<>();
   private int checkedCells = 0;
+  private long countedCells = -1;  // when the expected cells are a sample: the cells in the sheet
   private boolean checkedSheet = false;
 
   public static void main(String[] args) throws IOException {
@@ -84,7 +87,7 @@ public final class PoiCheck {
     }
     System.out.println(READER + ": ok, " + check.checkedCells + (check.checkedSheet ? " cells with their attributes,"
         + " the column widths, row heights, margins, header, footer, protection, gridline printing and page breaks"
-        : " cell values") + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
+        : " cell values" + (check.countedCells >= 0 ? " of " + check.countedCells + " cells counted" : "")) + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
   }
 
   private static HSSFWorkbook open(String path, String password) throws IOException {
@@ -109,22 +112,30 @@ public final class PoiCheck {
   private void compare(HSSFWorkbook book, Map<String, Object> expected) {
     if (book.getNumberOfSheets() != 1) mismatches.add(book.getNumberOfSheets() + " sheets, expected 1");
     HSSFSheet sheet = book.getSheetAt(0);
-    compareCells(book, sheet, asList(expected.get("cells")));
+    Object written = expected.get("cells_written");
+    compareCells(book, sheet, asList(expected.get("cells")), written == null ? -1 : asInt(written));
     if (expected.containsKey("margins")) compareSheet(sheet, expected);
   }
 
-  private void compareCells(HSSFWorkbook book, HSSFSheet sheet, List<Object> cells) {
+  // written: the number of cells in the sheet when `cells` is a sample of them, else -1.
+  private void compareCells(HSSFWorkbook book, HSSFSheet sheet, List<Object> cells, int written) {
     Map<Long, Map<String, Object>> wanted = new LinkedHashMap<>();
     for (Object item : cells) {
       Map<String, Object> cell = asMap(item);
       wanted.put(key(asInt(cell.get("row")), asInt(cell.get("col"))), cell);
     }
+    long counted = 0;
     for (Row row : sheet) {
       for (Cell cell : row) {
-        if (!wanted.containsKey(key(cell.getRowIndex(), cell.getColumnIndex()))) {
+        counted++;
+        if (written < 0 && !wanted.containsKey(key(cell.getRowIndex(), cell.getColumnIndex()))) {
           mismatches.add(name(cell.getRowIndex(), cell.getColumnIndex()) + " should be empty, holds " + cell);
         }
       }
+    }
+    if (written >= 0) {
+      countedCells = counted;
+      if (counted != written) mismatches.add(counted + " cells, expected " + written);
     }
     for (Map<String, Object> want : wanted.values()) {
       int r = asInt(want.get("row"));

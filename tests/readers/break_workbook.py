@@ -15,6 +15,8 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
   gridlines-on       PRINTGRID set
   number-byte        one mantissa byte of the first NUMBER changed
   sst-char           one character of the first shared string changed
+  sst-references     the SST's count of references one below its count of strings, as in a table
+                     that holds a string no cell refers to
   fat-entry          the FAT entry of the stream's second sector points one sector further
   difat-entry        the first FAT sector number in the DIFAT sector points one sector further
   trailing-byte      the directory declares the stream one byte longer, a non-zero byte after the
@@ -82,6 +84,10 @@ class Workbook:
     def set(self, position, value):
         self.raw[self.file_offset(position)] = value
 
+    def set32(self, position, value):
+        for index, byte in enumerate(struct.pack("<I", value)):
+            self.set(position + index, byte)
+
     def swap(self, a, b):
         first, second = self.byte(a), self.byte(b)
         self.set(a, second)
@@ -119,6 +125,9 @@ def put_fault(book, fault):
     elif fault == "sst-char":
         character = book.body(SST) + 8 + 3  # past the two counts and the string's count and option byte
         book.set(character, book.byte(character) ^ 0x20)
+    elif fault == "sst-references":
+        (unique,) = struct.unpack("<I", book.stream(book.body(SST) + 4, 4))
+        book.set32(book.body(SST), unique - 1)
     elif fault == "fat-entry":
         entry = book.sector_offset(book.fat.index(FAT_SECTOR)) + 4 * book.chain[1]
         (next_sector,) = struct.unpack_from("<I", book.raw, entry)

@@ -42,13 +42,14 @@ def describe(want):
 
 
 class Seen:
-    """What a reader found in one cell: kind is 'text', 'number' or 'date'; value; or None when empty."""
+    """What a reader found in one cell: kind is 'text', 'number' or 'date'; value; its number format when the
+    reader tells whether it is a percentage (percent: True or False, else None); or None when empty."""
 
-    def __init__(self, kind, value):
-        self.kind, self.value = kind, value
+    def __init__(self, kind, value, percent=None):
+        self.kind, self.value, self.percent = kind, value, percent
 
     def __repr__(self):
-        return f"{self.value!r} ({self.kind})"
+        return f"{self.value!r} ({self.kind}{', percent format' if self.percent else ''})"
 
 
 def compare(reader_cells):
@@ -66,6 +67,9 @@ def compare(reader_cells):
             kind = "date" if want.get("kind") else "number"
             if got.kind != kind or not same_number(want, got.value):
                 mismatches.append(f"{want['cell']} is {got!r}, expected {describe(want)} read as a {kind}")
+            elif got.percent is not None and got.percent != want.get("percent", False):
+                shown = "a percent format" if want.get("percent") else "no percent format"
+                mismatches.append(f"{want['cell']} is {got!r}, expected {shown}")
     for key, got in reader_cells.items():
         if key not in wanted:
             mismatches.append(f"row {key[0] + 1} column {key[1] + 1} should be empty, holds {got!r}")
@@ -78,7 +82,7 @@ def read_xlrd(path, file_format):
     except ImportError as error:
         reader_missing("xlrd", f"{error} (Debian package python3-xlrd)")
     with open(os.devnull, "w") as quiet:
-        book = xlrd.open_workbook(path, logfile=quiet, formatting_info=file_format == "biff2")
+        book = xlrd.open_workbook(path, logfile=quiet, formatting_info=True)
     expected_versions = (20, 21) if file_format == "biff2" else (80,)  # 21: BIFF2 with XF records
     if book.biff_version not in expected_versions:
         fail("xlrd", f"{path} read as BIFF version {book.biff_version}, expected {expected_versions}")
@@ -90,7 +94,8 @@ def read_xlrd(path, file_format):
             cell = sheet.cell(row, col)
             if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                 continue
-            cells[(row, col)] = Seen(kinds.get(cell.ctype, f"type {cell.ctype}"), cell.value)
+            number_format = book.format_map[book.xf_list[cell.xf_index].format_key].format_str
+            cells[(row, col)] = Seen(kinds.get(cell.ctype, f"type {cell.ctype}"), cell.value, "%" in number_format)
     return cells
 
 
@@ -99,7 +104,7 @@ def read_libreoffice(path, file_format):
     try:
         with LibreOfficeSession() as session:
             from com.sun.star.table.CellContentType import EMPTY, TEXT
-            from com.sun.star.util.NumberFormat import DATE, TIME
+            from com.sun.star.util.NumberFormat import DATE, PERCENT, TIME
             document = session.load_hidden(path)
             try:
                 sheet = document.getSheets().getByIndex(0)
@@ -119,7 +124,8 @@ def read_libreoffice(path, file_format):
                             continue
                         format_type = formats.getByKey(cell.NumberFormat).Type
                         is_date = bool(format_type & (DATE | TIME))
-                        cells[(row, col)] = Seen("date" if is_date else "number", cell.getValue())
+                        cells[(row, col)] = Seen("date" if is_date else "number", cell.getValue(),
+                                                 bool(format_type & PERCENT))
                 return cells
             finally:
                 close(document)
@@ -160,7 +166,7 @@ def read_gnumeric(path, file_format):
         elif value_type in ("30", "40"):
             shown = format_of(row, col).lower()
             is_date = any(part in shown for part in ("yy", "dd", "hh", "mm:"))
-            cells[(row, col)] = Seen("date" if is_date else "number", float(cell.text))
+            cells[(row, col)] = Seen("date" if is_date else "number", float(cell.text), "%" in shown)
         else:
             cells[(row, col)] = Seen(f"type {value_type}", cell.text)
     return cells

@@ -1,6 +1,7 @@
 // Checks a file that folharo-convert made of convert_mixed.csv with SheetJS (npm xlsx, pinned in
 // the root package.json): every cell of convert_cells.json by value and type (texts, numbers, and
-// numbers whose format is a date or time format), and nothing else in the sheet.
+// numbers whose format is a date or time format, percentages with a percent format), and nothing
+// else in the sheet.
 //
 // Usage: node tests/readers/convert_sheetjs_check.mjs FILE.xls   (after `npm ci` at the repository root)
 
@@ -58,6 +59,8 @@ for (const want of cells) {
     if (!isDate || Math.abs(got.v - want.number) > DATE_TOLERANCE) mismatches.push(`${want.cell} is ${seen}, expected the ${want.kind} ${want.number}`);
   } else if (!got || got.t !== "n" || isDate || got.v !== want.number) {
     mismatches.push(`${want.cell} is ${seen}, expected the number ${want.number}`);
+  } else if ((typeof format === "string" && format.includes("%")) !== Boolean(want.percent)) {
+    mismatches.push(`${want.cell} is ${seen}, expected ${want.percent ? "a" : "no"} percent format`);
   }
 }
 

@@ -2,7 +2,8 @@
 
 A manifest is JSON: {"format": "biff2" | "biff8" | null, "calls": [{"call": NAME, ARGUMENTS..., "result": CODE}]},
 with the arguments under the writer's own parameter names (write_feature_file.cpp writes one next to its file;
-sample_calls.json is the sample worksheet's script). The reader checks compare what a reader reports with the
+sample_calls.json is the sample worksheet's script), and "cells_written" when the calls are a sample of those
+that wrote the file (expected_cells.py). The reader checks compare what a reader reports with the
 Sheet that load() replays from the calls, so no check holds a copy of a reader's output.
 
 Usage as a program (for the JavaScript check): expected_sheet.py MANIFEST.json FORMAT prints the Sheet as JSON.
@@ -91,14 +92,24 @@ class Sheet:
     print_gridlines: bool | None  # None when the calls never set it
     protected: bool | None
     page_breaks: list  # 0-based rows that start a new page, ascending
+    cells_written: int | None = None  # when `cells` is a sample: how many cells the calls wrote
+
+    # The used range, from 0; for a sheet without cells, first 0 and last -1.
+    @property
+    def first_row(self):
+        return min((row for row, _ in self.cells), default=0)
+
+    @property
+    def first_col(self):
+        return min((col for _, col in self.cells), default=0)
 
     @property
     def last_row(self):
-        return max(row for row, _ in self.cells)
+        return max((row for row, _ in self.cells), default=-1)
 
     @property
     def last_col(self):
-        return max(col for _, col in self.cells)
+        return max((col for _, col in self.cells), default=-1)
 
 
 def column_letters(col):
@@ -125,7 +136,7 @@ def load(manifest_path, file_format):
     written_as = manifest.get("format")
     if written_as is not None and written_as != file_format:
         raise NotModelled(f"{manifest_path} describes a {written_as} file, not {file_format}")
-    sheet = Sheet(file_format, {}, [], {}, {}, None, {}, None, None, None, None, [])
+    sheet = Sheet(file_format, {}, [], {}, {}, None, {}, None, None, None, None, [], manifest.get("cells_written"))
     breaks = set()
     for call in manifest["calls"]:
         if call.get("result") not in (0, None):
@@ -311,6 +322,7 @@ def as_json(sheet):
     data["cells"] = cells
     data["column_widths"] = {str(col): width for col, width in sheet.column_widths.items()}
     data["row_heights"] = {str(row): height for row, height in sheet.row_heights.items()}
+    data["first_row"], data["first_col"] = sheet.first_row, sheet.first_col
     data["last_row"], data["last_col"] = sheet.last_row, sheet.last_col
     return data
 

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Converts an Excel 97-2003 workbook to Gnumeric's own file format with ssconvert and compares
+"""Converts a worksheet to Gnumeric's own file format with ssconvert and compares
 every cell it kept with the expected cells: texts and numbers exactly (the native format keeps
 each value whole, where a CSV export would round it to the shown digits), no other cell, and the
-sheet as long as the last expected row (Gnumeric keeps every row).
+sheet as long as the last expected row (Gnumeric keeps every row; a sheet without cells has one).
+Gnumeric drops a BIFF2 text cell (LABEL) whose text has no characters (said in a note); it keeps
+such a BIFF8 one (LABELSST).
 
-Usage: gnumeric_cells_check.py FILE.xls MANIFEST.json biff8
+Usage: gnumeric_cells_check.py FILE.xls MANIFEST.json FORMAT   (FORMAT: biff2 or biff8)
 """
 
 import gzip
@@ -18,7 +20,7 @@ import xml.etree.ElementTree as ElementTree
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 import expected_cells
-from reader_report import fail, reader_missing, report_mismatches
+from reader_report import fail, note, reader_missing, report_mismatches
 
 READER = "Gnumeric"
 NAMESPACE = "{http://www.gnumeric.org/v10.dtd}"
@@ -47,7 +49,11 @@ def read_cells(native):
 
 
 def main():
-    path, expected = expected_cells.arguments(__doc__)
+    path, expected, file_format = expected_cells.arguments(__doc__)
+    kept = expected_cells.without_empty_texts(expected) if file_format == "biff2" else expected
+    if len(kept) != len(expected):
+        note(READER, f"Gnumeric drops a BIFF2 text cell whose text has no characters (its rows stay):"
+                     f" {len(expected) - len(kept)} such cells expected empty")
     ssconvert = shutil.which("ssconvert")
     if ssconvert is None:
         reader_missing(READER, "ssconvert not found (Debian package gnumeric)")
@@ -59,13 +65,13 @@ def main():
             fail(READER, f"ssconvert exited with {result.returncode}: {result.stderr.strip()[-500:]}")
         found, sheets, extent = read_cells(native)
 
-    mismatches = expected_cells.mismatches(expected, found)
+    mismatches = expected_cells.mismatches(kept, found)
     rows, columns = expected_cells.extent(expected)
     if sheets != 1:
         mismatches.insert(0, f"{sheets} sheets, expected 1")
-    if extent is None or extent[0] != rows - 1:
+    if extent is None or extent[0] != max(rows - 1, 0):
         mismatches.insert(0, f"sheet ends at row {extent and extent[0] + 1}, expected row {rows}")
-    report_mismatches(READER, mismatches, f"{len(expected)} cells in {rows} rows x {columns} columns of {path}")
+    report_mismatches(READER, mismatches, f"{expected_cells.described(kept, found)} in {rows} rows x {columns} columns of {path}")
     return 0
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Opens an Excel 97-2003 workbook in headless LibreOffice Calc over UNO and compares every cell
-of its used area with the expected cells: texts and numbers exactly, no other cell.
+"""Opens a worksheet in headless LibreOffice Calc over UNO and compares every cell of its used area
+with the expected cells: texts and numbers exactly, no other cell. LibreOffice drops a cell whose
+text has no characters (said in a note); a sheet without cells has the used area A1.
 
-Usage: libreoffice_cells_check.py FILE.xls MANIFEST.json biff8
+Usage: libreoffice_cells_check.py FILE.xls MANIFEST.json FORMAT   (FORMAT: biff2 or biff8)
 """
 
 import sys
@@ -11,7 +12,7 @@ sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 import expected_cells
 from libreoffice_session import close, run
-from reader_report import fail, report_mismatches
+from reader_report import fail, note, report_mismatches
 
 READER = "LibreOffice"
 
@@ -33,15 +34,20 @@ def check(session, expected, path):
         close(document)
     found = {(row, col): ("text", value) if isinstance(value, str) else ("number", value)
              for row, values in enumerate(rows) for col, value in enumerate(values) if value != ""}
-    mismatches = expected_cells.mismatches(expected, found)
-    if used != expected_cells.extent(expected):
-        mismatches.insert(0, f"used area is {used[0]} rows x {used[1]} columns, expected {expected_cells.extent(expected)}")
-    report_mismatches(READER, mismatches, f"{len(expected)} cells in {used[0]} rows x {used[1]} columns of {path}")
+    kept = expected_cells.without_empty_texts(expected)
+    if len(kept) != len(expected):
+        note(READER, f"LibreOffice drops a cell whose text has no characters: {len(expected) - len(kept)}"
+                     " such cells expected empty")
+    mismatches = expected_cells.mismatches(kept, found)
+    extent = expected_cells.extent(kept)
+    if used != (max(extent[0], 1), max(extent[1], 1)):
+        mismatches.insert(0, f"used area is {used[0]} rows x {used[1]} columns, expected {extent}")
+    report_mismatches(READER, mismatches, f"{expected_cells.described(kept, found)} in {used[0]} rows x {used[1]} columns of {path}")
     return 0
 
 
 def main():
-    path, expected = expected_cells.arguments(__doc__)
+    path, expected, _ = expected_cells.arguments(__doc__)
     return run(READER, lambda session: check(session, expected, path))
 
 

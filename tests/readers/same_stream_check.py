@@ -1,10 +1,9 @@
 #!/usr/bin/python3
-"""Checks with olefile that two Excel 97-2003 workbooks hold the same Workbook stream in sectors of
-a different order: the file whose cell table went straight to the output during the calls (its
-stream starts past sector 0: the cell table's sectors come first) and the one the writer fell back
-to writing in stream order (from sector 0).
+"""Checks with olefile that two Excel 97-2003 workbooks of the same cells, written in different
+orders (row by row, and column by column), hold the same Workbook stream, each from sector 0: the
+writer lays out every file front to back, whatever the order of the calls.
 
-Usage: same_stream_check.py DIRECT.xls SEQUENTIAL.xls
+Usage: same_stream_check.py ROWS.xls COLUMNS.xls
 """
 
 import sys
@@ -38,10 +37,9 @@ def main():
         differ = next(i for i in range(min(map(len, streams))) if streams[0][i] != streams[1][i]) \
             if any(a != b for a, b in zip(*streams)) else min(map(len, streams))
         found.append(f"the Workbook streams differ from byte {differ} on ({len(streams[0])} and {len(streams[1])} bytes)")
-    if starts[0] == 0:
-        found.append("the direct file's stream starts at sector 0, as if written in order")
-    if starts[1] != 0:
-        found.append(f"the sequential file's stream starts at sector {starts[1]}")
+    for path, start in zip(sys.argv[1:], starts):
+        if start != 0:
+            found.append(f"{path}: the stream starts at sector {start}, not 0")
     report_mismatches(READER, found, f"one {len(streams[0])}-byte stream, from sectors {starts[0]} and {starts[1]}")
 
 

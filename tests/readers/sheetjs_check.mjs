@@ -1,7 +1,8 @@
 // Opens a worksheet with SheetJS (npm xlsx, pinned in the root package.json; read with cellNF and
 // cellStyles) and checks it against the calls that wrote it: every cell's type and value, the text its
 // number format shows and, where SheetJS reports it, the format string; that nothing else is there;
-// margins and sheet protection. What SheetJS does not report is named in the output.
+// margins and sheet protection. What SheetJS does not report is named in the output. For a manifest
+// that records a sample of the cells, the sampled cells and the count of all.
 //
 // Usage: node tests/readers/sheetjs_check.mjs FILE.xls MANIFEST.json FORMAT   (FORMAT: biff2 or biff8;
 // after `npm ci` at the repository root). The expectations come from expected_sheet.py.
@@ -49,12 +50,21 @@ try {
 const mismatches = [];
 const notes = [];
 const sheet = book.Sheets[book.SheetNames[0]];
-const expectedRef = XLSX.utils.encode_range({ s: { r: 0, c: 0 }, e: { r: expected.last_row, c: expected.last_col } });
+// The used range runs from the first row and column with a cell (the DIMENSIONS record of BIFF8);
+// a BIFF2 file has no DIMENSIONS record, and SheetJS starts its range at A1. No cells, no range.
+const first = format === "biff2" ? { r: 0, c: 0 } : { r: expected.first_row, c: expected.first_col };
+const expectedRef = expected.cells.length === 0 ? undefined
+  : XLSX.utils.encode_range({ s: first, e: { r: expected.last_row, c: expected.last_col } });
 if (sheet["!ref"] !== expectedRef) mismatches.push(`used range is ${sheet["!ref"]}, expected ${expectedRef}`);
 
 const wanted = new Map(expected.cells.map((cell) => [cell.address, cell]));
-for (const address of Object.keys(sheet).filter((key) => !key.startsWith("!"))) {
-  if (!wanted.has(address)) mismatches.push(`${address} should be empty, holds ${JSON.stringify(sheet[address].v)}`);
+const addresses = Object.keys(sheet).filter((key) => !key.startsWith("!"));
+if (expected.cells_written !== null) {  // the expected cells are a sample: count the others
+  if (addresses.length !== expected.cells_written) mismatches.push(`${addresses.length} cells, expected ${expected.cells_written}`);
+} else {
+  for (const address of addresses) {
+    if (!wanted.has(address)) mismatches.push(`${address} should be empty, holds ${JSON.stringify(sheet[address].v)}`);
+  }
 }
 let formatsReported = 0;
 let shadingReported = 0;
@@ -136,4 +146,5 @@ if (mismatches.length > 0) {
   for (const line of mismatches) console.error(`${READER}: FAIL: ${line}`);
   process.exit(1);
 }
-console.log(`${READER}: ok, ${expected.cells.length} cells with the texts their formats show, margins and protection of ${path} (xlsx ${XLSX.version})`);
+const counted = expected.cells_written === null ? "" : ` of ${expected.cells_written}, the others counted,`;
+console.log(`${READER}: ok, ${expected.cells.length} cells${counted} with the texts their formats show, margins and protection of ${path} (xlsx ${XLSX.version})`);

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Reads every cell of an Excel 97-2003 workbook with xlrd and compares it with the expected cells.
+"""Reads every cell of a worksheet with xlrd and compares it with the expected cells.
 
-The file must read as BIFF8, its used range must end at the last expected row and column, every
+The file must read as the BIFF version of its format, its used range must end at the last expected row and column, every
 expected text and number must be there exactly, and no other cell.
 
-Usage: xlrd_cells_check.py FILE.xls MANIFEST.json biff8
+Usage: xlrd_cells_check.py FILE.xls MANIFEST.json FORMAT   (FORMAT: biff2 or biff8)
 """
 
 import os
@@ -16,10 +16,11 @@ import expected_cells
 from reader_report import fail, reader_missing, report_mismatches
 
 READER = "xlrd"
+BIFF_VERSIONS = {"biff2": (20, 21), "biff8": (80,)}
 
 
 def main():
-    path, expected = expected_cells.arguments(__doc__)
+    path, expected, file_format = expected_cells.arguments(__doc__)
     try:
         import xlrd
     except ImportError as error:
@@ -29,8 +30,8 @@ def main():
             book = xlrd.open_workbook(path, logfile=quiet)
         except Exception as error:  # xlrd raises several kinds on a malformed file
             fail(READER, f"cannot open {path}: {error}")
-    if book.biff_version != 80:
-        fail(READER, f"{path} read as BIFF version {book.biff_version}, expected 80 (BIFF8)")
+    if book.biff_version not in BIFF_VERSIONS[file_format]:
+        fail(READER, f"{path} read as BIFF version {book.biff_version}, expected {file_format}")
     sheet = book.sheet_by_index(0)
 
     found = {}
@@ -43,7 +44,7 @@ def main():
     if (sheet.nrows, sheet.ncols) != expected_cells.extent(expected):
         mismatches.insert(0, f"used range is {sheet.nrows} rows x {sheet.ncols} columns,"
                              f" expected {expected_cells.extent(expected)}")
-    report_mismatches(READER, mismatches, f"{len(expected)} cells in {sheet.nrows} rows x {sheet.ncols} columns of {path}")
+    report_mismatches(READER, mismatches, f"{expected_cells.described(expected, found)} in {sheet.nrows} rows x {sheet.ncols} columns of {path}")
     return 0
 
 

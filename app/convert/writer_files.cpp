@@ -1,0 +1,120 @@
+#include "writer_files.hpp"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "console.hpp"
+#include "folharo/errors.hpp"
+
+namespace folharo::convert {
+namespace {
+
+// Runs one call of the platform's layer and keeps the system's error when it fails.
+template <typename Call>
+std::int16_t Noting(std::error_code& failure, Call&& call) {
+  ClearSystemError();
+  const std::int16_t e = call();
+  if (e != 0) {
+    const std::error_code system = LastSystemError();
+    if (system) failure = system;
+  }
+  return e;
+}
+
+class NotingFile final : public OutputFile {
+ public:
+  NotingFile(std::unique_ptr<OutputFile> file, std::shared_ptr<std::error_code> failure)
+      : file_(std::move(file)), failure_(std::move(failure)) {}
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    return Noting(*failure_, [&] { return file_->Write(bytes); });
+  }
+  std::int16_t Close() override {
+    return Noting(*failure_, [&] { return file_->Close(); });
+  }
+  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
+    return Noting(*failure_, [&] { return file_->WriteAt(offset, bytes); });
+  }
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    return Noting(*failure_, [&] { return file_->ReadAt(offset, bytes); });
+  }
+  std::int16_t Truncate(std::uint64_t size) override {
+    return Noting(*failure_, [&] { return file_->Truncate(size); });
+  }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  std::shared_ptr<std::error_code> failure_;
+};
+
+// A stream takes bytes in order only: it refuses positional writes, reads and
+// truncation, so the writer assembles what needs them in scratch files.
+class StreamFile final : public OutputFile {
+ public:
+  StreamFile(std::FILE* stream, std::shared_ptr<std::error_code> failure)
+      : stream_(stream), failure_(std::move(failure)) {}
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size()) return 0;
+    return Failed();
+  }
+  // The stream belongs to the caller: only flushed.
+  std::int16_t Close() override {
+    errno = 0;
+    return std::fflush(stream_) == 0 ? 0 : Failed();
+  }
+
+ private:
+  std::int16_t Failed() {
+    const int cause = errno;
+    if (cause != 0) *failure_ = std::error_code(cause, std::generic_category());
+    return cause == ENOSPC ? error::kDiskFull : error::kDeviceIo;
+  }
+
+  std::FILE* stream_;
+  std::shared_ptr<std::error_code> failure_;
+};
+
+}  // namespace
+
+WriterFiles::WriterFiles() : platform_(PlatformFileSystem()), failure_(std::make_shared<std::error_code>()) {}
+
+WriterFiles::WriterFiles(std::FILE* stream) : WriterFiles() { stream_ = stream; }
+
+bool WriterFiles::IsOrdinaryFile(const std::string&) { return false; }
+
+std::int16_t WriterFiles::Delete(const std::string& path) {
+  if (stream_) return 0;  // a stream is never removed: it may be a FIFO or a device
+  return Noting(*failure_, [&] { return platform_->Delete(path); });
+}
+
+OpenResult WriterFiles::Open(const std::string& path) {
+  if (stream_) {
+    if (path != kStreamName) return {nullptr, error::kPathFileAccess};
+    return {std::make_unique<StreamFile>(stream_, failure_), 0};
+  }
+  OpenResult opened;
+  Noting(*failure_, [&] {
+    opened = platform_->Open(path);
+    return opened.error;
+  });
+  if (opened.file) opened.file = std::make_unique<NotingFile>(std::move(opened.file), failure_);
+  return opened;
+}
+
+ScratchResult WriterFiles::OpenScratch(const std::string& near_path) {
+  std::string near = near_path;
+  if (stream_) {
+    std::error_code failure;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+    const std::u8string name = (failure ? std::filesystem::path(".") : folder).u8string() + u8"/scratch";
+    near.assign(name.begin(), name.end());
+  }
+  ScratchResult scratch;
+  Noting(*failure_, [&] {
+    scratch = platform_->OpenScratch(near);
+    return scratch.error;
+  });
+  return scratch;
+}
+
+}  // namespace folharo::convert
