@@ -54,12 +54,13 @@ struct Record {
   std::size_t offset;  // of its head in the stream
 };
 
-// The records of both substreams, up to the sheet's EOF; what follows must be zeros.
-inline std::vector<Record> Records(const Bytes& stream, bool* zero_padded = nullptr) {
+// The records of the first `substreams` substreams (the globals and one sheet
+// by default), up to the last one's EOF; what follows must be zeros.
+inline std::vector<Record> Records(const Bytes& stream, bool* zero_padded = nullptr, int substreams = 2) {
   std::vector<Record> records;
   std::size_t at = 0;
   int eofs = 0;
-  while (eofs < 2 && at + 4 <= stream.size()) {
+  while (eofs < substreams && at + 4 <= stream.size()) {
     const std::uint16_t number = U16(stream, at);
     const std::size_t size = U16(stream, at + 2);
     if (at + 4 + size > stream.size()) break;
@@ -188,11 +189,16 @@ inline SharedStringTable ReadSst(const std::vector<Record>& records) {
 }
 
 struct Cell {
-  std::uint16_t number;  // RK, MULRK (one of its cells), NUMBER or LABELSST
+  std::uint16_t number;  // RK, MULRK (one of its cells), NUMBER, LABELSST, BOOLERR or BLANK
   std::uint16_t xf;
-  double value;          // RK and NUMBER
+  double value;          // RK and NUMBER; BOOLERR's value byte
   std::string text;      // LABELSST
+  bool is_error = false;  // BOOLERR
 };
+
+inline bool IsCellRecord(std::uint16_t number) {
+  return number == 0x027E || number == 0x0203 || number == 0x00FD || number == 0x0205 || number == 0x0201;
+}
 
 using Cells = std::map<std::pair<std::uint16_t, std::uint16_t>, Cell>;  // (row, column), 0-based
 
@@ -217,8 +223,9 @@ inline Cells ReadCells(const std::vector<Record>& records, const SharedStringTab
       }
       continue;
     }
-    if (r.number != 0x027E && r.number != 0x0203 && r.number != 0x00FD) continue;
+    if (!IsCellRecord(r.number)) continue;
     Cell c{r.number, U16(r.body, 4), 0, {}};
+    if (r.number == 0x0205) c.value = r.body.at(6), c.is_error = r.body.at(7) != 0;
     if (r.number == 0x027E) c.value = RkValue(U32(r.body, 6));
     if (r.number == 0x0203) std::memcpy(&c.value, r.body.data() + 6, sizeof c.value);
     if (r.number == 0x00FD) {
@@ -283,6 +290,8 @@ inline std::vector<std::string> CheckSharedStringRule(const std::vector<Record>&
   return problems;
 }
 
+inline std::vector<std::string> CheckCellTable(const std::vector<Record>& records);
+
 // Every offset one record keeps of another, the order the record grammar wants
 // in the cell table, and the shared-string rule. Empty when all hold.
 inline std::vector<std::string> CheckStructure(const std::vector<Record>& records) {
@@ -323,7 +332,22 @@ inline std::vector<std::string> CheckStructure(const std::vector<Record>& record
     problem("no EXTSST");
   }
 
-  // The cell table: blocks of ROW records, cells in order, DBCELL.
+  const std::vector<std::string> table = CheckCellTable(records);
+  problems.insert(problems.end(), table.begin(), table.end());
+  return problems;
+}
+
+// The cell table of the sheet among `records`: blocks of ROW records, cells in
+// order, DBCELL; INDEX and DIMENSIONS. Empty when all hold.
+inline std::vector<std::string> CheckCellTable(const std::vector<Record>& records) {
+  std::vector<std::string> problems;
+  auto problem = [&](std::string text) { problems.push_back(std::move(text)); };
+  std::map<std::size_t, const Record*> at;
+  for (const Record& r : records) at[r.offset] = &r;
+  auto record_at = [&](std::size_t offset, std::uint16_t number) {
+    const auto it = at.find(offset);
+    return it != at.end() && it->second->number == number;
+  };
   const Record* index = Find(records, 0x020B);
   if (!index) return problems.push_back("no INDEX"), problems;
   if (!record_at(U32(index->body, 12), 0x0055)) problem("INDEX misses DEFCOLWIDTH");
@@ -343,8 +367,7 @@ inline std::vector<std::string> CheckStructure(const std::vector<Record>& record
     while (i < records.size() && records[i].number == 0x0208) rows.push_back(&records[i++]);
     std::map<std::uint16_t, std::size_t> row_first_cell;
     std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> row_columns;
-    while (i < records.size() && (records[i].number == 0x027E || records[i].number == 0x0203 || records[i].number == 0x00FD ||
-                                  records[i].number == 0x00BD)) {
+    while (i < records.size() && (IsCellRecord(records[i].number) || records[i].number == 0x00BD)) {
       const std::uint16_t row = U16(records[i].body, 0), first = U16(records[i].body, 2);
       std::uint16_t col = first;
       if (records[i].number == 0x00BD) {

@@ -109,8 +109,14 @@ void CellTable::Append(const std::uint8_t* record) {
     case number::kNumber:
       AddRecord(Number{head, std::bit_cast<double>(little_endian::Load64(record + 10))});
       break;
-    default:
+    case number::kLabelSst:
       AddRecord(LabelSst{head, Load32(record + 10)});
+      break;
+    case number::kBoolErr:
+      AddRecord(BoolErr{head, record[10], record[11] != 0});
+      break;
+    default:
+      AddRecord(Blank{head});
       break;
   }
 }
@@ -122,6 +128,14 @@ void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twi
     r.flags |= kHasHeight;
   } else if (row < rows_.size()) {
     rows_[row].flags &= static_cast<std::uint8_t>(~kHasHeight);
+  }
+}
+
+void CellTable::SetRowHidden(std::uint16_t row, bool hidden) {
+  if (hidden) {
+    UsedRow(row).flags |= kHidden;
+  } else if (row < rows_.size()) {
+    rows_[row].flags &= static_cast<std::uint8_t>(~kHidden);
   }
 }
 
@@ -397,7 +411,8 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips, co
       const auto first_column = static_cast<std::uint16_t>(cells ? info.first_column : 0);
       const auto last_column_plus_1 = static_cast<std::uint16_t>(cells ? info.last_column + 1 : 0);
       if (const std::int16_t e = out.Add(Row{static_cast<std::uint16_t>(r), first_column, last_column_plus_1,
-                                             height ? info.height : default_twips, height})) {
+                                             height ? info.height : default_twips, height,
+                                             (info.flags & kHidden) != 0})) {
         return e;
       }
     }

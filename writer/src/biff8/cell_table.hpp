@@ -67,9 +67,15 @@ class CellTable {
     ++labels_;
     return AddRecord(cell);
   }
+  // Any other record of one cell (BOOLERR, BLANK).
+  template <typename Cell>
+  std::int16_t Add(const Cell& cell) {
+    return AddRecord(cell);
+  }
 
   // A height in twips set by hand, or none (the default height).
   void SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips);
+  void SetRowHidden(std::uint16_t row, bool hidden);
 
   // Sorts what needs sorting; afterwards the layout below is final. 0 or the
   // scratch file's failure.
@@ -102,7 +108,7 @@ class CellTable {
     std::uint16_t height = 0;
     std::uint16_t bytes = 0;  // of its cell records, once each cell is there once
   };
-  static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2;
+  static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2, kHidden = 4;
 
   struct Block {
     std::uint64_t first = 0;  // scratch offsets of its first record and past its last

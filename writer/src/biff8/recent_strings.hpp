@@ -8,6 +8,7 @@
 // Beside the slots, a tag per slot (hash bits and length) tells most texts
 // that are not there without reading a slot: 16 KB that stay in the cache.
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ class RecentStrings {
   // `index`, the number its new string gets. (A bool and an out-parameter
   // come back in registers, unlike a std::optional.)
   bool FindOrNote(std::string_view utf8, std::uint32_t& index);
+  // Forgets every text (their strings may be dropped): the table starts empty.
+  void Forget() { std::fill(tags_.begin(), tags_.end(), 0); }
   // No text comes any more: the memory goes back.
   void Release() {
     std::vector<std::uint32_t>().swap(tags_);

@@ -35,7 +35,8 @@ inline constexpr std::uint16_t kCalcCount = 0x000C, kCalcMode = 0x000D, kCalcPre
                                kRefreshAll = 0x01B7, kProt4RevPass = 0x01BC, kDimensions = 0x0200,
                                kNumber = 0x0203, kRow = 0x0208, kIndex = 0x020B, kDefaultRowHeight = 0x0225,
                                kWindow2 = 0x023E, kRk = 0x027E, kStyle = 0x0293, kFormat = 0x041E, kBof = 0x0809,
-                               kEof = 0x000A;
+                               kEof = 0x000A, kBlank = 0x0201, kBoolErr = 0x0205, kPane = 0x0041,
+                               kMergedCells = 0x00E5;
 }  // namespace number
 
 // Puts the head and body of `record` at `out`; returns the end.
@@ -107,12 +108,23 @@ struct WriteAccess {
 
 struct Window1 {
   static constexpr std::uint16_t number = number::kWindow1;
+  std::uint16_t active_sheet = 0;
   std::size_t size() const { return 18; }
   void Put(ByteWriter& b) const {
     b.U16(0).U16(0).U16(0x4000).U16(0x2000)  // place and size in twips
         .U16(0x0038)                          // scroll bars and sheet tabs shown
-        .U16(0).U16(0).U16(1)                 // active sheet, first tab, selected tabs
+        .U16(active_sheet).U16(0).U16(1)      // active sheet, first tab, selected tabs
         .U16(600);                            // tab bar width ratio
+  }
+};
+
+// RRTABID: the sheets' revision ids, 1..N in tab order.
+struct RrTabId {
+  static constexpr std::uint16_t number = number::kRrTabId;
+  std::uint16_t sheets;
+  std::size_t size() const { return 2 * std::size_t{sheets}; }
+  void Put(ByteWriter& b) const {
+    for (std::uint16_t i = 1; i <= sheets; ++i) b.U16(i);
   }
 };
 
@@ -121,15 +133,17 @@ struct Font {
   std::uint16_t height_twips;
   std::uint8_t flags;  // 1 bold, 2 italic, 4 underlined, 8 struck out, 16 outline, 32 shadow
   StringBytes name;
+  std::uint16_t colour = 0x7FFF;  // a palette index, or automatic
+  std::uint8_t underline = 1;     // when underlined: 1 single, 2 double
   std::size_t size() const { return 14 + name.ShortSize(); }
   void Put(ByteWriter& b) const {
     const bool bold = flags & 0x01, underlined = flags & 0x04;
     b.U16(height_twips)
         .U16(flags & 0x3F)
-        .U16(0x7FFF)  // automatic colour
+        .U16(colour)
         .U16(bold ? 700 : 400)
         .U16(0)                              // neither super- nor subscript
-        .U8(underlined ? 1 : 0)              // single underline
+        .U8(underlined ? underline : 0)
         .U8(0).U8(0).U8(0);                  // family, character set, reserved
     name.PutShort(b);
   }
@@ -158,6 +172,8 @@ struct Xf {
   std::uint32_t borders = 0;                // line styles and left/right colours
   std::uint32_t colours_and_fill = 0;       // top/bottom colours, fill pattern in bits 26-31
   std::uint16_t pattern_colours = 0x20C0;   // pattern colour bits 0-6, background bits 7-13
+  std::uint8_t rotation = 0;                // 0-90 counterclockwise, 91-180 clockwise (90 + degrees)
+  std::uint8_t indent = 0;                  // bits 0-3
 
   static constexpr std::uint16_t kFirstCellXf = 16;
   static constexpr std::uint16_t kDefaultCellXf = 15;
@@ -170,7 +186,7 @@ struct Xf {
 
   std::size_t size() const { return 20; }
   void Put(ByteWriter& b) const {
-    b.U16(font).U16(format).U16(protection_and_parent).U8(alignment).U8(0).U8(0).U8(used_groups);
+    b.U16(font).U16(format).U16(protection_and_parent).U8(alignment).U8(rotation).U8(indent).U8(used_groups);
     b.U32(borders).U32(colours_and_fill).U16(pattern_colours);
   }
 };
@@ -319,8 +335,11 @@ struct ColInfo {
   std::uint16_t first_column;
   std::uint16_t last_column;
   std::uint16_t width;  // 1/256 of a character
+  bool hidden = false;
   std::size_t size() const { return 12; }
-  void Put(ByteWriter& b) const { b.U16(first_column).U16(last_column).U16(width).U16(Xf::kDefaultCellXf).U16(0x0002).U16(0); }
+  void Put(ByteWriter& b) const {
+    b.U16(first_column).U16(last_column).U16(width).U16(Xf::kDefaultCellXf).U16(hidden ? 0x0003 : 0x0002).U16(0);
+  }
 };
 
 struct Dimensions {
@@ -338,9 +357,11 @@ struct Row {
   std::uint16_t last_column_plus_1;
   std::uint16_t height_twips;
   bool height_set_by_hand;
+  bool hidden = false;
   std::size_t size() const { return 16; }
   void Put(ByteWriter& b) const {
-    const std::uint32_t flags = 0x0100 | (height_set_by_hand ? 0x0040 : 0) | std::uint32_t{Xf::kDefaultCellXf} << 16;
+    const std::uint32_t flags = 0x0100 | (height_set_by_hand ? 0x0040 : 0) | (hidden ? 0x0020 : 0) |
+                                std::uint32_t{Xf::kDefaultCellXf} << 16;
     b.U16(row).U16(first_column).U16(last_column_plus_1).U16(height_twips).U16(0).U16(0).U32(flags);
   }
 };
@@ -358,12 +379,50 @@ struct DbCell {
 
 struct Window2 {
   static constexpr std::uint16_t number = number::kWindow2;
+  // Grid, headings, zeros, default grid colour, outline symbols, selected, shown.
+  static constexpr std::uint16_t kShownFlags = 0x06B6;
+  static constexpr std::uint16_t kFrozen = 0x0108;            // frozen panes, no split
+  static constexpr std::uint16_t kSelectedAndShown = 0x0600;  // only the active sheet's
+  std::uint16_t flags = kShownFlags;
+  std::uint16_t top_row = 0;
+  std::uint16_t left_column = 0;
   std::size_t size() const { return 18; }
   void Put(ByteWriter& b) const {
-    b.U16(0x06B6)      // grid, headings, zeros, default grid colour, outline symbols, selected, shown
-        .U16(0).U16(0)  // top row, left column
+    b.U16(flags)
+        .U16(top_row).U16(left_column)
         .U16(0x40)      // grid colour
         .Fill(0, 10);
+  }
+};
+
+// PANE of frozen panes: the rows above and columns left of the split, the
+// first row and column of the scrolling part, and the active pane (0 lower
+// right, 1 upper right, 2 lower left, 3 upper left).
+struct Pane {
+  static constexpr std::uint16_t number = number::kPane;
+  std::uint16_t columns;
+  std::uint16_t rows;
+  std::size_t size() const { return 10; }
+  void Put(ByteWriter& b) const {
+    const std::uint16_t active = rows != 0 && columns != 0 ? 0 : columns != 0 ? 1 : 2;
+    b.U16(columns).U16(rows).U16(rows).U16(columns).U16(active);
+  }
+};
+
+struct CellRange {
+  std::uint16_t first_row, last_row;
+  std::uint16_t first_column, last_column;
+};
+
+// MERGEDCELLS: up to 1,027 ranges a record.
+struct MergedCells {
+  static constexpr std::uint16_t number = number::kMergedCells;
+  static constexpr std::size_t kMaxRanges = 1027;
+  std::span<const CellRange> ranges;
+  std::size_t size() const { return 2 + 8 * ranges.size(); }
+  void Put(ByteWriter& b) const {
+    b.U16(static_cast<std::uint16_t>(ranges.size()));
+    for (const CellRange& r : ranges) b.U16(r.first_row).U16(r.last_row).U16(r.first_column).U16(r.last_column);
   }
 };
 
@@ -451,6 +510,27 @@ struct LabelSst {
     cell.Put(b);
     b.U32(string_index);
   }
+};
+
+// BOOLERR: a boolean (0 or 1) or an error code (#NULL! 0x00 ... #N/A 0x2A).
+struct BoolErr {
+  static constexpr std::uint16_t number = number::kBoolErr;
+  CellHead cell;
+  std::uint8_t value;
+  bool is_error;
+  std::size_t size() const { return 8; }
+  void Put(ByteWriter& b) const {
+    cell.Put(b);
+    b.U8(value).U8(is_error ? 1 : 0);
+  }
+};
+
+// BLANK: a cell with a format and no value.
+struct Blank {
+  static constexpr std::uint16_t number = number::kBlank;
+  CellHead cell;
+  std::size_t size() const { return 6; }
+  void Put(ByteWriter& b) const { cell.Put(b); }
 };
 
 inline constexpr std::size_t kLargestCellRecord = kHeadSize + 14;

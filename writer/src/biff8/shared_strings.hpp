@@ -42,6 +42,8 @@ class SharedStrings {
 
   // No text comes any more: the recent table's memory goes back.
   void EndLookups() { recent_.Release(); }
+  // Strings added so far may be dropped: no later text may reuse one of them.
+  void ForgetRecent() { recent_.Forget(); }
   // Only the strings `referenced` marks (ranked) go to the file, numbered by
   // it; `referenced` must outlive Write. 0 or the scratch file's failure.
   std::int16_t Keep(const ReferencedStrings& referenced);

@@ -1,0 +1,230 @@
+// folharo::Workbook: checks and converts each call's arguments, traps every
+// exception, and hands the operation to biff8::Book.
+
+#include "folharo/Workbook.hpp"
+
+#include <cmath>
+#include <new>
+
+#include "api/date_serial.hpp"
+#include "biff8/book.hpp"
+#include "biff8/palette.hpp"
+#include "biff8/style_table.hpp"
+#include "folharo/errors.hpp"
+
+namespace folharo {
+
+std::string_view Message(Status status) {
+  switch (status) {
+    case Status::kOk: return "no error";
+    case Status::kNotOpen: return "the workbook is not open";
+    case Status::kNoSheet: return "there is no current sheet: call AddSheet first";
+    case Status::kSheetFinished: return "the sheet is finished: a later sheet was added";
+    case Status::kInvalidSheetName:
+      return "a sheet name has 1 to 31 characters, none of [ ] : * ? / \\, and no apostrophe at either end";
+    case Status::kDuplicateSheetName: return "the sheet name is in use (names are compared ignoring case)";
+    case Status::kTooManySheets: return "a workbook holds at most 4,096 sheets";
+    case Status::kOutOfRange: return "a row, column, size or index outside what the format holds";
+    case Status::kInvalidText: return "the text is not UTF-8 or is too long for its field";
+    case Status::kInvalidArgument: return "an argument the format cannot express";
+    case Status::kOverlappingMerge: return "the merged range shares cells with an earlier one";
+    case Status::kTooManyStyles: return "more than 4,000 distinct cell formats";
+    case Status::kTooManyFonts: return "more than 506 distinct fonts";
+    case Status::kTooManyFormats: return "more than 210 custom number formats";
+    case Status::kFileError: return "the file layer failed (see file_error())";
+    case Status::kOutOfMemory: return "out of memory";
+  }
+  return "unknown status";
+}
+
+Colour Colour::Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return Colour(biff8::NearestPaletteIndex(std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue));
+}
+
+class Workbook::Impl {
+ public:
+  // Runs `operation` on an open workbook; an exception leaving it fails the workbook for good.
+  template <typename Operation>
+  Status On(Operation&& operation) noexcept {
+    if (!book) return Status::kNotOpen;
+    if (book->failure() != Status::kOk) return book->failure();
+    try {
+      return operation(*book);
+    } catch (const std::bad_alloc&) {
+      book->Fail(Status::kOutOfMemory, error::kOutOfMemory);
+    } catch (...) {
+      book->Fail(Status::kFileError, error::kDeviceIo);
+    }
+    return book->failure();
+  }
+  // The same, for an operation on sheet `index`, which must be the current one.
+  template <typename Operation>
+  Status OnSheet(std::uint16_t index, Operation&& operation) noexcept {
+    return On([&](biff8::Book& b) {
+      if (!b.has_sheet()) return Status::kNoSheet;
+      if (index != b.current_sheet()) return Status::kSheetFinished;
+      return operation(b);
+    });
+  }
+
+  std::shared_ptr<FileSystem> platform;
+  std::unique_ptr<biff8::Book> book;
+  std::int16_t open_error = 0;
+  bool closed = false;
+};
+
+Workbook::Workbook() : impl_(std::make_unique<Impl>()) {}
+Workbook::~Workbook() = default;
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+
+Status Workbook::Open(const std::string& path) {
+  try {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    if (!impl_->platform) impl_->platform = PlatformFileSystem();
+    return Open(*impl_->platform, path);
+  } catch (const std::bad_alloc&) {
+    return Status::kOutOfMemory;
+  }
+}
+
+Status Workbook::Open(FileSystem& files, const std::string& path) {
+  try {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    impl_->book.reset();
+    impl_->closed = false;
+    impl_->open_error = biff8::Book::Open(files, path, impl_->book);
+    return impl_->open_error == 0 ? Status::kOk : Status::kFileError;
+  } catch (const std::bad_alloc&) {
+    impl_->book.reset();
+    impl_->open_error = error::kOutOfMemory;
+    return Status::kOutOfMemory;
+  } catch (...) {
+    impl_->book.reset();
+    impl_->open_error = error::kDeviceIo;
+    return Status::kFileError;
+  }
+}
+
+StyleResult Workbook::AddStyle(const Style& style) {
+  if (!impl_) return {Status::kNotOpen, {}};
+  std::uint16_t xf = StyleId().xf_;
+  const Status status = impl_->On([&](biff8::Book& b) { return b.AddStyle(style, xf); });
+  return {status, status == Status::kOk ? StyleId(xf) : StyleId()};
+}
+
+SheetResult Workbook::AddSheet(std::string_view name) {
+  if (!impl_) return {Status::kNotOpen, {}};
+  std::uint16_t index = 0;
+  const Status status = impl_->On([&](biff8::Book& b) {
+    const Status s = b.AddSheet(name);
+    index = static_cast<std::uint16_t>(b.current_sheet());
+    return s;
+  });
+  return {status, status == Status::kOk ? Sheet(this, index) : Sheet()};
+}
+
+Status Workbook::Close() {
+  if (!impl_) return Status::kNotOpen;
+  if (impl_->closed) return Status::kNotOpen;
+  const Status status = impl_->On([](biff8::Book& b) { return b.Close(); });
+  if (status == Status::kOk) {
+    impl_->closed = true;
+    impl_->book.reset();
+  }
+  return status;
+}
+
+std::int16_t Workbook::file_error() const {
+  if (!impl_) return 0;
+  if (!impl_->book) return impl_->open_error;
+  return impl_->book->failure() == Status::kOk ? 0 : impl_->book->file_error();
+}
+
+namespace {
+
+// Whether `v` lies in [low, high] (false for NaN).
+bool Within(double v, double low, double high) { return v >= low && v <= high; }
+
+}  // namespace
+
+template <typename Operation>
+Status Sheet::On(Operation&& operation) {
+  if (!book_ || !book_->impl_) return Status::kNoSheet;
+  return book_->impl_->OnSheet(index_, operation);
+}
+
+Status Sheet::Number(std::uint32_t row, std::uint32_t column, double value, StyleId style) {
+  return On([&](biff8::Book& b) { return b.Number(row, column, value, style.xf_); });
+}
+
+Status Sheet::Text(std::uint32_t row, std::uint32_t column, std::string_view utf8, StyleId style) {
+  return On([&](biff8::Book& b) { return b.Text(row, column, utf8, style.xf_); });
+}
+
+Status Sheet::Boolean(std::uint32_t row, std::uint32_t column, bool value, StyleId style) {
+  return On([&](biff8::Book& b) { return b.BoolErr(row, column, value ? 1 : 0, false, style.xf_); });
+}
+
+Status Sheet::Error(std::uint32_t row, std::uint32_t column, CellError error, StyleId style) {
+  switch (error) {
+    case CellError::kNull: case CellError::kDivByZero: case CellError::kValue: case CellError::kRef:
+    case CellError::kName: case CellError::kNum: case CellError::kNA:
+      break;
+    default:
+      return Status::kInvalidArgument;
+  }
+  return On([&](biff8::Book& b) { return b.BoolErr(row, column, static_cast<std::uint8_t>(error), true, style.xf_); });
+}
+
+Status Sheet::Date(std::uint32_t row, std::uint32_t column, const DateTime& when, StyleId style) {
+  const std::optional<double> serial = DateSerial(when);
+  if (!serial) return Status::kOutOfRange;
+  const bool midnight = *serial == std::floor(*serial);
+  const std::uint16_t format = midnight ? biff8::StyleTable::kShortDate : biff8::StyleTable::kDateTime;
+  return On([&](biff8::Book& b) { return b.Date(row, column, *serial, format, style.xf_); });
+}
+
+Status Sheet::Blank(std::uint32_t row, std::uint32_t column, StyleId style) {
+  return On([&](biff8::Book& b) { return b.Blank(row, column, style.xf_); });
+}
+
+Status Sheet::SetColumnWidth(std::uint32_t first, std::uint32_t last, double characters) {
+  if (!Within(characters, 0, 255)) return Status::kOutOfRange;
+  const auto width = static_cast<std::uint16_t>(std::lround(characters * 256));
+  return On([&](biff8::Book& b) { return b.SetColumnWidth(first, last, width); });
+}
+
+Status Sheet::HideColumns(std::uint32_t first, std::uint32_t last, bool hidden) {
+  return On([&](biff8::Book& b) { return b.HideColumns(first, last, hidden); });
+}
+
+Status Sheet::SetRowHeight(std::uint32_t row, double points) {
+  if (!Within(points, 0.1, 409.6)) return Status::kOutOfRange;
+  const auto twips = static_cast<std::uint16_t>(std::clamp<long>(std::lround(points * 20), 2, 8192));
+  return On([&](biff8::Book& b) { return b.SetRowHeight(row, twips); });
+}
+
+Status Sheet::HideRow(std::uint32_t row, bool hidden) {
+  return On([&](biff8::Book& b) { return b.HideRow(row, hidden); });
+}
+
+Status Sheet::Merge(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row,
+                    std::uint32_t last_column) {
+  return On([&](biff8::Book& b) { return b.Merge(first_row, first_column, last_row, last_column); });
+}
+
+Status Sheet::FreezePanes(std::uint32_t rows, std::uint32_t columns) {
+  return On([&](biff8::Book& b) { return b.FreezePanes(rows, columns); });
+}
+
+Status Sheet::Activate() {
+  if (!book_ || !book_->impl_) return Status::kNoSheet;
+  return book_->impl_->On([&](biff8::Book& b) {
+    if (index_ >= b.sheet_count()) return Status::kNoSheet;
+    b.Activate(index_);
+    return Status::kOk;
+  });
+}
+
+}  // namespace folharo

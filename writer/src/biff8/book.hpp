@@ -1,0 +1,147 @@
+#pragma once
+// An Excel 97-2003 workbook of several sheets with styles, for folharo::Workbook.
+//
+// The sheets are written one after another. The current sheet keeps its cells
+// in a CellTable (a scratch file of its own); AddSheet and Close finish it:
+// its records from the settings after INDEX to its EOF go to the sheets'
+// scratch file, with every stream offset counted from the sheet's BOF, and
+// its CellTable goes. What a finished sheet leaves in memory is small: its
+// name, the INDEX values and where its records lie. Its WINDOW2 is written at
+// close, when the active sheet is known:
+//
+//   scratch   per sheet: settings, DEFCOLWIDTH, COLINFO, DIMENSIONS, cell table | [PANE], MERGEDCELLS..., EOF
+//   file      globals (BOF ... FONT, FORMAT, XF, STYLE, BOUNDSHEET x N, COUNTRY, SST, EXTSST, EOF),
+//             then per sheet BOF, INDEX, its first scratch part, WINDOW2, its second part
+//
+// The strings of all sheets share one SST. A text cell that a later cell of
+// its sheet replaced may leave a string without a cell: when the sheet is
+// finished such strings are marked dropped (they can only be strings that
+// sheet added), the recent-strings table forgets every text, and from then on
+// every sheet's string numbers are written as they will be once the dropped
+// strings are gone, which is known at that point.
+//
+// A failure of the file layer sticks: every later call returns it.
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "biff8/cell_table.hpp"
+#include "biff8/record_bytes.hpp"
+#include "biff8/records.hpp"
+#include "biff8/shared_strings.hpp"
+#include "biff8/string_forms.hpp"
+#include "biff8/style_table.hpp"
+#include "biff8/unicode_text.hpp"
+#include "folharo/FileSystem.hpp"
+#include "folharo/Workbook.hpp"
+
+namespace folharo::biff8 {
+
+class Book {
+ public:
+  static constexpr std::size_t kMaxSheets = 4096;
+  static constexpr std::uint32_t kRows = 65536, kColumns = 256;
+
+  // Opens `path` and the scratch files beside it; 0 or the file layer's error.
+  static std::int16_t Open(FileSystem& files, const std::string& path, std::unique_ptr<Book>& book);
+
+  Book(FileSystem& files, std::string path, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> strings,
+       std::unique_ptr<ScratchFile> sheets);
+  ~Book();
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  Status AddStyle(const Style& style, std::uint16_t& xf);
+  Status AddSheet(std::string_view name);
+  std::size_t sheet_count() const { return finished_.size() + (current_ ? 1 : 0); }
+  // The number of the current sheet; only with one.
+  std::size_t current_sheet() const { return finished_.size(); }
+  bool has_sheet() const { return current_ != nullptr; }
+
+  // Cells and settings of the current sheet; rows and columns 0-based.
+  Status Number(std::uint32_t row, std::uint32_t column, double value, std::uint16_t xf);
+  Status Text(std::uint32_t row, std::uint32_t column, std::string_view utf8, std::uint16_t xf);
+  Status BoolErr(std::uint32_t row, std::uint32_t column, std::uint8_t value, bool is_error, std::uint16_t xf);
+  // A date's serial number: a General style gets `date_format` instead.
+  Status Date(std::uint32_t row, std::uint32_t column, double serial, std::uint16_t date_format, std::uint16_t xf);
+  Status Blank(std::uint32_t row, std::uint32_t column, std::uint16_t xf);
+  Status SetColumnWidth(std::uint32_t first, std::uint32_t last, std::uint16_t width_256ths);
+  Status HideColumns(std::uint32_t first, std::uint32_t last, bool hidden);
+  Status SetRowHeight(std::uint32_t row, std::uint16_t twips);
+  Status HideRow(std::uint32_t row, bool hidden);
+  Status Merge(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row, std::uint32_t last_column);
+  Status FreezePanes(std::uint32_t rows, std::uint32_t columns);
+  void Activate(std::size_t sheet) { active_ = sheet; }
+
+  Status Close();
+  // The workbook's sticky failure: kOk, kFileError or kOutOfMemory.
+  Status failure() const { return failure_; }
+  std::int16_t file_error() const { return file_error_; }
+  // Marks the workbook failed for good (an exception left an operation).
+  void Fail(Status status, std::int16_t file_error);
+
+ private:
+  struct CurrentSheet {
+    explicit CurrentSheet(std::unique_ptr<ScratchFile> scratch) : cells(std::move(scratch)) {}
+    CellTable cells;
+    std::array<std::uint16_t, kColumns> widths{};
+    std::bitset<kColumns> width_set;
+    std::bitset<kColumns> hidden;
+    std::vector<CellRange> merges;
+    std::uint16_t frozen_rows = 0, frozen_columns = 0;
+    std::uint32_t first_string = 0;  // the strings it added are numbered from here
+  };
+  struct FinishedSheet {
+    StoredString name;
+    std::uint64_t scratch_at;      // of its first part in the sheets' scratch file
+    std::uint64_t first_part;      // bytes before WINDOW2
+    std::uint64_t second_part;     // bytes after it
+    std::uint32_t first_row, last_row_plus_1;
+    std::uint32_t defcolwidth;     // offsets from the sheet's BOF
+    std::vector<std::uint32_t> dbcells;
+    bool frozen;
+    std::uint64_t size() const;
+  };
+
+  Status Kept(std::int16_t file_error);
+  Status CheckCell(std::uint32_t row, std::uint32_t column) const;
+  template <typename Cell>
+  Status AddCell(const Cell& cell);
+  Status FinishSheet();
+  // Strings the finished sheet's replaced cells left without a cell become dropped.
+  std::int16_t DropUnreferenced(CurrentSheet& sheet);
+  // Every string not dropped, numbered in order.
+  std::optional<ReferencedStrings> KeptStrings() const;
+  // The records from CALCMODE to DIMENSIONS; `defcolwidth_at` gets where DEFCOLWIDTH starts.
+  std::vector<std::uint8_t> SheetHead(const CurrentSheet& sheet, std::size_t& defcolwidth_at) const;
+  std::vector<std::uint8_t> GlobalsHead(std::vector<std::size_t>& boundsheets) const;
+  std::int16_t Assemble();
+  std::int16_t CopyScratch(StreamOutput& out, std::uint64_t at, std::uint64_t size);
+
+  FileSystem& files_;
+  std::string path_;
+  std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<ScratchFile> sheets_;  // the finished sheets' records
+  std::uint64_t sheets_size_ = 0;
+  SharedStrings strings_;
+  StyleTable styles_;
+  UnicodeText text_;
+  std::unique_ptr<CurrentSheet> current_;
+  std::optional<StoredString> current_name_;
+  std::vector<FinishedSheet> finished_;
+  std::vector<std::u16string> folded_names_;
+  std::size_t active_ = 0;
+  std::uint32_t labels_ = 0;                // LABELSST cells of the finished sheets
+  std::vector<std::uint64_t> dropped_;      // a bit per string
+  bool any_dropped_ = false;
+  Status failure_ = Status::kOk;
+  std::int16_t file_error_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace folharo::biff8

@@ -1,0 +1,70 @@
+#pragma once
+// The cell formats of a workbook built from Style values, each part
+// deduplicated: fonts into FONT records, number formats into FORMAT records,
+// and the whole into XF records. Equal styles give the same XF.
+//
+// Fonts 0-3 are the workbook's default font (Arial 10); a font of its own
+// gets 5, 6, ... (a reader numbers FONT records so that index 4 never
+// exists). Built-in number formats need no FORMAT record, except the eight
+// currency and accounting ones that every workbook carries; custom ones are
+// numbered from 164. Cell XFs follow the 16 XFs that open the table.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "biff8/record_bytes.hpp"
+#include "biff8/records.hpp"
+#include "biff8/string_forms.hpp"
+#include "biff8/unicode_text.hpp"
+#include "folharo/Workbook.hpp"
+
+namespace folharo::biff8 {
+
+class StyleTable {
+ public:
+  static constexpr std::size_t kMaxCellXfs = 4000;
+  static constexpr std::size_t kMaxFonts = 510 - 4;  // besides the four default ones
+  static constexpr std::size_t kMaxCustomFormats = 210;
+  static constexpr std::uint16_t kShortDate = 14, kDateTime = 22;
+
+  StyleTable();
+
+  // The XF of `style`, added when new. Nothing is added when the result is not kOk.
+  Status Add(const Style& style, std::uint16_t& xf);
+  // The XF of cell XF `xf` with number format `format`, added when new.
+  Status WithFormat(std::uint16_t xf, std::uint16_t format, std::uint16_t& result);
+  // Whether cell XF `xf` (or the default one) shows General.
+  bool IsGeneral(std::uint16_t xf) const;
+
+  // FONT, FORMAT and XF records, in that order.
+  void Put(RecordBytes& out) const;
+
+ private:
+  struct FontEntry {
+    std::uint16_t height_twips;
+    std::uint8_t flags;
+    std::uint16_t colour;
+    std::uint8_t underline;
+    StoredString name;
+  };
+  using FontKey = std::tuple<std::string, std::uint16_t, std::uint8_t, std::uint16_t, std::uint8_t>;
+  using XfKey = std::array<std::uint8_t, 20>;
+
+  Status FontOf(const folharo::Font& font, std::uint16_t& index);
+  Status FormatOf(const NumberFormat& format, std::uint16_t& index);
+  Status XfOf(const Xf& xf, std::uint16_t& index);
+
+  UnicodeText text_;
+  std::vector<FontEntry> fonts_;
+  std::map<FontKey, std::uint16_t> font_index_;
+  std::vector<std::pair<std::uint16_t, StoredString>> formats_;
+  std::map<std::string, std::uint16_t> format_index_;
+  std::vector<Xf> xfs_;  // the cell XFs, from 16 on
+  std::map<XfKey, std::uint16_t> xf_index_;
+};
+
+}  // namespace folharo::biff8
