@@ -334,6 +334,14 @@ if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found t
   fi
 fi
 
+# A workbook of several sheets through folharo::Workbook: every style element and sheet feature.
+styled=$biff8/styled.xls
+if ! styled_output=$("$build_dir/bin/write-styled-workbook" "$styled" 2>&1); then
+  fail write-styled-workbook "wrote no styled workbook" "$styled_output"
+else
+  run_reader "xlrd+pandas workbook" "$python" "$readers/workbook_check.py" "$styled"
+fi
+
 # The BIFF8 container around synthetic streams: olefile reads each back byte
 # for byte (the smallest stream, one with a part-filled last sector, the first
 # DIFAT sector, about 10 MB, two DIFAT sectors), and msoffcrypto deciphers RC4
