@@ -50,6 +50,9 @@ trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EX
 # What the readers leave in the temporary directory (a reader killed at its
 # time limit cleans up nothing) goes with the scratch folder.
 export TMPDIR=$scratch
+# The readers' settings, caches and logs (LibreOffice, Gnumeric, Java) too, in a home of their own.
+source "$repo/scripts/private-home.sh"
+use_private_home "$scratch"
 
 passed=0
 failed=0
