@@ -145,7 +145,13 @@ log "testing commit $commit of $repo; logs in $logs"
 prepare_machine() {
   local user=$1
   tar --extract --file "$base" --numeric-owner --xattrs --directory "$chroot_dir"
-  cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"  # the network, as the machine's own would be set up
+  # The network as this machine's owner set it up: its name servers, and the
+  # certificate authorities it trusts besides Debian's (a proxy's, say), which
+  # the ca-certificates package adds to the machine's list when it is installed.
+  cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
+  local site_cas=/usr/local/share/ca-certificates
+  mkdir -p "$chroot_dir$site_cas"
+  find "$site_cas" -maxdepth 1 -name '*.crt' -exec cp -t "$chroot_dir$site_cas" {} +
   mount_chroot
   if [ "$user" != root ]; then
     chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
