@@ -151,7 +151,7 @@ prepare_machine() {
   cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
   local site_cas=/usr/local/share/ca-certificates
   mkdir -p "$chroot_dir$site_cas"
-  find "$site_cas" -maxdepth 1 -name '*.crt' -exec cp -t "$chroot_dir$site_cas" {} +
+  [ ! -d "$site_cas" ] || find "$site_cas" -maxdepth 1 -name '*.crt' -exec cp -t "$chroot_dir$site_cas" {} +
   mount_chroot
   if [ "$user" != root ]; then
     chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
