@@ -28,11 +28,16 @@ fail() { echo "screenshots: $*" >&2; exit 1; }
 [ -x "$exporter" ] || fail "$exporter not found (build it first)"
 
 private=$(mktemp -d "${TMPDIR:-/tmp}/folharo-screenshots.XXXXXX")
-pids=()
+pids=()      # the programs on the display
+xvfb_pid=
 created=()  # folders this run made outside $private, removed on the way out, last made first
 clean_up() {
-  kill "${pids[@]}" 2>/dev/null || true
-  wait 2>/dev/null || true  # before the display and the folders go
+  set +e  # every step, whatever the one before gave
+  if [ ${#pids[@]} -gt 0 ]; then
+    kill "${pids[@]}" 2>/dev/null
+    wait "${pids[@]}" 2>/dev/null  # before the display and the folders go
+  fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   local i
   for ((i = ${#created[@]} - 1; i >= 0; i--)); do as_owner_of_parent "${created[i]}" rm -rf -- "${created[i]}"; done
   rm -rf -- "$private"
@@ -82,7 +87,8 @@ reference=$user_home/folharo-export/exemp_excel.xls
 
 # A display number that no other X server of this machine holds: Xvfb picks it.
 exec {display_fd}>"$private/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$private/xvfb.log" 2>&1 & pids+=($!)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$private/xvfb.log" 2>&1 &
+xvfb_pid=$!
 exec {display_fd}>&-
 for _ in $(seq 60); do [ -s "$private/display" ] && break; sleep 0.5; done
 [ -s "$private/display" ] || fail "Xvfb did not start: $(cat "$private/xvfb.log")"
