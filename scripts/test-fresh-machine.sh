@@ -7,8 +7,9 @@
 # sudo (for whom the machine also gets the sudo package). It prints each step's
 # exit code and time, and exits 1 when a step failed.
 #
-# Too slow for every CI run (about an hour for both users): run it before
-# changing how the project installs.
+# Too slow for every CI run (about 20 minutes for both users on 15 cores, with
+# the base system and the packages already in the cache): run it after changing
+# how the project installs.
 #
 # Usage: scripts/test-fresh-machine.sh [LOG_DIR]
 #   LOG_DIR (default: a new folder in /var/tmp) gets each step's whole output.
@@ -181,7 +182,8 @@ for who in $users; do
     timed "$who: bash scripts/test.sh" "$logs/$who-test.log" in_chroot "$user" 'cd ~/folharo && bash scripts/test.sh' || true
     # What the steps left in the home, besides the clone: what a user would find there afterwards.
     find "$chroot_dir$home" -mindepth 1 -path "$chroot_dir$home/folharo" -prune -o -print >"$logs/$who-home-after.txt" || true
-    log "what the steps left in $home besides the clone: $logs/$who-home-after.txt"
+    log "in $home besides the clone, two levels deep: $(find "$chroot_dir$home" -mindepth 1 -maxdepth 2 \
+      -path "$chroot_dir$home/folharo" -prune -o -printf '%P ' | tr -s ' ') (all: $logs/$who-home-after.txt)"
   fi
   release_chroot
   mounted_below "$chroot_dir" || rm -rf --one-file-system -- "$chroot_dir"
