@@ -196,7 +196,7 @@ else
   check_file biff8-unicode "$unicode8" "${unicode8%.xls}.json" biff8
 fi
 
-# 65,536 rows of five cells (a compound file with a DIFAT sector), read whole: every value and, in pandas, each column's dtype
+# 65,536 rows of six cells (a compound file with a DIFAT sector), read whole: every value and, in pandas, each column's dtype
 # (formatting is the feature file's).
 rows8=$biff8/rows.xls
 if ! rows_output=$("$build_dir/bin/write-reader-workbook" rows "$rows8" 2>&1); then

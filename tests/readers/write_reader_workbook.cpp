@@ -3,11 +3,9 @@
 // which the checks derive what each reader must show.
 //
 // Usage: write-reader-workbook KIND OUT.xls [biff8|biff2]   (biff8 when not given)
-//   rows     65,536 rows of five cells: the row number, a text, a 16-bit integer, two fractions;
-//            over 6.9 MB, so the compound file needs a DIFAT sector. Written row by row, the
-//            cell table goes straight to the file (its sectors rotated in the compound file)
-//   rows-by-columns  the same cells column by column: the workbook falls back to its scratch
-//            table and writes the file in stream order; the same Workbook stream
+//   rows     65,536 rows of six cells: the row number, a text, a 16-bit integer, three fractions;
+//            over 7.2 MB, so the compound file needs a DIFAT sector
+//   rows-by-columns  the same cells column by column: the same file
 //   unicode  Greek, Chinese, an emoji, a mixed text with a character outside the BMP, texts of
 //            32,767 UTF-16 code units that run over several CONTINUE records (mixed, one-byte
 //            and nothing but emoji), repeated texts,
@@ -100,13 +98,14 @@ std::string LongText(std::string_view pattern) { return TextOfUnits(pattern, kLo
 
 Workbook RowsWorkbook() {
   Workbook book;
-  book.cells.reserve(5 * kRows);
+  book.cells.reserve(6 * kRows);
   for (std::int32_t row = 1; row <= kRows; ++row) {
     book.cells.push_back({row, 1, kNumber, static_cast<double>(row), {}});
     book.cells.push_back({row, 2, kText, 0, "row " + std::to_string(row)});
     book.cells.push_back({row, 3, kInteger, static_cast<double>(row % 20000 - 10000), {}});
     book.cells.push_back({row, 4, kNumber, row / 3.0, {}});
     book.cells.push_back({row, 5, kNumber, -row / 7.0, {}});
+    book.cells.push_back({row, 6, kNumber, row / 11.0, {}});
   }
   return book;
 }
