@@ -8,20 +8,20 @@
  *    (Workbook.hpp): an Excel 97-2003 workbook (BIFF8) of several sheets with
  *    styles;
  *  - folharo_excel_file over folharo::clsExcelFile (clsExcelFile.hpp): the
- *    original one-sheet writer, BIFF2 or BIFF8.
+ *    one-sheet writer, BIFF2 or BIFF8.
  *
  *     folharo_workbook *book;
  *     folharo_sheet *sheet;
  *     folharo_style *bold = folharo_style_new();
  *     folharo_style_id heading;
- *     if (folharo_workbook_open("report.xls", &book) != FOLHARO_OK) ...
+ *     if (folharo_workbook_open("report.xls", &book, NULL) != FOLHARO_OK) ...
  *     folharo_style_set_bold(bold, 1);
  *     folharo_workbook_add_style(book, bold, &heading);
  *     folharo_style_free(bold);
  *     folharo_workbook_add_sheet(book, "Sales", &sheet);
  *     folharo_sheet_text(sheet, 0, 0, "Region", heading);
  *     folharo_sheet_number(sheet, 1, 0, 1234.5, FOLHARO_DEFAULT_STYLE);
- *     folharo_workbook_close(book, NULL);   writes the file, frees the handle
+ *     folharo_workbook_close(book, NULL);     (writes the file, frees the handles)
  *
  * Conventions:
  *  - texts are NUL-terminated UTF-8 (folharo_sheet_text_n takes a length);
