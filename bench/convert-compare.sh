@@ -13,9 +13,9 @@
 #   slow peers get 3).
 #
 # Peers: Gnumeric's ssconvert, LibreOffice (soffice --headless --convert-to
-# xls, with a warmed-up private profile) and the SheetJS command line
-# (node_modules/.bin/xlsx-cli after `npm ci`). A missing peer is reported and
-# skipped. Needs hyperfine and GNU time (/usr/bin/time).
+# xls, with a warmed-up private profile) and SheetJS (npm xlsx after `npm ci`,
+# reading the CSV and writing BIFF8 through bench/sheetjs_convert.mjs under
+# node). A missing peer is reported and skipped. Needs hyperfine and GNU time (/usr/bin/time).
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 3 ]]; then
@@ -91,11 +91,10 @@ else
   echo "soffice: not installed (Debian package libreoffice-calc), skipped"
 fi
 
-sheetjs=$repo/node_modules/.bin/xlsx-cli
-if [[ -x $sheetjs ]]; then
-  time_mean xlsx-cli "$peer_runs" "rm -f $work/sheetjs.xls" "$sheetjs -8 -o $work/sheetjs.xls $csv"
+if [[ -d $repo/node_modules/xlsx ]] && command -v node >/dev/null; then
+  time_mean sheetjs "$peer_runs" "rm -f $work/sheetjs.xls" "node $repo/bench/sheetjs_convert.mjs $csv $work/sheetjs.xls"
 else
-  echo "xlsx-cli: not installed (run \`npm ci\` in $repo), skipped"
+  echo "sheetjs: not installed (Debian package nodejs, and \`npm ci\` in $repo), skipped"
 fi
 
 /usr/bin/python3 - "$results" <<'PY'

@@ -1,39 +1,27 @@
-// limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]: the reference for how fast this
-// machine can produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]`.
-// No library, one thread: every record is formatted with plain stores straight into one
-// buffer, which goes to write() in chunks of CHUNK_KIB (1024 by default). The same Workbook
-// stream as folharo-bench, its sectors in another order (compare-biff8.sh checks the streams
-// are equal). The file is removed first and created afresh, as
-// CreateFile does.
+// limit_biff8 [--by-columns] ROWS COLS OUT: the reference for how fast this machine can
+// produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]` (with or
+// without --direct: the same bytes). No library, one thread: every record is formatted with
+// plain stores into a 1 MiB buffer that goes to write() when full. The same Workbook stream
+// as folharo-bench (compare-biff8.sh checks), in the same layout: the compound file's
+// header, the stream's sectors in order, the FAT, the DIFAT sectors past the header's 109
+// FAT sector numbers, the directory sector. The file is removed first and created afresh,
+// as CreateFile does.
 //
-// The whole layout is known in advance from ROWS and COLS, so nothing is held back or read
-// again: the file is written front to back once, and only the two fields that depend on the
-// size of the shared-string table (the container header and the sheet's offset in BOUNDSHEET)
-// are written over at the end, with one pwrite() each.
+// Everything is known from ROWS and COLS. The shared strings are laid out twice: once only
+// to count (the sheet's offset in BOUNDSHEET and the container's header come first), then
+// into the file; the cell table's size has a closed form.
 //
-// Row by row, the file is in the rotated layout: the header, the stream from the cell table
-// on (its first sector is file sector 0), then the stream's start, then the allocation
-// tables. (The bench writes the cell table and the shared strings' CONTINUE records to the
-// file as they come, in runs of sectors side by side; the stream is the same.) Column by
-// column (more than one row and column), the stream is in order, as the bench's workbook
-// falls back to its scratch table and writes it in order.
-//
-// Cell (r, c), 0-based, by c mod 3: RK of the integer (r*COLS + c) mod 30000, NUMBER
-// r*1.5 + c + 0.25, LABELSST of the string "r{r+1}c{c+1}". Every text differs, so the
-// shared-string table holds each label once, in the order the bench wrote them: row by row,
-// or column by column with --by-columns (the cell table is in row order either way).
+// Cell (r, c), 0-based, by c mod 3: the integer (r*COLS + c) mod 30000 and the number
+// r*1.5 + c + 0.25 (both RK, so each such pair is one MULRK and a last lone integer an RK),
+// and LABELSST of the string "r{r+1}c{c+1}". Every text differs, so the shared-string table
+// holds each once, numbered in the order the bench wrote them: row by row, or column by
+// column with --by-columns (the cell table is in row order either way).
 //
 // The stream: globals (BOF, the settings records, four Arial fonts, the FORMAT records past
 // the built-in ones, 16 style XFs and one cell XF, STYLE, USESELFS, BOUNDSHEET, COUNTRY, SST
-// with its CONTINUE records: the SST record ends, when more strings follow, with a filler (an
-// unreferenced string of spaces) that takes it to a multiple of 512 bytes, and the last
-// CONTINUE record holds another that takes the cell table to a multiple of 512 bytes and the
-// stream to at least 4096,
-// EXTSST, EOF); the sheet (BOF, INDEX, the page settings, DEFCOLWIDTH, DIMENSIONS, blocks of
-// 32 rows each with its ROW records, cells and DBCELL, WINDOW2, EOF). In the file: a 512-byte
-// compound-file header; the stream's sectors, in stream order or rotated (above), its last one
-// filled with zeros; the FAT, the DIFAT sectors past the header's 109 FAT sector numbers, and
-// the directory sector.
+// and its CONTINUE records, EXTSST, EOF); the sheet (BOF, INDEX, the page settings,
+// DEFCOLWIDTH, DIMENSIONS, blocks of 32 rows each with its ROW records, cells and DBCELL,
+// WINDOW2, EOF), zeros up to 4096 bytes for a short stream.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,11 +30,13 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the stores below write the host's byte order");
 
@@ -57,6 +47,7 @@ constexpr std::uint64_t kMinStream = 4096;  // shorter streams would belong in t
 constexpr std::size_t kMaxBody = 8224;      // a record body; the SST goes on in CONTINUE records
 constexpr std::uint32_t kRowsPerBlock = 32;
 constexpr std::uint16_t kCellXf = 16;
+constexpr std::size_t kChunk = 1 << 20;
 constexpr std::uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatMark = 0xFFFFFFFD,
                         kDifatMark = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
 
@@ -68,24 +59,20 @@ constexpr std::string_view kUserFormats[] = {
 };
 
 int fd = -1;
-std::uint8_t* buf = nullptr;
-std::uint8_t* p = nullptr;  // where the next byte goes
-std::size_t chunk = 0;
-std::uint64_t flushed = 0;  // file bytes written so far
+std::uint8_t buf[kChunk + 64 * 1024];  // past the chunk: room for what one step adds
+std::uint8_t* p = buf;                  // where the next byte goes
+std::uint64_t flushed = 0;              // file bytes written so far
 
 inline void Store16(std::uint8_t* at, std::uint16_t v) { std::memcpy(at, &v, 2); }
 inline void Store32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
-inline void Store64(std::uint8_t* at, std::uint64_t v) { std::memcpy(at, &v, 8); }
 
 // Position in the Workbook stream, which starts after the 512-byte header.
-std::uint64_t stream_base = kSector;  // the file offset of the part of the stream being written, less its stream offset
-inline std::uint64_t StreamPos(const std::uint8_t* at) { return flushed + static_cast<std::uint64_t>(at - buf) - stream_base; }
-inline std::uint64_t StreamPos() { return StreamPos(p); }
+inline std::uint64_t StreamPos() { return flushed + static_cast<std::uint64_t>(p - buf) - kSector; }
 
 void WriteAll(const std::uint8_t* from, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, from, n);
-    if (w < 0) {
+    if (w <= 0) {
       std::perror("limit_biff8: write");
       std::exit(1);
     }
@@ -94,33 +81,20 @@ void WriteAll(const std::uint8_t* from, std::size_t n) {
   }
 }
 
-void PwriteAll(const std::uint8_t* from, std::size_t n, std::uint64_t at) {
-  if (::pwrite(fd, from, n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) {
-    std::perror("limit_biff8: pwrite");
-    std::exit(1);
-  }
+// Between records: a full chunk goes out.
+inline void MaybeFlush() {
+  if (static_cast<std::size_t>(p - buf) < kChunk) return;
+  WriteAll(buf, static_cast<std::size_t>(p - buf));
+  flushed += static_cast<std::uint64_t>(p - buf);
+  p = buf;
 }
-
-// Called between records (never inside an unfinished one) with the write position `at`:
-// once a whole chunk is there it goes out and the few bytes past it move to the front, so
-// every write() but the last is exactly one chunk. Returns the new write position.
-inline std::uint8_t* Flushed(std::uint8_t* at) {
-  if (at < buf + chunk) [[likely]] return at;
-  WriteAll(buf, chunk);
-  flushed += chunk;
-  const std::size_t rest = static_cast<std::size_t>(at - (buf + chunk));
-  std::memmove(buf, buf + chunk, rest);
-  return buf + rest;
-}
-inline void MaybeFlush() { p = Flushed(p); }
-
-// ---- the small records before and after the bulk ----
 
 inline void U8(std::uint8_t v) { *p++ = v; }
 inline void U16(std::uint16_t v) { Store16(p, v); p += 2; }
 inline void U32(std::uint32_t v) { Store32(p, v); p += 4; }
 inline void F64(double v) { std::memcpy(p, &v, 8); p += 8; }
-inline void Bytes(std::string_view s) { std::memcpy(p, s.data(), s.size()); p += s.size(); }
+inline void Bytes(const void* s, std::size_t n) { std::memcpy(p, s, n); p += n; }
+inline void Bytes(std::string_view s) { Bytes(s.data(), s.size()); }
 inline void Zeros(std::size_t n) { std::memset(p, 0, n); p += n; }
 inline void Head(std::uint16_t number, std::uint16_t size) { U16(number); U16(size); }
 inline void Short(std::uint16_t number, std::uint16_t value) { Head(number, 2); U16(value); }
@@ -229,6 +203,80 @@ void DirectoryEntry(std::uint8_t* e, std::string_view name, std::uint8_t type, s
   Store32(e + 0x78, size);
 }
 
+
+// The RK form of x when one gives back its very bits (the writer's rule), else 0 (the
+// bench's numbers all have one).
+std::uint32_t RkOf(double x) {
+  auto decode = [](std::uint32_t rk) {
+    const double v = rk & 2 ? static_cast<double>(static_cast<std::int32_t>(rk) >> 2)
+                            : std::bit_cast<double>(std::uint64_t{rk & ~3u} << 32);
+    return rk & 1 ? v / 100 : v;
+  };
+  if (!std::isfinite(x)) return 0;
+  for (const std::uint32_t hundredths : {0u, 1u}) {
+    const double s = hundredths ? x * 100 : x;
+    if (s >= -536870912.0 && s < 536870912.0) {
+      const std::uint32_t i = static_cast<std::uint32_t>(static_cast<std::int32_t>(s)) << 2 | 2 | hundredths;
+      if (std::bit_cast<std::uint64_t>(decode(i)) == std::bit_cast<std::uint64_t>(x)) return i;
+    }
+    const std::uint32_t u = (static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(s) >> 32) & ~3u) | hundredths;
+    if (std::bit_cast<std::uint64_t>(decode(u)) == std::bit_cast<std::uint64_t>(x)) return u;
+  }
+  return 0;
+}
+
+// The shared strings, laid out as the writer lays them: a string's head (count and option
+// byte) goes whole with its first character; characters that run on start the next CONTINUE
+// record with the option byte again. With `write` false only counted.
+struct SstLayout {
+  SstLayout(bool write_, std::uint64_t sst_offset_, std::uint32_t per_bucket_)
+      : write(write_), sst_offset(sst_offset_), per_bucket(per_bucket_) {}
+  bool write;
+  std::uint64_t sst_offset;
+  std::uint32_t per_bucket;
+  std::uint8_t record[4 + kMaxBody] = {};
+  std::size_t used = 8;  // the SST body starts with its two counts
+  bool first = true;
+  std::uint64_t done = 0;  // bytes of the records before
+  std::uint32_t strings = 0;
+  std::vector<std::uint8_t> ext;  // EXTSST's bucket entries
+
+  void NextRecord() {
+    if (write) {
+      Store16(record, first ? 0x00FC : 0x003C);
+      Store16(record + 2, static_cast<std::uint16_t>(used));
+      Bytes(record, 4 + used);
+      MaybeFlush();
+    }
+    done += 4 + used;
+    used = 0;
+    first = false;
+  }
+  void Put(const void* bytes, std::size_t n) {
+    if (write) std::memcpy(record + 4 + used, bytes, n);
+    used += n;
+  }
+  void Add(const char* text, std::size_t count) {
+    if (used + 3 + 1 > kMaxBody) NextRecord();
+    if (write && strings % per_bucket == 0) {
+      std::uint8_t e[8] = {};
+      Store32(e, static_cast<std::uint32_t>(sst_offset + done + 4 + used));
+      Store16(e + 4, static_cast<std::uint16_t>(4 + used));
+      ext.insert(ext.end(), e, e + 8);
+    }
+    ++strings;
+    const std::uint8_t head[3] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8), 0};
+    Put(head, 3);
+    const std::size_t fit = std::min(count, kMaxBody - used);
+    Put(text, fit);
+    if (fit < count) {
+      NextRecord();
+      Put(head + 2, 1);
+      Put(text + fit, count - fit);
+    }
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,8 +285,8 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: limit_biff8 [--by-columns] ROWS COLS OUT [CHUNK_KIB]\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: limit_biff8 [--by-columns] ROWS COLS OUT\n");
     return 2;
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
@@ -247,26 +295,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "limit_biff8: ROWS must be 1..65536 and COLS 1..256\n");
     return 2;
   }
-  chunk = (argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 1024) * 1024;
-  if (chunk < 64 * 1024 || chunk % 4096 != 0) {
-    std::fprintf(stderr, "limit_biff8: CHUNK_KIB must be a multiple of 4, at least 64\n");
-    return 2;
-  }
-
-  // What the sizes follow from.
-  const long label_cols = cols / 3;
-  const auto labels = static_cast<std::uint32_t>(rows * label_cols);
-  std::uint32_t row_bytes = 0;  // one row's cell records
-  for (long c = 0; c < cols; ++c) row_bytes += c % 3 == 1 ? 18 : 14;
-  const auto blocks = static_cast<std::uint32_t>((rows + kRowsPerBlock - 1) / kRowsPerBlock);
-  const std::uint64_t full_block = kRowsPerBlock * (20 + row_bytes) + 8 + 2 * kRowsPerBlock;
-  // The cell table: ROW records, cells and a DBCELL of 8 + 2 per row a block; then WINDOW2 and EOF.
-  const std::uint64_t table_size = static_cast<std::uint64_t>(rows) * (22 + row_bytes) + 8 * blocks;
-  const std::uint64_t table_and_end = table_size + 22 + 4;
-  const std::uint64_t fill = (kSector - table_and_end % kSector) % kSector;
-  // Column by column, the cells come in row order only in a single row or column.
-  const bool rotated = !by_columns || rows == 1 || cols == 1;
-
   struct stat info {};
   if (::stat(argv[3], &info) == 0 && S_ISREG(info.st_mode)) ::unlink(argv[3]);
   fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -274,317 +302,145 @@ int main(int argc, char** argv) {
     std::perror("limit_biff8: open");
     return 1;
   }
-  // Past the chunk: room for what one step adds before the next MaybeFlush (an SST record,
-  // the INDEX record, a block's ROW records, the padding), and the 8-byte stores' overhang.
-  constexpr std::size_t kSlack = 64 * 1024;
-  buf = static_cast<std::uint8_t*>(std::aligned_alloc(4096, chunk + kSlack));
-  if (buf == nullptr) return 1;
-  p = buf;
+
+  // The texts, in the order the bench writes them.
+  const long label_cols = cols / 3;
+  const auto labels = static_cast<std::uint32_t>(rows * label_cols);
+  auto for_each_text = [&](auto&& visit) {
+    char t[16];
+    for (long outer = 0; outer < (by_columns ? label_cols : rows); ++outer) {
+      for (long inner = 0; inner < (by_columns ? rows : label_cols); ++inner) {
+        const long r = by_columns ? inner : outer, c = 3 * (by_columns ? outer : inner) + 2;
+        char* end = t;
+        *end++ = 'r';
+        end = std::to_chars(end, t + 7, r + 1).ptr;  // at most 5 digits
+        *end++ = 'c';
+        end = std::to_chars(end, t + 16, c + 1).ptr;  // at most 3
+        visit(t, static_cast<std::size_t>(end - t));
+      }
+    }
+  };
+  const std::uint32_t per_bucket = std::clamp<std::uint32_t>((labels + 127) / 128, 8, 0xFFFF);
+  const std::uint32_t buckets = (labels + per_bucket - 1) / per_bucket;
+  SstLayout count(false, 0, per_bucket);
+  for_each_text([&](const char* t, std::size_t n) { count.Add(t, n); });
+  const std::uint64_t sst_size = count.done + 4 + count.used;
+  const std::uint64_t ext_size = 4 + 2 + 8 * std::uint64_t{buckets};
+
+  // One row's cell records: per three columns a MULRK of two RK cells (22) and a LABELSST (14);
+  // a last lone column an RK (14), a last pair a MULRK.
+  const std::uint32_t row_bytes = static_cast<std::uint32_t>(label_cols * 36 + (cols % 3 == 1 ? 14 : cols % 3 == 2 ? 22 : 0));
+  const auto blocks = static_cast<std::uint32_t>((rows + kRowsPerBlock - 1) / kRowsPerBlock);
+  auto rows_in = [&](std::uint32_t b) { return std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - b * kRowsPerBlock); };
 
   Zeros(kSector);  // the header, written over at the end
+  const std::uint64_t sheet_offset_at = GlobalsHead();
+  const std::uint64_t sst_offset = StreamPos();
+  const std::uint64_t sheet_offset = sst_offset + sst_size + ext_size + 4;
+  Store32(buf + kSector + sheet_offset_at, static_cast<std::uint32_t>(sheet_offset));
 
-  std::uint64_t col_text[256];  // "c{col}" and "r{row}", 1-based, padded to 8 bytes
-  std::uint8_t col_len[256];
-  static std::uint64_t row_text[65536];
-  static std::uint8_t row_len[65536];
-  for (long c = 0; c < cols; ++c) {
-    char t[8] = {'c'};
-    col_len[c] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, c + 1).ptr - t);
-    std::memcpy(&col_text[c], t, 8);
+  SstLayout sst(true, sst_offset, per_bucket);
+  Store32(sst.record + 4, labels);
+  Store32(sst.record + 8, labels);
+  for_each_text([&](const char* t, std::size_t n) { sst.Add(t, n); });
+  sst.NextRecord();
+  Head(0x00FF, static_cast<std::uint16_t>(2 + sst.ext.size()));  // EXTSST
+  U16(static_cast<std::uint16_t>(per_bucket));
+  Bytes(sst.ext.data(), sst.ext.size());
+  Head(0x000A, 0);  // EOF
+
+  Bof(0x0010);
+  const std::uint64_t index_offset = StreamPos();
+  const std::uint64_t defcolwidth_offset = index_offset + 4 + 16 + 4 * std::uint64_t{blocks} + kSheetSettingsSize;
+  const std::uint64_t table_offset = defcolwidth_offset + 6 + 18;  // DEFCOLWIDTH, DIMENSIONS
+  Head(0x020B, static_cast<std::uint16_t>(16 + 4 * blocks));  // INDEX
+  U32(0); U32(0); U32(static_cast<std::uint32_t>(rows)); U32(static_cast<std::uint32_t>(defcolwidth_offset));
+  for (std::uint64_t b = 0, at = table_offset; b < blocks; ++b) {
+    const std::uint32_t n = rows_in(static_cast<std::uint32_t>(b));
+    U32(static_cast<std::uint32_t>(at + n * (20 + std::uint64_t{row_bytes})));
+    at += n * (20 + std::uint64_t{row_bytes}) + 8 + 2 * n;
+    MaybeFlush();
   }
-  for (long r = 0; r < rows; ++r) {
-    char t[8] = {'r'};
-    row_len[r] = static_cast<std::uint8_t>(std::to_chars(t + 1, t + 8, r + 1).ptr - t);
-    std::memcpy(&row_text[r], t, 8);
-  }
-  // The SST record keeps strings while they fit whole in its body less room for a
-  // filler; when one does not, it starts the first CONTINUE record, the SST
-  // record ends with a filler of spaces up to a sector's end, and the strings
-  // from there on have numbers one higher.
-  constexpr std::size_t kFirstBody = kMaxBody - (3 + kSector - 1);
-  std::uint32_t first_continued = labels;  // the first label in a CONTINUE record
-  {
-    std::uint64_t used = 8;
-    std::uint32_t label = 0;
-    for (long outer = 0; outer < (by_columns ? cols : rows) && first_continued == labels; ++outer) {
-      for (long inner = 0; inner < (by_columns ? rows : cols); ++inner) {
-        const long r = by_columns ? inner : outer, c = by_columns ? outer : inner;
-        if (c % 3 != 2) continue;
-        used += 3 + row_len[r] + col_len[c];
-        if (used > kFirstBody) {
-          first_continued = label;
-          break;
-        }
-        ++label;
-      }
-    }
-  }
-  const bool first_filler = first_continued < labels;
-  const std::uint32_t unique = labels + 1 + (first_filler ? 1 : 0);  // and the fillers
-  // The cell table. ROW: row, columns 0..COLS, height 255, flags 0x0100 and XF 15.
-  auto cell_table = [&] {
-  const std::uint64_t row_tail = static_cast<std::uint64_t>(cols) | std::uint64_t{255} << 16;
-  const auto label_step = static_cast<std::uint32_t>(by_columns ? rows : 1);
+  SheetSettings();
+  Short(0x0055, 8);  // DEFCOLWIDTH
+  Head(0x0200, 14);  // DIMENSIONS
+  U32(0); U32(static_cast<std::uint32_t>(rows)); U16(0); U16(static_cast<std::uint16_t>(cols)); U16(0);
+
   for (std::uint32_t b = 0; b < blocks; ++b) {
-    const std::uint32_t first = b * kRowsPerBlock;
-    const std::uint32_t n = std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - first);
-    std::uint8_t* q = p;
-    for (std::uint32_t r = first; r < first + n; ++r) {
-      Store64(q, 0x0010'0208ULL | static_cast<std::uint64_t>(r) << 32);
-      Store64(q + 8, row_tail);
-      Store32(q + 16, 0x000F'0100);
-      q += 20;
+    const std::uint32_t first = b * kRowsPerBlock, n = rows_in(b);
+    for (std::uint32_t r = first; r < first + n; ++r) {  // ROW: columns 0..COLS, height 255, XF 15
+      Head(0x0208, 16);
+      U16(static_cast<std::uint16_t>(r)); U16(0); U16(static_cast<std::uint16_t>(cols)); U16(255); U16(0); U16(0);
+      U32(0x0100 | 15u << 16);
     }
     for (std::uint32_t r = first; r < first + n; ++r) {
-      const std::uint64_t row_bits = static_cast<std::uint64_t>(r) << 32;
-      const auto base = static_cast<std::uint32_t>((r * static_cast<std::uint64_t>(cols)) % 30000);
-      const double row_number = static_cast<double>(r) * 1.5;
-      auto label = static_cast<std::uint32_t>(by_columns ? r : r * label_cols);
-      auto rk = [&](long col) {
-        std::uint32_t v = base + static_cast<std::uint32_t>(col);
-        if (v >= 30000) v -= 30000;
-        Store64(q, 0x000A'027EULL | row_bits | static_cast<std::uint64_t>(col) << 48);
-        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(v << 2 | 2) << 16);
-        q += 14;
-      };
-      auto number = [&](long col) {
-        const double x = row_number + static_cast<double>(col) + 0.25;
-        Store64(q, 0x000E'0203ULL | row_bits | static_cast<std::uint64_t>(col) << 48);
-        Store16(q + 8, kCellXf);
-        std::memcpy(q + 10, &x, 8);
-        q += 18;
-      };
-      // Columns in threes (RK, NUMBER, LABELSST), then the one or two left over.
-      long c = 0;
-      for (; c + 3 <= cols; c += 3) {
-        rk(c);
-        number(c + 1);
-        Store64(q, 0x000A'00FDULL | row_bits | static_cast<std::uint64_t>(c + 2) << 48);
-        Store64(q + 8, kCellXf | static_cast<std::uint64_t>(label + (label >= first_continued ? 1 : 0)) << 16);
-        label += label_step;
-        q += 14;
+      for (long c = 0; c < cols; c += 3) {
+        const std::uint32_t integer = (static_cast<std::uint32_t>(r * cols + c) % 30000u) << 2 | 2;
+        if (c + 1 < cols) {
+          Head(0x00BD, 18);  // MULRK
+          U16(static_cast<std::uint16_t>(r)); U16(static_cast<std::uint16_t>(c));
+          U16(kCellXf); U32(integer);
+          U16(kCellXf); U32(RkOf(static_cast<double>(r) * 1.5 + static_cast<double>(c + 1) + 0.25));
+          U16(static_cast<std::uint16_t>(c + 1));
+        } else {
+          Head(0x027E, 10);  // RK
+          U16(static_cast<std::uint16_t>(r)); U16(static_cast<std::uint16_t>(c)); U16(kCellXf); U32(integer);
+        }
+        if (c + 2 < cols) {
+          Head(0x00FD, 10);  // LABELSST
+          U16(static_cast<std::uint16_t>(r)); U16(static_cast<std::uint16_t>(c + 2)); U16(kCellXf);
+          U32(by_columns ? static_cast<std::uint32_t>(c / 3 * rows + r) : static_cast<std::uint32_t>(r * label_cols + c / 3));
+        }
       }
-      if (c < cols) rk(c);
-      if (c + 1 < cols) number(c + 1);
-      q = Flushed(q);
+      MaybeFlush();
     }
-    p = q;
-    // DBCELL: back to the first ROW, then each row's start from the one before.
-    Head(0x00D7, static_cast<std::uint16_t>(4 + 2 * n));
+    Head(0x00D7, static_cast<std::uint16_t>(4 + 2 * n));  // DBCELL
     U32(n * (20 + row_bytes));
     U16(static_cast<std::uint16_t>(20 * (n - 1)));
-    for (std::uint32_t i = 1; i < n; ++i) U16(static_cast<std::uint16_t>(row_bytes));
+    for (std::uint32_t k = 1; k < n; ++k) U16(static_cast<std::uint16_t>(row_bytes));
   }
   Head(0x023E, 18);  // WINDOW2
   U16(0x06B6); U16(0); U16(0); U16(0x40); Zeros(10);
   Head(0x000A, 0);  // EOF
-  Zeros(static_cast<std::size_t>(fill));
-  MaybeFlush();
-  };
-  if (rotated) {
-    cell_table();
-    stream_base = flushed + static_cast<std::uint64_t>(p - buf);
-  }
-  const std::uint64_t sheet_offset_at = GlobalsHead();
+  const std::uint64_t stream_end = StreamPos();
+  const std::uint64_t stream_length = std::max(stream_end, kMinStream);
+  Zeros(static_cast<std::size_t>(stream_length - stream_end));
 
-  // SST: both counts are the label count; every string is "r{row}c{col}" in the one-byte form.
-  // A string's count and option byte never split and take one character along; its other
-  // characters may go on in a CONTINUE record that starts with the option byte again.
-  // The hot loops keep their write position in a local (q) rather than in p, which every
-  // byte store could alias.
-  std::uint32_t per_bucket = 8;  // EXTSST: at most 128 buckets
-  while (std::uint64_t{per_bucket} * 128 < unique) per_bucket *= 2;
-  struct Bucket {
-    std::uint32_t stream_offset;
-    std::uint16_t record_offset;
-  } buckets[128];
-  std::uint32_t bucket_count = 0;
-  std::uint8_t* q = p;
-  std::uint8_t* record = q;
-  Store32(q, 0x00FC);
-  Store32(q + 4, labels);
-  Store32(q + 8, unique);
-  q += 12;
-  std::uint8_t* record_end = record + 4 + kFirstBody;
-  bool in_first = true;
-  auto next_record = [&] {
-    Store16(record + 2, static_cast<std::uint16_t>(q - record - 4));
-    q = Flushed(q);
-    record = q;
-    Store32(q, 0x003C);  // CONTINUE
-    q += 4;
-    record_end = record + 4 + kMaxBody;
-  };
-  const std::uint32_t bucket_mask = per_bucket - 1;
-  std::uint32_t string_index = 0;
-  auto end_first_record = [&] {
-    if ((string_index++ & bucket_mask) == 0) {
-      buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};
-    }
-    const auto spaces = static_cast<std::size_t>((kSector - (StreamPos(q) + 3) % kSector) % kSector);
-    Store16(q, static_cast<std::uint16_t>(spaces));
-    q[2] = 0;
-    std::memset(q + 3, ' ', spaces);
-    q += 3 + spaces;
-    in_first = false;
-    next_record();
-  };
-  // Inlined at both calls, so that q stays in a register.
-  auto add_string = [&](long r, long c) __attribute__((always_inline)) {
-    const std::uint32_t rl = row_len[r];
-    const std::uint32_t n = rl + col_len[c];
-    // The common case: the whole string fits in the record and starts no EXTSST bucket.
-    if (q + 3 + n <= record_end && (string_index & bucket_mask) != 0) [[likely]] {
-      Store32(q, n);  // count, option byte 0 (the fourth byte is overwritten)
-      Store64(q + 3, row_text[r]);
-      Store64(q + 3 + rl, col_text[c]);
-      q += 3 + n;
-      ++string_index;
-      return;
-    }
-    if (in_first && q + 3 + n > record_end) end_first_record();
-    if (q + 4 > record_end) next_record();
-    if ((string_index++ & bucket_mask) == 0) {
-      buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};
-    }
-    std::uint8_t text[16];
-    Store64(text, row_text[r]);
-    Store64(text + rl, col_text[c]);
-    Store32(q, n);
-    const std::size_t room = std::min<std::size_t>(n, static_cast<std::size_t>(record_end - (q + 3)));
-    std::memcpy(q + 3, text, room);
-    q += 3 + room;
-    if (room < n) {
-      next_record();
-      *q++ = 0;  // the option byte again
-      std::memcpy(q, text + room, n - room);
-      q += n - room;
-    }
-  };
-  if (by_columns) {
-    for (long c = 2; c < cols; c += 3) {
-      for (long r = 0; r < rows; ++r) add_string(r, c);
-    }
-  } else {
-    std::uint32_t col_bytes = 0;  // of one row's strings, the row's "r{row}" parts apart
-    for (long c = 2; c < cols; c += 3) col_bytes += 3 + col_len[c];
-    for (long r = 0; r < rows; ++r) {
-      // A row whose strings all fit in the record and start no bucket goes without checks.
-      const std::uint32_t rl = row_len[r];
-      const std::uint32_t next_bucket = (string_index + bucket_mask) & ~bucket_mask;
-      if (q + col_bytes + label_cols * rl <= record_end && next_bucket >= string_index + label_cols) {
-        const std::uint64_t text = row_text[r];
-        for (long c = 2; c < cols; c += 3) {
-          Store32(q, rl + col_len[c]);
-          Store64(q + 3, text);
-          Store64(q + 3 + rl, col_text[c]);
-          q += 3 + rl + col_len[c];
-        }
-        string_index += static_cast<std::uint32_t>(label_cols);
-        continue;
-      }
-      for (long c = 2; c < cols; c += 3) add_string(r, c);
-    }
-  }
-  // The filler, in a CONTINUE record of its own: what follows it up to the cell table is
-  // EXTSST, EOF, the sheet's BOF, INDEX, the settings, DEFCOLWIDTH and DIMENSIONS.
-  next_record();
-  const std::uint32_t buckets_after = bucket_count + ((string_index & bucket_mask) == 0 ? 1 : 0);
-  const std::uint64_t after = 4 + 2 + 8 * buckets_after + 4 + 20 + 20 + 4 * blocks + kSheetSettingsSize + 6 + 18;
-  const std::uint64_t without_characters = StreamPos(q) + 3 + after;
-  const std::uint64_t at_least = table_and_end < kMinStream ? kMinStream - table_and_end : 0;
-  const std::uint64_t table_offset = (std::max(without_characters, at_least) + kSector - 1) / kSector * kSector;
-  const auto spaces = static_cast<std::size_t>(table_offset - without_characters);
-  if ((string_index++ & bucket_mask) == 0) {
-    buckets[bucket_count++] = {static_cast<std::uint32_t>(StreamPos(q)), static_cast<std::uint16_t>(q - record)};
-  }
-  Store16(q, static_cast<std::uint16_t>(spaces));
-  q[2] = 0;
-  std::memset(q + 3, ' ', spaces);
-  q += 3 + spaces;
-  Store16(record + 2, static_cast<std::uint16_t>(q - record - 4));
-  p = Flushed(q);
-  Head(0x00FF, static_cast<std::uint16_t>(2 + 8 * bucket_count));  // EXTSST
-  U16(static_cast<std::uint16_t>(per_bucket));
-  for (std::uint32_t b = 0; b < bucket_count; ++b) {
-    U32(buckets[b].stream_offset);
-    U16(buckets[b].record_offset);
-    U16(0);
-  }
-  Head(0x000A, 0);  // EOF
-
-  // The sheet, all its offsets known from here.
-  const std::uint64_t sheet_offset = StreamPos();
-  const std::uint64_t defcolwidth_offset = sheet_offset + 20 + 20 + 4 * blocks + kSheetSettingsSize;
-  if (defcolwidth_offset + 6 + 18 != table_offset) return 3;  // the filler's arithmetic is out of date
-  Bof(0x0010);
-  Head(0x020B, static_cast<std::uint16_t>(16 + 4 * blocks));  // INDEX
-  U32(0); U32(0); U32(static_cast<std::uint32_t>(rows)); U32(static_cast<std::uint32_t>(defcolwidth_offset));
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    const std::uint32_t n = std::min<std::uint32_t>(kRowsPerBlock, static_cast<std::uint32_t>(rows) - b * kRowsPerBlock);
-    U32(static_cast<std::uint32_t>(table_offset + b * full_block + n * (20 + row_bytes)));
-  }
-  SheetSettings();
-  if (StreamPos() != defcolwidth_offset) return 3;  // kSheetSettingsSize is out of date
-  Short(0x0055, 8);  // DEFCOLWIDTH
-  Head(0x0200, 14);  // DIMENSIONS
-  U32(0); U32(static_cast<std::uint32_t>(rows)); U16(0); U16(static_cast<std::uint16_t>(cols)); U16(0);
-  MaybeFlush();
-
-  MaybeFlush();
-  if (!rotated) cell_table();
-
-  // FAT, DIFAT, directory.
-  const std::uint64_t stream_length = table_offset + table_and_end;
+  // The container: the stream's last sector filled, FAT, DIFAT, directory; the header.
   const auto s = static_cast<std::uint32_t>((stream_length + kSector - 1) / kSector);
-  const auto moved = static_cast<std::uint32_t>(rotated ? table_offset / kSector : 0);
   std::uint32_t fat = 0, difat = 0;
   Allocation(s, fat, difat);
+  Zeros(static_cast<std::size_t>(std::uint64_t{s} * kSector - stream_length));
   const std::uint32_t directory = s + fat + difat;
   for (std::uint32_t k = 0; k < fat; ++k) {
     for (std::uint32_t i = 0; i < 128; ++i) {
-      const std::uint32_t sector = k * 128 + i;
-      std::uint32_t entry = kFree;
-      // Rotated, the chain runs from sector s - moved to s - 1, then from 0 to s - moved - 1.
-      if (sector + 1 < s - moved) {
-        entry = sector + 1;
-      } else if (sector + 1 == s - moved || sector == directory) {
-        entry = kEndOfChain;
-      } else if (sector + 1 < s) {
-        entry = sector + 1;
-      } else if (sector + 1 == s) {
-        entry = 0;
-      } else if (sector < s + fat) {
-        entry = kFatMark;
-      } else if (sector < directory) {
-        entry = kDifatMark;
-      }
-      Store32(p + 4 * i, entry);
+      const std::uint32_t at = k * 128 + i;
+      U32(at < s ? (at + 1 < s ? at + 1 : kEndOfChain)
+          : at < s + fat ? kFatMark
+          : at < directory ? kDifatMark
+          : at == directory ? kEndOfChain
+                            : kFree);
     }
-    p += kSector;
     MaybeFlush();
   }
   for (std::uint32_t k = 0; k < difat; ++k) {
     for (std::uint32_t i = 0; i < 127; ++i) {
-      const std::uint32_t listed = 109 + k * 127 + i;
-      Store32(p + 4 * i, listed < fat ? s + listed : kFree);
+      const std::uint32_t f = 109 + k * 127 + i;
+      U32(f < fat ? s + f : kFree);
     }
-    Store32(p + 4 * 127, k + 1 == difat ? kEndOfChain : s + fat + k + 1);
-    p += kSector;
-    MaybeFlush();
+    U32(k + 1 == difat ? kEndOfChain : s + fat + k + 1);
   }
-  std::uint8_t* dir = p;
+  std::uint8_t* const dir = p;
   Zeros(kSector);
   DirectoryEntry(dir, "Root Entry", 5, 1, kEndOfChain, 0);
-  DirectoryEntry(dir + 128, "Workbook", 2, kNoStream, rotated ? s - moved : 0, static_cast<std::uint32_t>(stream_length));
-  for (std::size_t unused : {256, 384}) {
-    Store32(dir + unused + 0x44, kNoStream);
-    Store32(dir + unused + 0x48, kNoStream);
-    Store32(dir + unused + 0x4C, kNoStream);
+  DirectoryEntry(dir + 128, "Workbook", 2, kNoStream, 0, static_cast<std::uint32_t>(stream_length));
+  for (std::uint8_t* unused : {dir + 256, dir + 384}) {
+    Store32(unused + 0x44, kNoStream);
+    Store32(unused + 0x48, kNoStream);
+    Store32(unused + 0x4C, kNoStream);
   }
   WriteAll(buf, static_cast<std::size_t>(p - buf));
 
-  // The two fields that waited for the SST's size.
   std::uint8_t header[kSector] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   Store16(header + 0x18, 0x003E);
   Store16(header + 0x1A, 0x0003);
@@ -598,15 +454,9 @@ int main(int argc, char** argv) {
   Store32(header + 0x44, difat > 0 ? s + fat : kEndOfChain);
   Store32(header + 0x48, difat);
   for (std::uint32_t k = 0; k < 109; ++k) Store32(header + 0x4C + 4 * k, k < fat ? s + k : kFree);
-  PwriteAll(header, kSector, 0);
-  std::uint8_t offset[4];
-  Store32(offset, static_cast<std::uint32_t>(sheet_offset));
-  PwriteAll(offset, 4, stream_base + sheet_offset_at);
-
-  if (::close(fd) != 0) {
-    std::perror("limit_biff8: close");
+  if (::pwrite(fd, header, kSector, 0) != static_cast<ssize_t>(kSector) || ::close(fd) != 0) {
+    std::perror("limit_biff8: write");
     return 1;
   }
-  std::free(buf);
   return 0;
 }

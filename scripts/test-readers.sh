@@ -55,6 +55,9 @@ trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EX
 # What the readers leave in the temporary directory (a reader killed at its
 # time limit cleans up nothing) goes with the scratch folder.
 export TMPDIR=$scratch
+# The readers' settings, caches and logs (LibreOffice, Gnumeric, Java) too, in a home of their own.
+source "$repo/scripts/private-home.sh"
+use_private_home "$scratch"
 
 passed=0
 failed=0
@@ -286,11 +289,28 @@ else
 fi
 
 # The checks themselves: each must notice a fault put into a copy of the BIFF8
-# sample or of the 65,536-row file (tests/readers/break_workbook.py), by exiting 1.
+# sample or of the 65,536-row file (tests/readers/break_workbook.py), by exiting 1
+# with a complaint ("READER: FAIL: ..."); a crash exits 1 too, but says no such thing.
+
+# what_it_saw COMPLAINT: a check's complaint about a broken copy, told as what the
+# reader saw: "A1 font name is "Arial", expected "Courier"" becomes
+# "it reports A1 font name as "Arial", not "Courier"".
+what_it_saw() {
+  local complaint=$1
+  if [[ $complaint =~ ^(.+)\ is\ (.+),\ expected\ (.+)$ ]]; then
+    printf 'it reports %s as %s, not %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}"
+  elif [[ $complaint =~ ^cannot\ (open|read)\ [^:]+:\ *(.*)$ ]]; then
+    printf 'it cannot %s the file%s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]:+ (${BASH_REMATCH[2]})}"
+  else
+    printf 'it finds that %s' "$complaint"
+  fi
+}
+
 # fault_check READER FAULT SOURCE COMMAND...: one line; COMMAND runs on a copy of SOURCE with
-# the fault, named @BROKEN@ in its arguments, and must exit 1. Shows the check's first complaint.
+# the fault, named @BROKEN@ in its arguments, and must complain and exit 1. The line says what
+# the check saw, from its first complaint.
 fault_check() {
-  local name="$1 notices $2" fault=$2 source=$3 broken=$biff8/broken-$2.xls output status
+  local name="$1 notices $2" fault=$2 source=$3 broken=$biff8/broken-$2.xls output status complaint
   shift 3
   if ! output=$("$python" "$readers/break_workbook.py" "$source" "$broken" "$fault" 2>&1); then
     fail "$name" "break_workbook.py $fault failed" "$output"
@@ -298,11 +318,15 @@ fault_check() {
   fi
   output=$(timeout "$reader_timeout" "${@//@BROKEN@/$broken}" 2>&1)
   status=$?
-  if [[ $status -eq 1 ]]; then
-    printf 'PASS  %-32s %s\n' "$name" "$(grep -m 1 -F 'FAIL' <<<"$output" | cut -c 1-120)"
+  complaint=$(grep -m 1 -F ': FAIL: ' <<<"$output")
+  complaint=${complaint#*: FAIL: }
+  if [[ $status -eq 1 && -n $complaint ]]; then
+    printf 'PASS  %s: %s\n' "$name" "$(what_it_saw "$complaint" | cut -c 1-140)"
     passed=$((passed + 1))
+  elif [[ $status -eq 1 ]]; then
+    fail "$name" "the check stopped on the copy with $fault without saying what it found" "$output"
   else
-    fail "$name" "exit $status on a sample with $fault" "$output"
+    fail "$name" "the check missed it: exit $status on a copy with $fault, where it must exit 1" "$output"
   fi
 }
 
@@ -332,6 +356,14 @@ if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found t
   if [[ -z $poi_missing && -f $biff8/rows.expected.json ]]; then
     fault_check POI difat-entry "$rows8" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiCheck @BROKEN@ "$biff8/rows.expected.json"
   fi
+fi
+
+# A workbook of several sheets through folharo::Workbook: every style element and sheet feature.
+styled=$biff8/styled.xls
+if ! styled_output=$("$build_dir/bin/write-styled-workbook" "$styled" 2>&1); then
+  fail write-styled-workbook "wrote no styled workbook" "$styled_output"
+else
+  run_reader "xlrd+pandas workbook" "$python" "$readers/workbook_check.py" "$styled"
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte

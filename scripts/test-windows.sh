@@ -50,6 +50,9 @@ export WINEPREFIX=$work/prefix
 # Wine keeps its server's socket folder in TMPDIR: inside $work, it goes too.
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
+# Wine puts menu entries and file types in the home's XDG folders: a home of its own in $work.
+source scripts/private-home.sh
+use_private_home "$work"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer
 export LC_ALL=C.UTF-8                      # Wine's user locale: en-US

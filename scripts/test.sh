@@ -32,6 +32,10 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
+# And a home of its own: what the window manager, Wine, LibreOffice, Gnumeric
+# and Java keep in a home stays in $work too, not in the user's.
+source scripts/private-home.sh
+use_private_home "$work"
 
 # configure DIR OPTION...: the options not given here are those of a plain test
 # build: tests on, no fuzzer.

@@ -4,14 +4,19 @@
 // the class, with arguments drawn from edge values (range limits, extreme and
 // non-finite doubles, 255- and 256-character and malformed UTF-8 texts) or
 // taken raw from the input. Calls come in any order: before CreateFile, after
-// CloseFile, a second CreateFile, a writer destroyed with its file open. Every
-// sequence runs twice, with writers of each file format: BIFF2 and BIFF8.
+// CloseFile, a second CreateFile, a writer destroyed with its file open, runs
+// of thousands of cells. Every sequence runs twice, with writers of each file
+// format: BIFF2 and BIFF8.
 //
 // Each writer gets a file layer that passes everything to the platform's and
 // records every byte that reaches each file it opens (positional writes at
 // their offsets), so the harness sees the bytes as the writer flushes them.
-// Scratch files pass through too, watched. The checks:
-//  - no crash, no sanitizer report, no exception;
+// Scratch files pass through too, watched. A call of the input arms a fault in
+// a writer's layer: after a countdown of its calls (of every kind, or of one:
+// Open, Delete, OpenScratch, Write, WriteAt, ReadAt, Truncate, Close, Append, a
+// scratch file's ReadAt), one call or every call from then on returns an error
+// number, throws std::bad_alloc or throws std::runtime_error. The checks:
+//  - no crash, no sanitizer report, no exception out of a writer operation;
 //  - result codes are 0 or error numbers of errors.hpp; a DynamicValue result
 //    is the 16-bit 0 or a non-zero 32-bit error number; MKI gives 2 bytes;
 //  - a writer writes only into files it opened itself, never after closing one,
@@ -26,12 +31,22 @@
 //    BIFF8: a well-formed compound file whose Workbook stream is a well-formed
 //    record sequence (support/biff8_file_check.hpp); with a password, FILEPASS
 //    verifies it;
+//  - a failure the layer gives for a file (any but the first ReadAt and the
+//    first Truncate of an output, with which the BIFF8 workbook asks whether
+//    the layer can) sticks: the writing call during which it happens
+//    (CreateFile for Delete, Open and OpenScratch), every later writing call
+//    on that file and every CloseFile until the next CreateFile give a code
+//    other than 0, and that failure's number unless they are refused: the
+//    error number, 7 for std::bad_alloc, 57 for std::runtime_error;
 //  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
 //    so a refused call's bytes could sit in the buffer unseen at the time of
 //    the call. The sequence is therefore run a second time with the refused
 //    calls left out: every file must receive exactly the same bytes, and every
 //    remaining call must return the same result. (An encrypted BIFF8 file has
-//    a random salt: its stream is compared deciphered.)
+//    a random salt: its stream is compared deciphered.) Faults are counted
+//    in calls of the file layer, so with a fault armed the second run is made
+//    only when no refused call reached the layer: then both runs reach the
+//    fault at the same point.
 
 #include <folharo/clsExcelFile.hpp>
 #include <folharo/errors.hpp>
@@ -51,13 +66,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -196,6 +213,68 @@ DynamicValue DecodeValue(InputReader& in) {
   }
 }
 
+// The calls of a file layer, each a bit of FaultPlan::calls.
+enum class LayerCall : std::uint8_t {
+  kOpen, kDelete, kOpenScratch, kWrite, kWriteAt, kReadAt, kTruncate, kClose, kAppend, kScratchReadAt,
+};
+constexpr unsigned kLayerCallCount = 10;
+
+constexpr std::uint16_t Bit(LayerCall call) { return static_cast<std::uint16_t>(1U << static_cast<unsigned>(call)); }
+constexpr std::uint16_t kEveryLayerCall = (1U << kLayerCallCount) - 1;
+
+enum class Failure : std::uint8_t { kErrorNumber, kBadAlloc, kRuntimeError };
+
+// A fault armed in one writer's file layer.
+struct FaultPlan {
+  std::uint16_t calls = 0;      // the LayerCall bits that may fail; 0 when none is armed
+  std::uint32_t countdown = 0;  // the matching calls that pass before the first failure
+  Failure failure = Failure::kErrorNumber;
+  std::int16_t error = 0;       // what a kErrorNumber failure returns
+  bool persistent = false;      // every matching call after the first fails too
+  bool spent = false;           // a one-time failure has happened
+};
+
+// The code a writer must report for a failure: the number the layer returned,
+// or the one for what it threw.
+std::int16_t ReportedCode(const FaultPlan& plan) {
+  switch (plan.failure) {
+    case Failure::kErrorNumber: return plan.error;
+    case Failure::kBadAlloc: return folharo::error::kOutOfMemory;
+    case Failure::kRuntimeError: return folharo::error::kDeviceIo;
+  }
+  return 0;
+}
+
+constexpr std::array<std::int16_t, 6> kLayerErrors = {
+    folharo::error::kFileNotFound, folharo::error::kDeviceIo, folharo::error::kDiskFull,
+    folharo::error::kPermissionDenied, folharo::error::kPathFileAccess, folharo::error::kPathNotFound};
+
+constexpr std::array<std::uint32_t, 24> kEdgeCountdown = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 20, 32, 50, 64, 100, 128, 200, 256, 500, 1000, 4096};
+
+FaultPlan DecodeFault(InputReader& in) {
+  FaultPlan plan;
+  // Every call, an output's writes, or one kind of call.
+  const unsigned target = in.Byte() % (kLayerCallCount + 2);
+  if (target == kLayerCallCount) {
+    plan.calls = kEveryLayerCall;
+  } else if (target == kLayerCallCount + 1) {
+    plan.calls = Bit(LayerCall::kWrite) | Bit(LayerCall::kWriteAt);
+  } else {
+    plan.calls = Bit(static_cast<LayerCall>(target));
+  }
+  const unsigned failure = in.Byte() % (kLayerErrors.size() + 2);
+  if (failure < kLayerErrors.size()) {
+    plan.error = kLayerErrors[failure];
+  } else {
+    plan.failure = failure == kLayerErrors.size() ? Failure::kBadAlloc : Failure::kRuntimeError;
+  }
+  plan.persistent = in.Byte() % 2 == 1;
+  const std::uint8_t tag = in.Byte();
+  plan.countdown = tag < 0xC0 ? kEdgeCountdown[tag % kEdgeCountdown.size()] : in.Raw<std::uint16_t>();
+  return plan;
+}
+
 enum class Op : std::uint8_t {
   kCreateFile,
   kCloseFile,
@@ -215,8 +294,10 @@ enum class Op : std::uint8_t {
   kSetRowHeight,
   kReplaceWriter,   // destroys the writer, open file and all, and makes a new one
   kManyPageBreaks,  // thousands of InsertHorizPageBreak, up to and past the limits
+  kFailFileLayer,   // arms a fault in the writer's file layer
+  kManyCells,       // a grid of WriteValue, row by row or column by column
 };
-constexpr unsigned kOpCount = 18;
+constexpr unsigned kOpCount = 20;
 
 struct Call {
   Op op{};
@@ -229,10 +310,20 @@ struct Call {
   double number = 0.0;
   std::string text;
   DynamicValue value;
+  FaultPlan fault;
 };
 
 constexpr std::array<std::int32_t, 8> kManyBreakCounts = {100, 16381, 16382, 16383, 16384, 32766, 32767, 32768};
 constexpr std::size_t kMaxCalls = 4'096;
+// Rows and columns of a run of cells: the 65,536 rows in row order, the
+// 400 x 12 column by column, the edges of both formats.
+constexpr std::array<std::int32_t, 10> kManyCellRows = {1, 2, 12, 255, 256, 400, 4096, 16384, 16385, 65536};
+constexpr std::array<std::int32_t, 6> kManyCellColumns = {1, 2, 12, 255, 256, 257};
+// The cells of all runs of one input and the bytes of their texts, so that an
+// input stays quick to run.
+constexpr std::int32_t kManyCellBudget = 1 << 16;
+constexpr std::int32_t kManyCellTextBudget = 1 << 22;
+constexpr std::int32_t kColumnByColumn = 1, kDistinctValues = 2;  // flags of a run
 
 struct Scenario {
   folharo::LocaleRules locale;
@@ -255,6 +346,8 @@ Scenario Decode(std::span<const std::uint8_t> data) {
   InputReader in(data);
   Scenario scenario;
   scenario.locale = DecodeLocale(in.Byte());
+  std::int32_t cell_budget = kManyCellBudget;
+  std::int32_t text_budget = kManyCellTextBudget;
   while (!in.AtEnd() && scenario.calls.size() < kMaxCalls) {
     const std::uint8_t head = in.Byte();
     Call call;
@@ -311,6 +404,24 @@ Scenario Decode(std::span<const std::uint8_t> data) {
         call.ints[1] = in.Raw<std::uint16_t>();
         call.ints[2] = in.Raw<std::uint16_t>();
         break;
+      case Op::kFailFileLayer:
+        call.fault = DecodeFault(in);
+        break;
+      case Op::kManyCells: {
+        // Rows, columns, flags, ValueType, the value; the cells are those the budgets leave.
+        call.ints[0] = kManyCellRows[in.Byte() % kManyCellRows.size()];
+        call.ints[1] = kManyCellColumns[in.Byte() % kManyCellColumns.size()];
+        call.ints[2] = in.Byte();
+        call.ints[3] = in.Byte() % 3;
+        call.value = DecodeValue(in);
+        const auto* text = std::get_if<std::string>(&call.value.storage());
+        const std::int32_t text_bytes = text != nullptr ? static_cast<std::int32_t>(text->size()) + 8 : 0;  // 8: a number added
+        const std::int32_t count = std::min(call.ints[0] * call.ints[1], cell_budget);
+        call.ints[4] = text_bytes == 0 ? count : std::min(count, text_budget / text_bytes);
+        cell_budget -= call.ints[4];
+        text_budget -= call.ints[4] * text_bytes;
+        break;
+      }
     }
     scenario.calls.push_back(std::move(call));
   }
@@ -327,6 +438,7 @@ struct FileLog {
   bool closed = false;    // through OutputFile::Close
   bool released = false;  // destroyed without Close
   std::string password;   // the one the writer accepted for this file
+  std::int16_t failure = 0;  // the code of the first failure the layer gave for it or its scratch files
   bool operator==(const FileLog&) const = default;
 };
 
@@ -335,14 +447,40 @@ struct Observation {
   FileFormat format = FileFormat::kBiff2;
   std::vector<std::shared_ptr<FileLog>> files;  // in the order they were opened
   std::vector<std::int32_t> results;            // one per call
+  std::vector<std::uint64_t> layer_calls;       // file layer calls made, one count per call
   unsigned active_writer = 0;                   // the writer whose call is running
   std::array<int, 2> open_scratch_files{};      // per writer
+  std::array<FaultPlan, 2> faults{};            // per writer
+  std::uint64_t layer_calls_so_far = 0;
 };
+
+// Counts a call of `owner`'s file layer and fails it when the writer's fault
+// plan says so: returns the failure's error number, or throws. The code the
+// writer must report goes to `failure` unless a failure is there already or
+// `failure` is null (a call whose failure the writer may take as an answer).
+std::int16_t Inject(Observation& observation, unsigned owner, LayerCall call, std::int16_t* failure) {
+  ++observation.layer_calls_so_far;
+  FaultPlan& plan = observation.faults[owner];
+  if ((plan.calls & Bit(call)) == 0 || plan.spent) return 0;
+  if (plan.countdown > 0) {
+    --plan.countdown;
+    return 0;
+  }
+  plan.spent = !plan.persistent;
+  const std::int16_t code = ReportedCode(plan);
+  if (failure != nullptr && *failure == 0) *failure = code;
+  switch (plan.failure) {
+    case Failure::kErrorNumber: return code;
+    case Failure::kBadAlloc: throw std::bad_alloc();
+    case Failure::kRuntimeError: throw std::runtime_error("a failure of the file layer");
+  }
+  return code;
+}
 
 class RecordingOutputFile final : public folharo::OutputFile {
  public:
   RecordingOutputFile(std::unique_ptr<folharo::OutputFile> real, std::shared_ptr<FileLog> log,
-                      const Observation& observation)
+                      Observation& observation)
       : real_(std::move(real)), log_(std::move(log)), observation_(observation) {}
 
   ~RecordingOutputFile() override {
@@ -355,6 +493,7 @@ class RecordingOutputFile final : public folharo::OutputFile {
   std::int16_t Write(std::span<const std::byte> bytes) override {
     FUZZ_CHECK(!log_->closed, "write after Close");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kWrite, &log_->failure)) return e;
     const std::int16_t code = real_->Write(bytes);
     if (code == 0) log_->bytes.insert(log_->bytes.end(), bytes.begin(), bytes.end());
     return code;
@@ -364,6 +503,7 @@ class RecordingOutputFile final : public folharo::OutputFile {
     FUZZ_CHECK(!log_->closed, "write after Close");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
     FUZZ_CHECK(offset <= (std::uint64_t{1} << 32), "a positional write past any BIFF8 file's size");
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kWriteAt, &log_->failure)) return e;
     const std::int16_t code = real_->WriteAt(offset, bytes);
     if (code == 0 && !bytes.empty()) {
       const std::size_t at = static_cast<std::size_t>(offset);
@@ -378,6 +518,9 @@ class RecordingOutputFile final : public folharo::OutputFile {
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer read another writer's file");
     FUZZ_CHECK(offset <= log_->bytes.size() && bytes.size() <= log_->bytes.size() - offset,
                "a read of output bytes never written");
+    std::int16_t* failure = read_before_ ? &log_->failure : nullptr;
+    read_before_ = true;
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kReadAt, failure)) return e;
     const std::int16_t code = real_->ReadAt(offset, bytes);
     FUZZ_CHECK(code != 0 || std::equal(bytes.begin(), bytes.end(), log_->bytes.begin() + static_cast<std::ptrdiff_t>(offset)),
                "the output read back other bytes than were written");
@@ -388,6 +531,9 @@ class RecordingOutputFile final : public folharo::OutputFile {
     FUZZ_CHECK(!log_->closed, "truncate after Close");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer cut another writer's file");
     FUZZ_CHECK(size <= (std::uint64_t{1} << 32), "a file size past any BIFF8 file's");
+    std::int16_t* failure = truncated_before_ ? &log_->failure : nullptr;
+    truncated_before_ = true;
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kTruncate, failure)) return e;
     const std::int16_t code = real_->Truncate(size);
     if (code == 0) log_->bytes.resize(static_cast<std::size_t>(size));
     return code;
@@ -397,21 +543,27 @@ class RecordingOutputFile final : public folharo::OutputFile {
     FUZZ_CHECK(!log_->closed, "Close called twice");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer closed another writer's file");
     log_->closed = true;
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kClose, &log_->failure)) return e;
     return real_->Close();
   }
 
  private:
   std::unique_ptr<folharo::OutputFile> real_;
   std::shared_ptr<FileLog> log_;
-  const Observation& observation_;
+  Observation& observation_;
+  // The first ReadAt and Truncate may ask whether the layer can: their failure is an answer.
+  bool read_before_ = false;
+  bool truncated_before_ = false;
 };
 
 // A scratch file of the platform's layer, watched: who uses and releases it,
-// and that only appended bytes are read back.
+// and that only appended bytes are read back. Its failures are those of the
+// file it was opened for (`failure`).
 class RecordingScratchFile final : public folharo::ScratchFile {
  public:
-  RecordingScratchFile(std::unique_ptr<folharo::ScratchFile> real, unsigned owner, Observation& observation)
-      : real_(std::move(real)), owner_(owner), observation_(observation) {
+  RecordingScratchFile(std::unique_ptr<folharo::ScratchFile> real, unsigned owner, Observation& observation,
+                       std::int16_t& failure)
+      : real_(std::move(real)), owner_(owner), observation_(observation), failure_(failure) {
     ++observation_.open_scratch_files[owner_];
   }
   ~RecordingScratchFile() override {
@@ -423,6 +575,7 @@ class RecordingScratchFile final : public folharo::ScratchFile {
 
   std::int16_t Append(std::span<const std::byte> bytes) override {
     FUZZ_CHECK(observation_.active_writer == owner_, "a writer appended to another writer's scratch file");
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kAppend, &failure_)) return e;
     const std::int16_t code = real_->Append(bytes);
     if (code == 0) appended_ += bytes.size();
     return code;
@@ -431,6 +584,7 @@ class RecordingScratchFile final : public folharo::ScratchFile {
   std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
     FUZZ_CHECK(observation_.active_writer == owner_, "a writer read another writer's scratch file");
     FUZZ_CHECK(offset <= appended_ && bytes.size() <= appended_ - offset, "a read of scratch bytes never appended");
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kScratchReadAt, &failure_)) return e;
     return real_->ReadAt(offset, bytes);
   }
 
@@ -438,6 +592,7 @@ class RecordingScratchFile final : public folharo::ScratchFile {
   std::unique_ptr<folharo::ScratchFile> real_;
   unsigned owner_;
   Observation& observation_;
+  std::int16_t& failure_;
   std::uint64_t appended_ = 0;
 };
 
@@ -450,11 +605,13 @@ class RecordingFileSystem final : public folharo::FileSystem {
 
   std::int16_t Delete(const std::string& path) override {
     FUZZ_CHECK(path == requested_path_, "deleted a file other than the one CreateFile names");
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kDelete, &creation_failure_)) return e;
     return real_->Delete(path);
   }
 
   folharo::OpenResult Open(const std::string& path) override {
     FUZZ_CHECK(path == requested_path_, "opened a file other than the one CreateFile names");
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpen, &creation_failure_)) return {nullptr, e};
     folharo::OpenResult result = real_->Open(path);
     if (result.error != 0) {
       FUZZ_CHECK(result.file == nullptr, "a failed open returned a file");
@@ -465,22 +622,34 @@ class RecordingFileSystem final : public folharo::FileSystem {
     log->path = path;
     observation_.files.push_back(log);
     last_ = log;
+    created_ = log;
     result.file = std::make_unique<RecordingOutputFile>(std::move(result.file), log, observation_);
     return result;
   }
 
   folharo::ScratchResult OpenScratch(const std::string& near_path) override {
     FUZZ_CHECK(near_path == requested_path_, "a scratch file asked for beside another file");
+    std::int16_t& failure = created_ != nullptr ? created_->failure : creation_failure_;
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpenScratch, &failure)) return {nullptr, e};
     folharo::ScratchResult result = real_->OpenScratch(near_path);
     if (result.error != 0) {
       FUZZ_CHECK(result.file == nullptr, "a failed scratch file open returned a file");
       return result;
     }
-    result.file = std::make_unique<RecordingScratchFile>(std::move(result.file), owner_, observation_);
+    result.file = std::make_unique<RecordingScratchFile>(std::move(result.file), owner_, observation_, failure);
     return result;
   }
 
-  void Expect(const std::string& path) { requested_path_ = path; }
+  // Called before each CreateFile, with the name it is given.
+  void Expect(const std::string& path) {
+    requested_path_ = path;
+    created_ = nullptr;
+    creation_failure_ = 0;
+  }
+  // The file the last CreateFile opened (open or not), and the first failure
+  // the layer gave for it; or null and the failure of Delete or Open.
+  std::shared_ptr<FileLog> Created() const { return created_; }
+  std::int16_t CreationFailure() const { return created_ != nullptr ? created_->failure : creation_failure_; }
   // The file this writer opened last, while it is still open.
   std::shared_ptr<FileLog> OpenFile() const {
     return last_ != nullptr && !last_->closed && !last_->released ? last_ : nullptr;
@@ -492,6 +661,8 @@ class RecordingFileSystem final : public folharo::FileSystem {
   std::shared_ptr<folharo::FileSystem> real_;
   std::string requested_path_;
   std::shared_ptr<FileLog> last_;
+  std::shared_ptr<FileLog> created_;
+  std::int16_t creation_failure_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -532,6 +703,8 @@ bool IsRefusal(std::int32_t code) {
   return code == e::kInvalidCall || code == e::kOverflow || code == e::kTypeMismatch ||
          code == e::kBadFileNumber;
 }
+
+const char* FormatName(FileFormat format) { return format == FileFormat::kBiff8 ? "BIFF8" : "BIFF2"; }
 
 // The sheet's rows and columns, numbered from 1.
 std::int32_t RowCount(FileFormat format) { return format == FileFormat::kBiff8 ? 65536 : 16384; }
@@ -625,11 +798,15 @@ void CheckWorksheet(std::span<const std::byte> bytes) {
   FUZZ_CHECK(eof_seen, "a closed file whose last record is not EOF");
 }
 
+// In one read: the files of long runs of cells are megabytes.
 std::vector<std::byte> ReadFile(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::byte> bytes(chars.size());
-  std::transform(chars.begin(), chars.end(), bytes.begin(), [](char c) { return static_cast<std::byte>(c); });
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
 }
 
@@ -651,13 +828,59 @@ class Harness {
     observation_.active_writer = w;
     folharo::clsExcelFile& sheet = *writers_[w];
     RecordingFileSystem& files = *files_[w];
-    const std::int32_t code = Dispatch(call, sheet, files);
-    FUZZ_CHECK(code != folharo::error::kInternal, "an unexpected failure inside the writer (51)");
-    FUZZ_CHECK(IsKnownCode(code), "a result code that is no error number");
+    const std::uint64_t layer_calls_before = observation_.layer_calls_so_far;
+    std::int32_t code = 0;
+    try {
+      code = Dispatch(call, sheet, files);
+    } catch (...) {
+      FUZZ_CHECK(false, "an exception left a writer operation");
+    }
+    observation_.layer_calls.push_back(observation_.layer_calls_so_far - layer_calls_before);
+    CheckCode(code);
+    if (WritesToFile(call)) CheckFailureSticks(w, code);
     return code;
   }
 
  private:
+  void CheckCode(std::int32_t code) const {
+    if (code == folharo::error::kInternal) std::fprintf(stderr, "writer_fuzz: %s gave 51\n", FormatName(format_));
+    FUZZ_CHECK(code != folharo::error::kInternal, "an unexpected failure inside the writer (51)");
+    FUZZ_CHECK(IsKnownCode(code), "a result code that is no error number");
+  }
+
+  // The calls that write to the open file and report how that went.
+  static bool WritesToFile(const Call& call) {
+    switch (call.op) {
+      case Op::kWriteValue:
+        return call.ints[0] >= 0 && call.ints[0] <= 2;  // any other ValueType writes nothing and gives 0
+      case Op::kCloseFile:
+      case Op::kSetMargin:
+      case Op::kSetColumnWidth:
+      case Op::kSetFont:
+      case Op::kSetHeader:
+      case Op::kSetFooter:
+      case Op::kSetFilePassword:
+      case Op::kSetDefaultRowHeight:
+      case Op::kSetRowHeight:
+        return true;
+      default:
+        return false;  // kManyCells checks each of its cells
+    }
+  }
+
+  // Once the layer has failed for the writer's file, each writing call fails:
+  // refused (which has no effect), or with that failure's code.
+  void CheckFailureSticks(unsigned w, std::int32_t code) const {
+    const std::shared_ptr<FileLog>& file = created_[w];
+    if (file == nullptr || file->failure == 0) return;
+    if (code == 0 || (!IsRefusal(code) && code != file->failure)) {
+      std::fprintf(stderr, "writer_fuzz: %s: the file layer failed with %d, a later writing call gave %d\n",
+                   FormatName(format_), file->failure, code);
+    }
+    FUZZ_CHECK(code != 0, "a writing call gave 0 after the file layer failed for its file");
+    FUZZ_CHECK(IsRefusal(code) || code == file->failure, "a failure of the file layer reported with another code");
+  }
+
   void MakeWriter(unsigned w) {
     files_[w] = std::make_shared<RecordingFileSystem>(w, observation_);
     writers_[w] = std::make_unique<folharo::clsExcelFile>(files_[w], locale_, format_);
@@ -665,6 +888,7 @@ class Harness {
 
   void DestroyWriter(unsigned w) {
     observation_.active_writer = w;
+    created_[w] = nullptr;
     const std::shared_ptr<FileLog> open = files_[w]->OpenFile();
     writers_[w].reset();
     FUZZ_CHECK(open == nullptr || open->closed || open->released, "a destroyed writer left its file open");
@@ -699,6 +923,15 @@ class Harness {
         const std::int16_t code = sheet.CreateFile(path);
         FUZZ_CHECK(previous == nullptr || previous->closed || previous->released,
                    "CreateFile left the previous file open");
+        created_[call.writer] = files.Created();
+        if (const std::int16_t failure = files.CreationFailure(); failure != 0) {
+          if (code != failure) {
+            std::fprintf(stderr, "writer_fuzz: %s: the file layer failed with %d, CreateFile gave %d\n",
+                         FormatName(format_), failure, code);
+          }
+          FUZZ_CHECK(code == failure, "CreateFile did not give the code of the file layer's failure");
+          if (created_[call.writer] != nullptr) created_[call.writer]->failure = failure;
+        }
         if (code == 0) {
           FUZZ_CHECK(files.OpenFile() != nullptr, "CreateFile succeeded without opening a file");
           FUZZ_CHECK(sheet.FileNumber() >= 1 && sheet.FileNumber() <= 255, "a file number outside 1..255");
@@ -796,9 +1029,41 @@ class Harness {
                      "a valid page break refused before the list was full");
         }
         return 0;
+      case Op::kFailFileLayer:
+        observation_.faults[call.writer] = call.fault;
+        return 0;
+      case Op::kManyCells:
+        WriteManyCells(call, sheet);
+        return 0;  // never a refusal as a whole, as kManyPageBreaks
     }
     FUZZ_CHECK(false, "an operation the harness does not know");
     return 0;
+  }
+
+  // Cells one after another from A1, row by row or column by column; numbers
+  // counting up or texts numbered when the values are to be distinct.
+  void WriteManyCells(const Call& call, folharo::clsExcelFile& sheet) const {
+    const std::int32_t rows = call.ints[0], columns = call.ints[1], flags = call.ints[2];
+    const std::int32_t value_type = call.ints[3], count = call.ints[4];
+    const auto* text = std::get_if<std::string>(&call.value.storage());
+    for (std::int32_t k = 0; k < count; ++k) {
+      const bool by_column = (flags & kColumnByColumn) != 0;
+      const std::int32_t row = (by_column ? k % rows : k / columns) + 1;
+      const std::int32_t column = (by_column ? k / rows : k % columns) + 1;
+      std::int16_t code = 0;
+      if ((flags & kDistinctValues) == 0) {
+        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, call.value);
+      } else if (text != nullptr) {
+        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, *text + std::to_string(k));
+      } else {
+        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, static_cast<double>(k));
+      }
+      if (!IsRow(format_, row) || !IsColumn(column)) {
+        FUZZ_CHECK(code != 0, "a cell outside the sheet's rows or columns accepted");
+      }
+      CheckCode(code);
+      CheckFailureSticks(call.writer, code);
+    }
   }
 
   const folharo::LocaleRules& locale_;
@@ -806,6 +1071,8 @@ class Harness {
   FileFormat format_;
   std::array<std::shared_ptr<RecordingFileSystem>, 2> files_;
   std::array<std::unique_ptr<folharo::clsExcelFile>, 2> writers_;
+  // The file each writer's last CreateFile opened, until the next or the writer goes.
+  std::array<std::shared_ptr<FileLog>, 2> created_;
 };
 
 // The names in the harness's folder other than the two outputs: scratch files left behind.
@@ -819,6 +1086,12 @@ std::vector<std::string> StrayFiles() {
 }
 
 Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format) {
+  // Each run starts from an empty folder, so that CreateFile makes the same
+  // calls of the file layer (Delete or not) in every run.
+  for (const std::string& path : TempPaths().files) {
+    std::error_code ignored;  // a file that is not there is no fault
+    std::filesystem::remove(path, ignored);
+  }
   Observation observation;
   observation.format = format;
   {
@@ -855,10 +1128,16 @@ FileLog Comparable(const FileLog& log, FileFormat format) {
 void RunInFormat(const Scenario& scenario, FileFormat format) {
   const Observation all = RunScenario(scenario.locale, scenario.calls, format);
 
+  const bool faults_armed = std::any_of(scenario.calls.begin(), scenario.calls.end(),
+                                        [](const Call& call) { return call.op == Op::kFailFileLayer; });
   std::vector<Call> kept;
   std::vector<std::int32_t> kept_results;
   for (std::size_t i = 0; i < scenario.calls.size(); ++i) {
-    if (IsRefusal(all.results[i])) continue;
+    if (IsRefusal(all.results[i])) {
+      // Without this call a countdown of layer calls would end elsewhere.
+      if (faults_armed && all.layer_calls[i] != 0) return;
+      continue;
+    }
     kept.push_back(scenario.calls[i]);
     kept_results.push_back(all.results[i]);
   }

@@ -19,8 +19,8 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
                      that holds a string no cell refers to
   fat-entry          the FAT entry of the stream's second sector points one sector further
   difat-entry        the first FAT sector number in the DIFAT sector points one sector further
-  trailing-byte      the directory declares the stream one byte longer, a non-zero byte after the
-                     worksheet's EOF (the writer's streams end at that EOF)
+  trailing-byte      a non-zero byte after the worksheet's EOF: in the zeros that fill a short
+                     stream up to 4096 bytes, or one byte more that the directory declares
   stream-size        the directory declares the stream 512 bytes longer than it is
 """
 
@@ -140,10 +140,14 @@ def put_fault(book, fault):
         struct.pack_into("<I", book.raw, entry, fat_sector + 1)
     elif fault == "trailing-byte":
         offset, _, length = book.records[-1]
-        if offset + 4 + length != book.size or book.size % SECTOR == 0:
-            raise SystemExit("the stream does not end at its EOF within its last sector")
-        book.set(book.size, 0x55)
-        struct.pack_into("<I", book.raw, book.size_field, book.size + 1)
+        end = offset + 4 + length
+        if end < book.size:  # zeros after the EOF, up to the smallest stream outside the mini stream
+            book.set(end, 0x55)
+        elif book.size % SECTOR != 0:
+            book.set(book.size, 0x55)
+            struct.pack_into("<I", book.raw, book.size_field, book.size + 1)
+        else:
+            raise SystemExit("the stream ends at its EOF with its last sector: no byte to add")
     elif fault == "stream-size":
         struct.pack_into("<I", book.raw, book.size_field, book.size + SECTOR)
     else:

@@ -189,7 +189,7 @@ inline SharedStringTable ReadSst(const std::vector<Record>& records) {
 }
 
 struct Cell {
-  std::uint16_t number;  // RK, NUMBER, LABELSST, BOOLERR or BLANK
+  std::uint16_t number;  // RK, MULRK (one of its cells), NUMBER, LABELSST, BOOLERR or BLANK
   std::uint16_t xf;
   double value;          // RK and NUMBER; BOOLERR's value byte
   std::string text;      // LABELSST
@@ -216,6 +216,13 @@ inline double RkValue(std::uint32_t rk) {
 inline Cells ReadCells(const std::vector<Record>& records, const SharedStringTable& sst) {
   Cells cells;
   for (const Record& r : records) {
+    if (r.number == 0x00BD) {
+      for (std::size_t i = 0; 4 + 6 * i + 6 <= r.body.size() - 2; ++i) {
+        cells[{U16(r.body, 0), static_cast<std::uint16_t>(U16(r.body, 2) + i)}] =
+            Cell{r.number, U16(r.body, 4 + 6 * i), RkValue(U32(r.body, 6 + 6 * i)), {}};
+      }
+      continue;
+    }
     if (!IsCellRecord(r.number)) continue;
     Cell c{r.number, U16(r.body, 4), 0, {}};
     if (r.number == 0x0205) c.value = r.body.at(6), c.is_error = r.body.at(7) != 0;
@@ -360,15 +367,23 @@ inline std::vector<std::string> CheckCellTable(const std::vector<Record>& record
     while (i < records.size() && records[i].number == 0x0208) rows.push_back(&records[i++]);
     std::map<std::uint16_t, std::size_t> row_first_cell;
     std::map<std::uint16_t, std::pair<std::uint16_t, std::uint16_t>> row_columns;
-    while (i < records.size() && IsCellRecord(records[i].number)) {
-      const std::uint16_t row = U16(records[i].body, 0), col = U16(records[i].body, 2);
-      const std::uint32_t key = std::uint32_t{row} << 16 | col;
+    while (i < records.size() && (IsCellRecord(records[i].number) || records[i].number == 0x00BD)) {
+      const std::uint16_t row = U16(records[i].body, 0), first = U16(records[i].body, 2);
+      std::uint16_t col = first;
+      if (records[i].number == 0x00BD) {
+        const Bytes& body = records[i].body;
+        col = U16(body, body.size() - 2);
+        if (body.size() < 18 || (body.size() - 6) % 6 != 0 || col != first + (body.size() - 6) / 6 - 1) {
+          problem("MULRK size or last column at row " + std::to_string(row));
+        }
+      }
+      const std::uint32_t key = std::uint32_t{row} << 16 | first;
       if (any_cell && key <= previous_key) problem("cells out of order at row " + std::to_string(row));
-      previous_key = key;
+      previous_key = std::uint32_t{row} << 16 | col;
       any_cell = true;
       first_row = std::min<std::uint32_t>(first_row, row), last_row = std::max<std::uint32_t>(last_row, row);
-      first_col = std::min(first_col, col), last_col = std::max(last_col, col);
-      if (!row_first_cell.contains(row)) row_first_cell[row] = records[i].offset, row_columns[row] = {col, col};
+      first_col = std::min(first_col, first), last_col = std::max(last_col, col);
+      if (!row_first_cell.contains(row)) row_first_cell[row] = records[i].offset, row_columns[row] = {first, col};
       row_columns[row].second = col;
       ++i;
     }

@@ -11,6 +11,7 @@
 #include <random>
 #include <cstring>
 #include <tuple>
+#include <variant>
 
 #include "biff8/cell_table.hpp"
 #include "support/biff8_stream.hpp"
@@ -39,7 +40,7 @@ Written WriteTable(const std::vector<Call>& calls, std::size_t sort_budget, cons
   CellTable table(files->OpenScratch("x").file, sort_budget);
   for (const Call& c : calls) {
     const CellHead head{c.row, c.column, static_cast<std::uint16_t>(16 + c.kind)};
-    const std::int16_t e = c.kind == 0   ? table.Add(Rk{head, static_cast<std::int16_t>(c.value)})
+    const std::int16_t e = c.kind == 0   ? table.Add(Rk{head, RkInteger(static_cast<std::int16_t>(c.value))})
                            : c.kind == 1 ? table.Add(Number{head, c.value + 0.5})
                                          : table.Add(LabelSst{head, c.value});
     EXPECT_EQ(e, 0);
@@ -78,6 +79,11 @@ void ExpectCells(const Written& w, const std::vector<Call>& calls) {
   for (const auto& [where, what] : expected) want.emplace_back(where.first, where.second, what.first, what.second);
   for (const testing::biff8::Record& r : w.records) {
     const auto row = testing::biff8::U16(r.body, 0), column = testing::biff8::U16(r.body, 2);
+    if (r.number == 0x00BD) {
+      for (std::size_t i = 0; 6 * i + 6 < r.body.size() - 2; ++i) {
+        got.emplace_back(row, column + i, 0, static_cast<std::uint32_t>(testing::biff8::RkValue(testing::biff8::U32(r.body, 6 + 6 * i))));
+      }
+    }
     if (r.number == 0x027E) got.emplace_back(row, column, 0, static_cast<std::uint32_t>(testing::biff8::RkValue(testing::biff8::U32(r.body, 6))));
     if (r.number == 0x0203) {
       double v;
@@ -149,6 +155,62 @@ TEST(Biff8CellTable, ReplacedTextsAreCountedOutAndTheRestRenumbered) {
   }
   EXPECT_EQ(indices, (std::vector<std::uint32_t>{0, 0, 1, 2}));  // (0,0) (1,0) (2,5) (3,3)
   EXPECT_FALSE(WriteTable(Sheet(50, 9, false), 100).replaced);
+}
+
+// RK cells that follow one another in a row, one column to the right each,
+// make one MULRK (each cell keeping its XF); a gap, another kind of cell or
+// another row ends the run, and a run of one is an RK record. Cells that came
+// out of order make the same records once sorted.
+TEST(Biff8CellTable, NeighbouringRkCellsMakeOneMulRk) {
+  using Cell = std::variant<Rk, Number, LabelSst>;
+  const Rk zero{{0, 1, 16}, RkInteger(0)}, one_and_a_half{{0, 2, 17}, 0x3FF80000}, hundredth{{0, 3, 16}, 0x00000007};
+  const char* const three = "bd 00 18 00 00 00 01 00 10 00 02 00 00 00 11 00 00 00 f8 3f 10 00 07 00 00 00 03 00";
+  const struct {
+    const char* name;
+    std::vector<Cell> cells;
+    const char* records;
+  } cases[] = {
+      {"three neighbours", {zero, one_and_a_half, hundredth}, three},
+      {"the same, out of order", {hundredth, zero, one_and_a_half}, three},
+      {"two, then a gap", {zero, one_and_a_half, Rk{{0, 4, 16}, 2}},
+       "bd 00 12 00 00 00 01 00 10 00 02 00 00 00 11 00 00 00 f8 3f 02 00 "
+       "7e 02 0a 00 00 00 04 00 10 00 02 00 00 00"},
+      {"a gap", {zero, hundredth},
+       "7e 02 0a 00 00 00 01 00 10 00 02 00 00 00 7e 02 0a 00 00 00 03 00 10 00 07 00 00 00"},
+      {"a text between", {zero, LabelSst{{0, 2, 18}, 5}, hundredth},
+       "7e 02 0a 00 00 00 01 00 10 00 02 00 00 00 fd 00 0a 00 00 00 02 00 12 00 05 00 00 00 "
+       "7e 02 0a 00 00 00 03 00 10 00 07 00 00 00"},
+      {"a number that is no RK between", {zero, Number{{0, 2, 18}, 1e-300}, hundredth},
+       "7e 02 0a 00 00 00 01 00 10 00 02 00 00 00 03 02 0e 00 00 00 02 00 12 00 59 f3 f8 c2 1f 6e a5 01 "
+       "7e 02 0a 00 00 00 03 00 10 00 07 00 00 00"},
+      {"the end of a row and the next", {Rk{{0, 255, 16}, 2}, Rk{{1, 0, 16}, 6}},
+       "7e 02 0a 00 00 00 ff 00 10 00 02 00 00 00 7e 02 0a 00 01 00 00 00 10 00 06 00 00 00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto files = std::make_shared<testing::MemoryFileSystem>();
+    CellTable table(files->OpenScratch("x").file);
+    for (const Cell& cell : c.cells) {
+      EXPECT_EQ(std::visit([&](const auto& x) { return table.Add(x); }, cell), 0);
+    }
+    ASSERT_EQ(table.Prepare(), 0);
+    OpenResult out = files->Open("out");
+    {
+      StreamOutput stream(*out.file, nullptr);
+      ASSERT_EQ(table.Write(stream, 255, nullptr), 0);
+      ASSERT_EQ(stream.Flush(), 0);
+      EXPECT_EQ(stream.offset(), table.size());
+    }
+    testing::Bytes cells;
+    for (const testing::biff8::Record& r : testing::biff8::Records(files->Contents("out"))) {
+      if (r.number == 0x0208 || r.number == 0x00D7) continue;  // ROW, DBCELL
+      const std::uint8_t head[] = {static_cast<std::uint8_t>(r.number), static_cast<std::uint8_t>(r.number >> 8),
+                                   static_cast<std::uint8_t>(r.body.size()), static_cast<std::uint8_t>(r.body.size() >> 8)};
+      cells.insert(cells.end(), std::begin(head), std::end(head));
+      cells.insert(cells.end(), r.body.begin(), r.body.end());
+    }
+    EXPECT_EQ(cells, testing::Hex(c.records));
+  }
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ TEST(Biff8FileRule, RewrittenTextsKeepEveryOtherCellsText) {
       const std::string expected = c == 2 && r % 7 == 0 ? "now " + std::to_string(r + 1)
                                                          : "r" + std::to_string(r + 1) + "c" + std::to_string(c + 1);
       if (r == 99 && c == 3) {
-        EXPECT_EQ(cells.at({r, c}).number, 0x0203);
+        EXPECT_EQ(cells.at({r, c}).number, 0x027E);  // 1.0 as RK
+        EXPECT_EQ(cells.at({r, c}).value, 1.0);
       } else {
         ASSERT_EQ(cells.at({r, c}).text, expected) << r << " " << c;
       }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <limits>
+#include <optional>
 
 #include "biff8/format_map.hpp"
 #include "biff8/records.hpp"
@@ -107,10 +110,45 @@ TEST(Biff8Records, CellXfFromTheAttributeBytes) {
   }
 }
 
+// A number is RK when an RK form gives back its very bits: the 30-bit
+// integer, the double's upper 30 bits, or either of those divided by 100.
+TEST(Biff8Records, RkForms) {
+  const struct {
+    double value;
+    std::optional<std::uint32_t> rk;
+  } cases[] = {
+      {0.0, 0x00000002},
+      {-1.0, 0xFFFFFFFE},
+      {1.5, 0x3FF80000},                       // the double's upper bits
+      {0.01, 0x00000007},                      // 1 / 100
+      {0.1, 0x0000002B},                       // 10 / 100
+      {123456.78, 0x02F1853B},                 // 12345678 / 100
+      {536870911.0, 0x7FFFFFFE},               // 2^29 - 1, the largest integer
+      {-536870912.0, 0x80000002},              // -2^29, the smallest
+      {536870912.0, 0x41C00000},               // 2^29: past the integers, a short double
+      {-0.0, 0x80000000},                      // the integer 0 would lose the sign
+      {1234567890.0, std::nullopt},            // too many bits for either form
+      {1e-300, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(RkOf(c.value), c.rk);
+    if (c.rk) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(RkValue(*c.rk)), std::bit_cast<std::uint64_t>(c.value));
+    }
+  }
+  EXPECT_EQ(RkInteger(-32768), 0xFFFE0002u);
+}
+
 TEST(Biff8Records, Cells) {
-  EXPECT_EQ(Framed(Rk{{5, 0, 18}, 2000}), Hex("7e 02 0a 00 05 00 00 00 12 00 42 1f 00 00"));
-  EXPECT_EQ(Framed(Rk{{0, 0, 16}, -1}), Hex("7e 02 0a 00 00 00 00 00 10 00 fe ff ff ff"));
-  EXPECT_EQ(Framed(Rk{{0, 0, 16}, -32768}), Hex("7e 02 0a 00 00 00 00 00 10 00 02 00 fe ff"));
+  EXPECT_EQ(Framed(Rk{{5, 0, 18}, RkInteger(2000)}), Hex("7e 02 0a 00 05 00 00 00 12 00 42 1f 00 00"));
+  EXPECT_EQ(Framed(Rk{{0, 0, 16}, RkInteger(-1)}), Hex("7e 02 0a 00 00 00 00 00 10 00 fe ff ff ff"));
+  EXPECT_EQ(Framed(Rk{{0, 0, 16}, RkInteger(-32768)}), Hex("7e 02 0a 00 00 00 00 00 10 00 02 00 fe ff"));
+  const std::uint8_t three[] = {0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0xf8, 0x3f,
+                                0x10, 0x00, 0x07, 0x00, 0x00, 0x00};  // 0, 1.5, 0.01
+  EXPECT_EQ(Framed(MulRk{3, 1, three}), Hex("bd 00 18 00 03 00 01 00 10 00 02 00 00 00 11 00 00 00 f8 3f 10 00 07 00 00 00 03 00"));
   EXPECT_EQ(Framed(Number{{6, 0, 19}, 12123.456}), Hex("03 02 0e 00 06 00 00 00 13 00 7d 3f 35 5e ba ad c7 40"));
   EXPECT_EQ(Framed(LabelSst{{0, 0, 16}, 0}), Hex("fd 00 0a 00 00 00 00 00 10 00 00 00 00 00"));
   EXPECT_EQ(Framed(LabelSst{{65535, 255, 4015}, 70000}), Hex("fd 00 0a 00 ff ff ff 00 af 0f 70 11 01 00"));

@@ -89,10 +89,10 @@ std::int16_t RecordStream::Write(const Record& record) {
     if (const std::int16_t e = Flush()) return e;
   }
   std::uint8_t* head = buffer_.get() + buffered_;
-  records::BodyBuilder(head)
+  ByteWriter(head)
       .U16(record.number)
       .U16(static_cast<std::uint16_t>(body_size));
-  records::BodyBuilder body(head + kHeadSize);
+  ByteWriter body(head + kHeadSize);
   record.Put(body);
   if (obfuscation_) obfuscation_->Apply({head + kHeadSize, body_size}, flushed_ + buffered_ + kHeadSize);
   buffered_ += size;

@@ -4,13 +4,11 @@
 // length) and is the one place that frames records; bodies are built straight
 // into its buffer. Every field is little-endian, with no gaps between fields.
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 
-#include "common/little_endian.hpp"
+#include "common/byte_writer.hpp"
 
 namespace folharo::records {
 
@@ -33,50 +31,24 @@ inline constexpr std::uint16_t kCodePage = 0x0042;
 inline constexpr std::uint16_t kXf = 0x0043;
 inline constexpr std::uint16_t kIxfe = 0x0044;
 
-// Appends little-endian fields to a record body.
-class BodyBuilder {
- public:
-  explicit BodyBuilder(std::uint8_t* out) : end_(out) {}
-
-  BodyBuilder& U8(std::uint8_t v) {
-    *end_++ = v;
-    return *this;
-  }
-  BodyBuilder& U16(std::uint16_t v) {
-    little_endian::Store16(end_, v);
-    end_ += 2;
-    return *this;
-  }
-  BodyBuilder& F64(double v) {
-    little_endian::Store64(end_, std::bit_cast<std::uint64_t>(v));
-    end_ += 8;
-    return *this;
-  }
-  BodyBuilder& Bytes(std::string_view bytes) {
-    if (!bytes.empty()) std::memcpy(end_, bytes.data(), bytes.size());
-    end_ += bytes.size();
-    return *this;
-  }
-  // A short text: one length byte, then the bytes (at most 255).
-  BodyBuilder& ShortText(std::string_view bytes) { return U8(static_cast<std::uint8_t>(bytes.size())).Bytes(bytes); }
-
- private:
-  std::uint8_t* end_;
-};
+// A short text: one length byte, then the bytes (at most 255).
+inline ByteWriter& PutShortText(ByteWriter& b, std::string_view bytes) {
+  return b.U8(static_cast<std::uint8_t>(bytes.size())).Bytes(bytes);
+}
 
 // A record whose body is given as bytes (page breaks) or 16-bit words (BOF, EOF).
 struct Raw {
   std::uint16_t number;
   std::string_view bytes;
   std::size_t size() const { return bytes.size(); }
-  void Put(BodyBuilder& b) const { b.Bytes(bytes); }
+  void Put(ByteWriter& b) const { b.Bytes(bytes); }
 };
 
 struct Words {
   std::uint16_t number;
   std::span<const std::uint16_t> words;
   std::size_t size() const { return 2 * words.size(); }
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     for (std::uint16_t w : words) b.U16(w);
   }
 };
@@ -90,7 +62,7 @@ struct CellHead {
   std::uint8_t format_and_font;
   std::uint8_t alignment;
   static constexpr std::size_t kSize = 7;
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(row).U16(column).U8(hidden_locked).U8(format_and_font).U8(alignment);
   }
 };
@@ -100,7 +72,7 @@ struct Integer {
   CellHead cell;
   std::int16_t value;
   std::size_t size() const { return CellHead::kSize + 2; }
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     cell.Put(b);
     b.U16(static_cast<std::uint16_t>(value));
   }
@@ -111,7 +83,7 @@ struct Number {
   CellHead cell;
   double value;
   std::size_t size() const { return CellHead::kSize + 8; }
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     cell.Put(b);
     b.F64(value);
   }
@@ -122,9 +94,9 @@ struct Label {
   CellHead cell;
   std::string_view text;  // code-page bytes, at most 255
   std::size_t size() const { return CellHead::kSize + 1 + text.size(); }
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     cell.Put(b);
-    b.ShortText(text);
+    PutShortText(b, text);
   }
 };
 
@@ -133,7 +105,7 @@ struct CodePage {
   static constexpr std::uint16_t number = kCodePage;
   std::uint16_t code_page;  // 1252, Windows Latin 1
   std::size_t size() const { return 2; }
-  void Put(BodyBuilder& b) const { b.U16(code_page); }
+  void Put(ByteWriter& b) const { b.U16(code_page); }
 };
 
 // XF: one set of cell attributes, which cells name by their index. Readers
@@ -145,7 +117,7 @@ struct Xf {
   std::uint8_t format_index;  // 0..63
   std::uint8_t alignment;     // alignment, borders and shading, as in the cell
   std::size_t size() const { return 4; }
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     b.U8(font_index).U8(protection).U8(static_cast<std::uint8_t>(format_index | protection)).U8(alignment);
   }
 };
@@ -156,7 +128,7 @@ struct Ixfe {
   static constexpr std::uint16_t number = kIxfe;
   std::uint16_t xf_index;
   std::size_t size() const { return 2; }
-  void Put(BodyBuilder& b) const { b.U16(xf_index); }
+  void Put(ByteWriter& b) const { b.U16(xf_index); }
 };
 
 // FORMATCOUNT holds the format table's highest position.
@@ -164,7 +136,7 @@ struct FormatCount {
   static constexpr std::uint16_t number = kFormatCount;
   std::int16_t highest_position;
   std::size_t size() const { return 2; }
-  void Put(BodyBuilder& b) const { b.U16(static_cast<std::uint16_t>(highest_position)); }
+  void Put(ByteWriter& b) const { b.U16(static_cast<std::uint16_t>(highest_position)); }
 };
 
 // FORMAT, HEADER and FOOTER: a short text and nothing else.
@@ -172,7 +144,7 @@ struct ShortTextRecord {
   std::uint16_t number;
   std::string_view text;
   std::size_t size() const { return 1 + text.size(); }
-  void Put(BodyBuilder& b) const { b.ShortText(text); }
+  void Put(ByteWriter& b) const { PutShortText(b, text); }
 };
 
 struct Font {
@@ -181,8 +153,9 @@ struct Font {
   std::uint8_t flags;  // 1 bold, 2 italic, 4 underlined, 8 struck out
   std::string_view name;
   std::size_t size() const { return 5 + name.size(); }
-  void Put(BodyBuilder& b) const {
-    b.U16(static_cast<std::uint16_t>(height_twips)).U8(flags).U8(0).ShortText(name);
+  void Put(ByteWriter& b) const {
+    b.U16(static_cast<std::uint16_t>(height_twips)).U8(flags).U8(0);
+    PutShortText(b, name);
   }
 };
 
@@ -192,7 +165,7 @@ struct ColWidth {
   std::uint8_t last_column;
   std::int16_t width;  // 1/256 of a character
   std::size_t size() const { return 4; }
-  void Put(BodyBuilder& b) const { b.U8(first_column).U8(last_column).U16(static_cast<std::uint16_t>(width)); }
+  void Put(ByteWriter& b) const { b.U8(first_column).U8(last_column).U16(static_cast<std::uint16_t>(width)); }
 };
 
 struct Row {
@@ -200,7 +173,7 @@ struct Row {
   std::uint16_t row;
   std::int16_t height_twips;
   std::size_t size() const { return 16; }
-  void Put(BodyBuilder& b) const {
+  void Put(ByteWriter& b) const {
     b.U16(row)
         .U16(0)    // first column described by cell records
         .U16(256)  // last column described, plus one
@@ -216,7 +189,7 @@ struct DefaultRowHeight {
   static constexpr std::uint16_t number = kDefaultRowHeight;
   std::int16_t height_twips;
   std::size_t size() const { return 2; }
-  void Put(BodyBuilder& b) const { b.U16(static_cast<std::uint16_t>(height_twips)); }
+  void Put(ByteWriter& b) const { b.U16(static_cast<std::uint16_t>(height_twips)); }
 };
 
 // LEFTMARGIN 38, RIGHTMARGIN 39, TOPMARGIN 40, BOTTOMMARGIN 41, or any number a caller gives.
@@ -224,7 +197,7 @@ struct Margin {
   std::uint16_t number;
   double inches;
   std::size_t size() const { return 8; }
-  void Put(BodyBuilder& b) const { b.F64(inches); }
+  void Put(ByteWriter& b) const { b.F64(inches); }
 };
 
 struct FilePass {
@@ -232,7 +205,7 @@ struct FilePass {
   std::uint16_t key;
   std::uint16_t verifier;
   std::size_t size() const { return 4; }
-  void Put(BodyBuilder& b) const { b.U16(key).U16(verifier); }
+  void Put(ByteWriter& b) const { b.U16(key).U16(verifier); }
 };
 
 // PRINTGRIDLINES and PROTECT.
@@ -240,7 +213,7 @@ struct Flag {
   std::uint16_t number;
   bool on;
   std::size_t size() const { return 2; }
-  void Put(BodyBuilder& b) const { b.U16(on ? 1 : 0); }
+  void Put(ByteWriter& b) const { b.U16(on ? 1 : 0); }
 };
 
 }  // namespace folharo::records

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "folharo/errors.hpp"
@@ -23,6 +24,26 @@ constexpr std::size_t kSmallestSortBudget = CellTable::kRowsPerBlock * 256 + 1;
 
 std::size_t DbCellSize(std::size_t row_records) { return kHeadSize + 4 + 2 * row_records; }
 
+// The size of the record at `p`, of which `available` bytes are at hand; 0 when too few to tell.
+std::size_t RecordSize(const std::uint8_t* p, std::size_t available) {
+  return available < kHeadSize ? 0 : kHeadSize + Load16(p + 2);
+}
+
+// Calls visit(record, size) with each cell of a cell record as an RK, NUMBER
+// or LABELSST record: a MULRK gives an RK record for each of its cells.
+template <typename Visit>
+void ForEachCell(const std::uint8_t* record, Visit&& visit) {
+  if (Load16(record) != number::kMulRk) return visit(record, kHeadSize + Load16(record + 2));
+  const std::size_t cells = (Load16(record + 2) - 6) / MulRk::kCellSize;
+  const std::uint16_t row = Load16(record + 4), first_column = Load16(record + 6);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const std::uint8_t* const cell = record + kHeadSize + 4 + MulRk::kCellSize * i;
+    std::array<std::uint8_t, kHeadSize + 10> rk;
+    Frame(Rk{{row, static_cast<std::uint16_t>(first_column + i), Load16(cell)}, Load32(cell + 2)}, rk.data());
+    visit(rk.data(), rk.size());
+  }
+}
+
 }  // namespace
 
 CellTable::CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget)
@@ -39,44 +60,65 @@ CellTable::RowInfo& CellTable::UsedRow(std::uint32_t row) {
   return rows_[row];
 }
 
-void CellTable::EndRun() {
-  if (run_.cells == 0) return;
-  const std::uint32_t row = last_key_ >> 8;
-  RowInfo& r = rows_[row];
-  r.bytes = static_cast<std::uint16_t>(r.bytes + run_.bytes);
-  r.last_column = std::max(r.last_column, static_cast<std::uint8_t>(last_key_));
-  Block& b = blocks_[row / kRowsPerBlock];
-  b.last_key = last_key_;
-  b.end = last_end_;
-  b.bytes += run_.bytes;
-  b.compact |= run_.compact;
-  b.cells += run_.cells;
-  run_ = Run{};
+void CellTable::EndRkRun() {
+  const std::uint64_t at = scratch_.size();
+  const std::size_t size = run_.count == 1 ? kHeadSize + 10 : kHeadSize + 6 + MulRk::kCellSize * run_.count;
+  const auto last_column = static_cast<std::uint16_t>(run_.first_column + run_.count - 1);
+  ByteWriter head(run_.record);
+  head.U16(run_.count == 1 ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize));
+  head.U16(run_.row).U16(run_.first_column);
+  if (run_.count > 1) ByteWriter(run_.record + size - 2).U16(last_column);
+  scratch_.Commit(size);
+  Note(run_.row, run_.first_column, last_column, at, size, run_.count);
+  run_.count = 0;
 }
 
-void CellTable::NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label) {
+void CellTable::EndStretch() {
+  if (stretch_.cells == 0) return;
+  const std::uint16_t row = stretch_.row;
+  const auto first = static_cast<std::uint8_t>(stretch_.first_column), last = static_cast<std::uint8_t>(stretch_.last_column);
   RowInfo& r = UsedRow(row);
-  r.bytes = static_cast<std::uint16_t>(r.bytes + size);  // exact unless the block gets sorted, which counts again
-  const auto col = static_cast<std::uint8_t>(column);
+  r.bytes = static_cast<std::uint16_t>(r.bytes + stretch_.bytes);  // exact unless the block gets sorted, which counts again
   if (!(r.flags & kHasCells)) {
-    r.first_column = r.last_column = col;
+    r.first_column = first;
+    r.last_column = last;
     r.flags |= kHasCells;
   } else {
-    r.first_column = std::min(r.first_column, col);
-    r.last_column = std::max(r.last_column, col);
+    r.first_column = std::min(r.first_column, first);
+    r.last_column = std::max(r.last_column, last);
   }
   Block& b = blocks_[row / kRowsPerBlock];
-  const std::uint32_t key = std::uint32_t{row} << 8 | col;
   if (b.cells == 0) {
-    b.first = at;
-  } else if (key <= b.last_key || b.end != at) {
+    b.first = stretch_.at;
+  } else if ((std::uint32_t{row} << 8 | first) <= b.last_key || b.end != stretch_.at) {
     b.ordered = false;
   }
-  b.last_key = key;
-  b.end = at + size;
-  b.bytes += size;
-  ++b.cells;
-  if (label) ++labels_;
+  b.last_key = std::uint32_t{row} << 8 | last;
+  b.end = stretch_.at + stretch_.bytes;
+  b.bytes += stretch_.bytes;
+  b.cells += stretch_.cells;
+  stretch_.cells = 0;
+}
+
+void CellTable::Append(const std::uint8_t* record) {
+  const CellHead head{Load16(record + 4), Load16(record + 6), Load16(record + 8)};
+  switch (Load16(record)) {
+    case number::kRk:
+      Add(Rk{head, Load32(record + 10)});
+      break;
+    case number::kNumber:
+      AddRecord(Number{head, std::bit_cast<double>(little_endian::Load64(record + 10))});
+      break;
+    case number::kLabelSst:
+      AddRecord(LabelSst{head, Load32(record + 10)});
+      break;
+    case number::kBoolErr:
+      AddRecord(BoolErr{head, record[10], record[11] != 0});
+      break;
+    default:
+      AddRecord(Blank{head});
+      break;
+  }
 }
 
 void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {
@@ -117,7 +159,8 @@ void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::u
 }
 
 std::int16_t CellTable::Prepare() {
-  EndRun();
+  if (run_.count != 0) EndRkRun();
+  EndStretch();
   if (const std::int16_t e = scratch_.Flush()) return e;
   // Groups of neighbouring blocks that need sorting, each within the budget
   // (or one block alone, which compacts its repeats as it goes).
@@ -179,18 +222,9 @@ std::int16_t CellTable::EmitHeld(const Group& g) {
     blocks_[b] = Block{};
     for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) rows_[r].bytes = 0;
   }
-  for (const Held& h : held_) {
-    Block& b = blocks_[(h.key >> 8) / kRowsPerBlock];
-    const std::uint64_t at = scratch_.size();
-    if (b.cells == 0) b.first = at;
-    b.end = at + h.size;
-    b.bytes += h.size;
-    b.last_key = h.key;
-    ++b.cells;
-    RowInfo& row = rows_[h.key >> 8];
-    row.bytes = static_cast<std::uint16_t>(row.bytes + h.size);
-    if (const std::int16_t e = scratch_.Append({h.bytes, h.size})) return e;
-  }
+  for (const Held& h : held_) Append(h.bytes);
+  if (run_.count != 0) EndRkRun();
+  EndStretch();
   return scratch_.Flush();
 }
 
@@ -214,19 +248,16 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
     }
   }
   std::int16_t failure = 0;
-  cell_scratch::CellExpander expander;
-  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, cell_scratch::EntrySize, [&](std::span<const std::uint8_t> run) {
-    for (std::size_t at = 0; at < run.size();) {
-      std::uint8_t room[kLargestCellRecord];
-      std::size_t entry_size;
-      const std::uint8_t* const record = expander.Record(run.data() + at, room, entry_size);
-      const std::size_t size = kHeadSize + Load16(record + 2);
-      at += entry_size;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, RecordSize, [&](std::span<const std::uint8_t> run) {
+    for (std::size_t at = 0; at < run.size(); at += RecordSize(run.data() + at, run.size() - at)) {
+      const std::uint8_t* const record = run.data() + at;
       const std::int16_t i = group_of[Load16(record + 4) / kRowsPerBlock];
       if (i < 0) continue;
       Group& g = round[static_cast<std::size_t>(i)];
-      if (g.pending.size() + size > kChunkBody && failure == 0) failure = WriteChunk(g);
-      g.pending.insert(g.pending.end(), record, record + size);
+      ForEachCell(record, [&](const std::uint8_t* cell, std::size_t size) {
+        if (g.pending.size() + size > kChunkBody && failure == 0) failure = WriteChunk(g);
+        g.pending.insert(g.pending.end(), cell, cell + size);
+      });
     }
   });
   if (read != 0) return read;
@@ -265,8 +296,8 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
     const std::uint64_t previous = little_endian::Load64(head.data());
     const std::uint32_t size = Load32(head.data() + 8);
     --ordinal;
-    // Chunks hold framed records only.
-    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk, cell_scratch::EntrySize,
+    // Chunks hold RK, NUMBER and LABELSST records.
+    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk, RecordSize,
                                                   [&](std::span<const std::uint8_t> run) { hold_run(run, ordinal); });
     if (read != 0) return read;
     at = previous;
@@ -280,13 +311,10 @@ std::int16_t CellTable::MarkLabels(ReferencedStrings& strings) {
   std::vector<std::uint8_t> chunk(kChunkSize);
   for (std::uint32_t b = 0; b < blocks_end(); ++b) {
     if (blocks_[b].cells == 0) continue;
-    cell_scratch::CellExpander expander;
-    const std::int16_t read = scratch_.ForEachRun(blocks_[b].first, blocks_[b].end, chunk, cell_scratch::EntrySize,
+    const std::int16_t read = scratch_.ForEachRun(blocks_[b].first, blocks_[b].end, chunk, RecordSize,
                                                   [&](std::span<const std::uint8_t> run) {
-      for (std::size_t at = 0, size = 0; at < run.size(); at += size) {
-        std::uint8_t room[kLargestCellRecord];
-        const std::uint8_t* const record = expander.Record(run.data() + at, room, size);
-        if (Load16(record) == number::kLabelSst) strings.Mark(Load32(record + 10));
+      for (std::size_t at = 0; at < run.size(); at += RecordSize(run.data() + at, run.size() - at)) {
+        if (Load16(run.data() + at) == number::kLabelSst) strings.Mark(Load32(run.data() + at + 10));
       }
     });
     if (read != 0) return read;
@@ -353,43 +381,17 @@ std::uint64_t CellTable::size() const {
   return total;
 }
 
-// Entries are read a chunk at a time and expanded straight into the output's
-// buffer. One that starts within the largest record's size of a chunk's end
-// may be cut, and waits for the next chunk, unless the range ends there.
-std::int16_t CellTable::ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end,
-                                   std::span<std::uint8_t> chunk, const ReferencedStrings* renumbered) {
-  cell_scratch::CellExpander expander;
-  std::size_t carried = 0;
-  for (std::uint64_t at = begin; at < end || carried != 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - carried, end - at));
-    if (const std::int16_t e = scratch_.Read(at, chunk.subspan(carried, n))) return e;
-    at += n;
-    const std::size_t filled = carried + n;
-    const std::size_t limit =
-        at == end ? filled : filled >= kLargestCellRecord ? filled - kLargestCellRecord + 1 : 0;
-    std::size_t pos = 0;
-    while (pos < limit) {
-      const std::span<std::uint8_t> space = out.Space();
-      if (space.empty()) return out.Flush();
-      if (space.size() < kLargestCellRecord) {
-        if (const std::int16_t e = out.Flush()) return e;
-        continue;
-      }
-      std::uint8_t* put = space.data();
-      std::uint8_t* const last = space.data() + space.size() - kLargestCellRecord;
-      for (std::size_t size = 0; pos < limit && put <= last; pos += size) {
-        std::uint8_t* const record = put;
-        put = expander.Expand(chunk.data() + pos, put, size);
-        if (renumbered != nullptr && Load16(record) == number::kLabelSst) {
-          ByteWriter(record + 10).U32(renumbered->NewIndex(Load32(record + 10)));
-        }
-      }
-      out.Commit(static_cast<std::size_t>(put - space.data()));
+std::int16_t CellTable::Renumber(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
+                                 const ReferencedStrings& renumbered) {
+  std::int16_t failure = 0;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, RecordSize, [&](std::span<std::uint8_t> run) {
+    for (std::size_t at = 0; at < run.size(); at += RecordSize(run.data() + at, run.size() - at)) {
+      std::uint8_t* const record = run.data() + at;
+      if (Load16(record) == number::kLabelSst) ByteWriter(record + 10).U32(renumbered.NewIndex(Load32(record + 10)));
     }
-    carried = filled - pos;
-    std::memmove(chunk.data(), chunk.data() + pos, carried);
-  }
-  return 0;
+    if (failure == 0) failure = out.Put(run);
+  });
+  return read != 0 ? read : failure;
 }
 
 std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips, const ReferencedStrings* renumbered) {
@@ -417,10 +419,10 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips, co
     if (n == 0) continue;
 
     const std::uint64_t cells_start = out.offset();
-    if (blocks_[b].compact || renumbered != nullptr) {
-      if (const std::int16_t e = ExpandInto(out, blocks_[b].first, blocks_[b].end, chunk, renumbered)) return e;
+    if (renumbered != nullptr) {
+      if (const std::int16_t e = Renumber(out, blocks_[b].first, blocks_[b].end, chunk, *renumbered)) return e;
     } else {
-      // Framed records only: straight from the scratch file into the output's buffer.
+      // Straight from the scratch file into the output's buffer.
       for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
         const std::span<std::uint8_t> space = out.Space();
         if (space.empty()) return out.Flush();

@@ -1,20 +1,25 @@
 #pragma once
-// The worksheet's cells, kept in a scratch file as the calls come, and written
-// at close as the cell table: blocks of 32 rows, each its ROW records, its
-// cells in row and column order, then a DBCELL.
+// One worksheet's cells, kept in a scratch file as the calls come, and
+// written at close as the cell table: blocks of 32 rows, each its ROW records,
+// its cells in row and column order, then a DBCELL.
+//
+// The scratch file holds the cell records as they go to the file: NUMBER,
+// LABELSST, and RK, where RK cells that follow one another in a row (the next
+// column each) make one MULRK. The RK cells of such a run wait in memory until
+// the run ends, then go as one record.
 //
 // Memory stays flat whatever the number and order of cells: per row its column
 // range, height and bytes of cells (8 bytes, as far as the last row used), per
-// block of rows where its cells lie in the scratch file. A block whose cells
-// came in row and column order, one after another, is copied from the scratch
-// file as it stands (cell_scratch keeps the cells that continue a row short
-// there). Any other block (cells out of order, interleaved with other blocks,
-// or written twice) is sorted at close, in groups of neighbouring blocks that
-// fit a fixed budget of cells: one read of the scratch file shares the cells
-// of up to 64 groups out to chunks of their own (appended to the scratch file),
-// then each group's chunks are read, sorted, the last of each cell kept, and
-// the result appended to the scratch file. So a sheet written in no order at
-// all is read about twice, not once per group.
+// block of rows where its records lie in the scratch file. A block whose
+// records came in row and column order, one after another, is copied from the
+// scratch file as it stands. Any other block (cells out of order, interleaved
+// with other blocks, or written twice) is sorted at close, in groups of
+// neighbouring blocks that fit a fixed budget of cells: one read of the
+// scratch file shares the cells of up to 64 groups out to chunks of their own
+// (appended to the scratch file, a MULRK split into its RK cells), then each
+// group's chunks are read, sorted, the last of each cell kept, and the result
+// appended to the scratch file as records again. So a sheet written in no
+// order at all is read about twice, not once per group.
 //
 // A text cell that a later call replaces leaves its string without a cell;
 // MarkLabels and the string map given to Write let the workbook drop such
@@ -26,7 +31,6 @@
 #include <span>
 #include <vector>
 
-#include "biff8/cell_scratch.hpp"
 #include "biff8/records.hpp"
 #include "biff8/referenced_strings.hpp"
 #include "biff8/scratch_buffer.hpp"
@@ -45,26 +49,28 @@ class CellTable {
   // `sort_budget` is the number of cells one sorting pass holds.
   explicit CellTable(std::unique_ptr<ScratchFile> scratch, std::size_t sort_budget = kDefaultSortBudget);
 
-  // Appends one cell record (Rk, Number, LabelSst, or any cell record that
-  // has no short entry in cell_scratch); 0 or the scratch file's failure.
+  // Adds one cell; 0 or the scratch file's failure.
+  std::int16_t Add(const Rk& cell) {
+    if (run_.count != 0 && cell.cell.row == run_.row && cell.cell.column == run_.first_column + run_.count) {
+      PutRunCell(cell);
+      return scratch_.failure();
+    }
+    if (run_.count != 0) EndRkRun();
+    run_.row = cell.cell.row;
+    run_.first_column = cell.cell.column;
+    run_.record = scratch_.Reserve(kLargestMulRk);
+    PutRunCell(cell);
+    return scratch_.failure();
+  }
+  std::int16_t Add(const Number& cell) { return AddRecord(cell); }
+  std::int16_t Add(const LabelSst& cell) {
+    ++labels_;
+    return AddRecord(cell);
+  }
+  // Any other record of one cell (BOOLERR, BLANK).
   template <typename Cell>
   std::int16_t Add(const Cell& cell) {
-    constexpr bool kHasShortEntry = requires { cell_scratch::NextSize(cell); };
-    const std::uint64_t at = scratch_.size();
-    bool next = false;
-    if constexpr (kHasShortEntry) next = Continues(cell.cell, at);
-    std::size_t stored = FramedSize(cell);
-    if constexpr (kHasShortEntry) {
-      if (next) stored = cell_scratch::NextSize(cell);
-    }
-    std::uint8_t* const out = scratch_.Reserve(stored);
-    if constexpr (kHasShortEntry) {
-      if (next) cell_scratch::PutNext(cell, out);
-    }
-    if (!next) Frame(cell, out);
-    scratch_.Commit(stored);
-    Note(cell, at, stored);
-    return scratch_.failure();
+    return AddRecord(cell);
   }
 
   // A height in twips set by hand, or none (the default height).
@@ -105,13 +111,23 @@ class CellTable {
   static constexpr std::uint8_t kHasCells = 1, kHasHeight = 2, kHidden = 4;
 
   struct Block {
-    std::uint64_t first = 0;  // scratch offsets of its first cell and past its last
+    std::uint64_t first = 0;  // scratch offsets of its first record and past its last
     std::uint64_t end = 0;
     std::uint64_t bytes = 0;
     std::uint32_t cells = 0;
     std::uint32_t last_key = 0;
-    bool ordered = true;   // [first, end) holds this block's cells alone, in order, once each
-    bool compact = false;  // some of them are entries without a head (cell_scratch)
+    bool ordered = true;  // [first, end) holds this block's records alone, in order, each cell once
+  };
+
+  // RK cells of one row in neighbouring columns, written in place at the end
+  // of the scratch buffer as the cells of a MULRK; the record's head (MULRK,
+  // or RK for one cell, whose body starts the same way) and its end come when
+  // the run ends. Nothing else goes to the scratch file meanwhile.
+  struct RkRun {
+    std::uint8_t* record = nullptr;  // room for the largest MULRK
+    std::uint16_t row = 0;
+    std::uint16_t first_column = 0;
+    std::uint16_t count = 0;
   };
 
   // Neighbouring blocks sorted together, and where their cells were gathered.
@@ -132,49 +148,48 @@ class CellTable {
     std::uint8_t bytes[kLargestCellRecord];
   };
 
-  // Whether a cell whose entry would start at scratch offset `at` continues
-  // the cell before it (cell_scratch).
-  bool Continues(const CellHead& cell, std::uint64_t at) const {
-    return (std::uint32_t{cell.row} << 8 | cell.column) == last_key_ + 1 && (cell.column & 0xFF) != 0 &&
-           cell.xf == last_xf_ && at == last_end_;
+  void PutRunCell(const Rk& cell) {
+    ByteWriter(run_.record + kHeadSize + 4 + MulRk::kCellSize * run_.count).U16(cell.cell.xf).U32(cell.value);
+    ++run_.count;
   }
-
-  // Counts a cell whose entry of `stored` bytes starts at scratch offset `at`.
+  // Writes the waiting RK cells (at least one) as an RK or MULRK record.
+  void EndRkRun();
   template <typename Cell>
-  [[gnu::always_inline]] void Note(const Cell& cell, std::uint64_t at, std::size_t stored) {
-    const std::uint16_t row = cell.cell.row;
-    const std::uint16_t column = cell.cell.column;
-    const std::size_t framed = FramedSize(cell);
-    const bool label = cell.number == number::kLabelSst;
-    const std::uint32_t key = std::uint32_t{row} << 8 | column;
-    if ((key >> 8 == last_key_ >> 8) & (key > last_key_) & (at == last_end_)) {
-      // The next cell of the row the last one was in, right after it: its block stays as ordered as it was.
-      // Counted in the run, which reaches its row and block once, when it ends.
-      run_.bytes += static_cast<std::uint32_t>(framed);
-      ++run_.cells;
-      run_.compact |= stored != framed;
-      labels_ += label;
-    } else {
-      // Never an entry without a head (Continues implies the case above).
-      EndRun();
-      NoteAny(row, column, at, framed, label);
-    }
-    last_key_ = key;
-    last_end_ = at + stored;
-    last_xf_ = cell.cell.xf;
+  std::int16_t AddRecord(const Cell& cell) {
+    if (run_.count != 0) EndRkRun();
+    const std::uint64_t at = scratch_.size();
+    const std::size_t size = FramedSize(cell);
+    Frame(cell, scratch_.Reserve(size));
+    scratch_.Commit(size);
+    Note(cell.cell.row, cell.cell.column, cell.cell.column, at, size, 1);
+    return scratch_.failure();
   }
-  // Adds the run of cells that followed the last NoteAny to their row and block.
-  void EndRun();
-  void NoteAny(std::uint16_t row, std::uint16_t column, std::uint64_t at, std::size_t size, bool label);
+  // Adds a framed cell record as a call would, but not to the count of labels.
+  void Append(const std::uint8_t* record);
+  // Counts the record of `cells` cells in columns first..last of `row` that
+  // starts at scratch offset `at`. Most records continue the stretch of the
+  // one before; a stretch reaches its row and block once, when it ends.
+  void Note(std::uint16_t row, std::uint16_t first, std::uint16_t last, std::uint64_t at, std::size_t size,
+            std::uint32_t cells) {
+    if (stretch_.cells != 0 && row == stretch_.row && first > stretch_.last_column && at == stretch_.at + stretch_.bytes) {
+      stretch_.last_column = last;
+      stretch_.bytes += static_cast<std::uint32_t>(size);
+      stretch_.cells += cells;
+      return;
+    }
+    EndStretch();
+    stretch_ = {at, static_cast<std::uint32_t>(size), cells, row, first, last};
+  }
+  void EndStretch();
   void Hold(const std::uint8_t* record, std::uint32_t sequence);
   void Compact();
   std::int16_t EmitHeld(const Group& g);
   std::int16_t Distribute(std::span<Group> round, std::span<std::uint8_t> chunk);
   std::int16_t WriteChunk(Group& g);
   std::int16_t SortDistributed(Group& g, std::span<std::uint8_t> chunk);
-  // Writes the cells of [begin, end) as framed records, renumbering their strings when `renumbered`.
-  std::int16_t ExpandInto(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
-                          const ReferencedStrings* renumbered);
+  // Writes the records of [begin, end), each LABELSST with its string's new number.
+  std::int16_t Renumber(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
+                        const ReferencedStrings& renumbered);
   // The DBCELL offsets of a block whose first ROW record stands at `block_start`
   // and its cells at `cells_start`: `listed` holds its rows with a ROW record.
   void RowStarts(std::uint32_t block, std::uint64_t block_start, std::uint64_t cells_start,
@@ -194,17 +209,17 @@ class CellTable {
   std::vector<Held> held_;
   std::uint32_t labels_ = 0;
   bool replaced_labels_ = false;
-  // The cell noted last (none yet: a key no cell has) and where its record ends.
-  std::uint32_t last_key_ = ~std::uint32_t{0};
-  std::uint64_t last_end_ = ~std::uint64_t{0};
-  std::uint16_t last_xf_ = 0;
-  // Cells noted after the last NoteAny, all in the row of last_key_, each right after the one before.
-  struct Run {
+  RkRun run_;
+  // Records of one row, left to right, one right after the other in the scratch file.
+  struct Stretch {
+    std::uint64_t at = 0;  // scratch offset of the first
     std::uint32_t bytes = 0;
-    std::uint32_t cells = 0;
-    bool compact = false;
+    std::uint32_t cells = 0;  // 0: no stretch
+    std::uint16_t row = 0;
+    std::uint16_t first_column = 0;
+    std::uint16_t last_column = 0;
   };
-  Run run_;
+  Stretch stretch_;
 };
 
 }  // namespace folharo::biff8

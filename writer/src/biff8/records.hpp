@@ -4,7 +4,10 @@
 // record head (number, body length) before a body.
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/byte_writer.hpp"
@@ -26,7 +29,7 @@ inline constexpr std::uint16_t kCalcCount = 0x000C, kCalcMode = 0x000D, kCalcPre
                                kSaveRecalc = 0x005F, kColInfo = 0x007D, kGuts = 0x0080, kWsBool = 0x0081,
                                kGridSet = 0x0082, kHCenter = 0x0083, kVCenter = 0x0084, kBoundSheet = 0x0085,
                                kCountry = 0x008C, kHideObj = 0x008D, kSetup = 0x00A1, kMms = 0x00C1,
-                               kDbCell = 0x00D7, kBookBool = 0x00DA, kXf = 0x00E0, kInterfaceHdr = 0x00E1,
+                               kMulRk = 0x00BD, kDbCell = 0x00D7, kBookBool = 0x00DA, kXf = 0x00E0, kInterfaceHdr = 0x00E1,
                                kInterfaceEnd = 0x00E2, kSst = 0x00FC, kLabelSst = 0x00FD, kExtSst = 0x00FF,
                                kRrTabId = 0x013D, kUsesElfs = 0x0160, kDsf = 0x0161, kProt4Rev = 0x01AF,
                                kRefreshAll = 0x01B7, kProt4RevPass = 0x01BC, kDimensions = 0x0200,
@@ -432,15 +435,58 @@ struct CellHead {
   void Put(ByteWriter& b) const { b.U16(row).U16(column).U16(xf); }
 };
 
-// An integer in RK's integer form: the value in bits 2-31, bit 1 set.
+// RK: a number in 30 bits. Bit 1 set: a signed integer in bits 2-31; clear:
+// the upper 30 bits of a double (its lower 34 bits zero). Bit 0 set: that
+// value divided by 100.
+inline double RkValue(std::uint32_t rk) {
+  const double v = rk & 2 ? static_cast<double>(static_cast<std::int32_t>(rk) >> 2)
+                          : std::bit_cast<double>(std::uint64_t{rk & ~3u} << 32);
+  return rk & 1 ? v / 100 : v;
+}
+
+// The RK form that gives back exactly `value` (the same bits), if one does.
+// NaN and the infinities stay NUMBER records.
+inline std::optional<std::uint32_t> RkOf(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (const std::uint32_t hundredths : {0u, 1u}) {
+    const double scaled = hundredths ? value * 100 : value;
+    if (scaled >= -536870912.0 && scaled < 536870912.0) {  // 30-bit integers
+      const auto integer = static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) << 2 | 2 | hundredths;
+      if (std::bit_cast<std::uint64_t>(RkValue(integer)) == bits) return integer;
+    }
+    const auto upper = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(scaled) >> 32) & ~3u;
+    if (std::bit_cast<std::uint64_t>(RkValue(upper | hundredths)) == bits) return upper | hundredths;
+  }
+  return std::nullopt;
+}
+
+inline constexpr std::uint32_t RkInteger(std::int16_t value) {
+  return static_cast<std::uint32_t>(std::int32_t{value}) << 2 | 2;
+}
+
 struct Rk {
   static constexpr std::uint16_t number = number::kRk;
   CellHead cell;
-  std::int16_t value;
+  std::uint32_t value;  // the RK form
   std::size_t size() const { return 10; }
   void Put(ByteWriter& b) const {
     cell.Put(b);
-    b.U32(static_cast<std::uint32_t>(std::int32_t{value}) << 2 | 2);
+    b.U32(value);
+  }
+};
+
+// MULRK: RK cells of one row in neighbouring columns, each with its XF.
+struct MulRk {
+  static constexpr std::uint16_t number = number::kMulRk;
+  static constexpr std::size_t kCellSize = 6;  // XF, RK
+  std::uint16_t row;
+  std::uint16_t first_column;
+  std::span<const std::uint8_t> cells;  // kCellSize bytes each
+  std::size_t size() const { return 6 + cells.size(); }
+  void Put(ByteWriter& b) const {
+    b.U16(row).U16(first_column).Bytes(cells);
+    b.U16(static_cast<std::uint16_t>(first_column + cells.size() / kCellSize - 1));
   }
 };
 
@@ -488,5 +534,6 @@ struct Blank {
 };
 
 inline constexpr std::size_t kLargestCellRecord = kHeadSize + 14;
+inline constexpr std::size_t kLargestMulRk = kHeadSize + 6 + 256 * MulRk::kCellSize;
 
 }  // namespace folharo::biff8

@@ -33,7 +33,7 @@ class ScratchBuffer {
 
   // Reads the entries in [begin, end), which must start and end on entry
   // boundaries, a chunk at a time: calls `visit(entries)` with each run of
-  // whole entries read. `entry_size(p, available)` is the size of the entry at
+  // whole entries read (which it may change in place). `entry_size(p, available)` is the size of the entry at
   // p, or 0 when `available` bytes are too few to tell. `chunk` is the read
   // buffer and must hold the largest entry. Flushes first.
   template <typename EntrySize, typename Visit>
@@ -67,7 +67,7 @@ std::int16_t ScratchBuffer::ForEachRun(std::uint64_t begin, std::uint64_t end, s
       if (size == 0 || filled - pos < size) break;
       pos += size;
     }
-    visit(std::span<const std::uint8_t>(chunk.data(), pos));
+    visit(chunk.first(pos));
     carried = filled - pos;
     if (carried != 0 && pos != 0) std::copy(chunk.begin() + static_cast<std::ptrdiff_t>(pos), chunk.begin() + static_cast<std::ptrdiff_t>(filled), chunk.begin());
   }

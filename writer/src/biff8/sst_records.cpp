@@ -14,7 +14,8 @@ SstRecords::SstRecords(StreamOutput& out, std::uint32_t total, std::uint32_t uni
     : out_(&out),
       record_(kHeadSize + kMaxBody),
       sst_offset_(sst_offset),
-      strings_per_bucket_(StringsPerBucket(unique)) {
+      strings_per_bucket_(StringsPerBucket(unique)),
+      bucket_left_(0) {
   ByteWriter(record_.data() + kHeadSize).U32(total).U32(unique);
 }
 
@@ -42,11 +43,14 @@ void SstRecords::Lay(const std::uint8_t* entry) {
   // The head travels with a whole first character.
   const std::size_t first_character = count == 0 ? 0 : count > 1 && high_surrogate_at(0) ? 2 : 1;
   if (used_ + 3 + first_character * unit > kMaxBody) NextRecord();
-  if (out_ != nullptr && strings_ % strings_per_bucket_ == 0) {
-    buckets_.push_back({static_cast<std::uint32_t>(sst_offset_ + done_ + kHeadSize + used_),
-                        static_cast<std::uint16_t>(kHeadSize + used_)});
+  if (out_ != nullptr) {
+    if (bucket_left_ == 0) {
+      buckets_.push_back({static_cast<std::uint32_t>(sst_offset_ + done_ + kHeadSize + used_),
+                          static_cast<std::uint16_t>(kHeadSize + used_)});
+      bucket_left_ = strings_per_bucket_;
+    }
+    --bucket_left_;
   }
-  ++strings_;
   Put(entry, 3);
   for (std::size_t done = 0; done < count;) {
     std::size_t n = std::min((kMaxBody - used_) / unit, count - done);

@@ -13,6 +13,7 @@
 // bucket's first string is noted for EXTSST.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "biff8/records.hpp"
@@ -47,9 +48,13 @@ class SstRecords {
   SstRecords(StreamOutput& out, std::uint32_t total, std::uint32_t unique, std::uint64_t sst_offset);
 
   void Add(const std::uint8_t* entry) {
-    // Counting, a string that fits whole in the record being filled only adds its bytes.
+    // A string that fits whole in the record being filled, and starts no bucket, only adds its bytes.
     const std::size_t size = StringEntrySize(entry, 3);
-    if (out_ == nullptr && used_ + size <= kMaxBody) {
+    if (used_ + size <= kMaxBody && bucket_left_ != 0) {
+      if (out_ != nullptr) {
+        std::memcpy(record_.data() + kHeadSize + used_, entry, size);
+        --bucket_left_;
+      }
       used_ += size;
       return;
     }
@@ -75,8 +80,8 @@ class SstRecords {
   std::size_t used_ = 8;              // its body bytes: the SST's starts with the counts
   bool first_ = true;
   std::uint64_t sst_offset_ = 0;
-  std::uint32_t strings_ = 0;
   std::uint16_t strings_per_bucket_ = 8;
+  std::uint32_t bucket_left_ = 1;  // with an output: strings before the next bucket starts (0: this one)
   std::vector<ExtSstEntry> buckets_;
   std::int16_t failure_ = 0;
 };

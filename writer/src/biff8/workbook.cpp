@@ -37,6 +37,19 @@ class RecordBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Whether every byte of `text` is below 0x80: the bytes ORed together, eight at a time.
+bool IsAscii(std::string_view text) {
+  std::uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    any |= word;
+  }
+  for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
 std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint16_t highest) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(twips, lowest, highest));
 }
@@ -89,23 +102,26 @@ bool Workbook::CellXf(CellAttributes attributes, std::uint16_t& xf) {
 }
 
 template <typename Cell>
-std::int16_t Workbook::AddCell(CellAttributes attributes, Cell cell) {
+inline std::int16_t Workbook::AddCell(CellAttributes attributes, Cell cell) {
   if (!CellXf(attributes, cell.cell.xf)) return error::kOverflow;
   return failure_ = cells_.Add(cell);
 }
 
 std::int16_t Workbook::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) {
-  return Kept([&] { return AddCell(attributes, Rk{{row, column, 0}, value}); });
+  return Kept([&] { return AddCell(attributes, Rk{{row, column, 0}, RkInteger(value)}); });
 }
 
 std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) {
-  return Kept([&] { return AddCell(attributes, biff8::Number{{row, column, 0}, value}); });
+  return Kept([&] {
+    if (const std::optional<std::uint32_t> rk = RkOf(value)) return AddCell(attributes, Rk{{row, column, 0}, *rk});
+    return AddCell(attributes, biff8::Number{{row, column, 0}, value});
+  });
 }
 
 std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) {
   return Kept([&] {
     // Most texts are ASCII: their UTF-8 bytes are already the one-byte form.
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = IsAscii(utf8);
     if (ascii ? utf8.size() > kMaxCellText : !text_.Encode(utf8)) return error::kOverflow;
     // The attributes are checked before a string is added for the cell.
     LabelSst cell{{row, column, 0}, 0};

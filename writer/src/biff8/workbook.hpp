@@ -109,7 +109,7 @@ class Workbook {
   // Sets `xf` to the XF of a cell, adding it to the table when new; false when full.
   bool CellXf(CellAttributes attributes, std::uint16_t& xf);
   template <typename Cell>
-  std::int16_t AddCell(CellAttributes attributes, Cell cell);
+  [[gnu::always_inline]] std::int16_t AddCell(CellAttributes attributes, Cell cell);
   std::int16_t SetShortText(std::optional<StoredString>& slot, std::string_view utf8);
   std::int16_t Assemble(std::span<const std::uint16_t> page_breaks);
   std::vector<std::uint8_t> GlobalsHead(std::size_t& boundsheet_at) const;
