@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Follows README.md's "Using the writer from your own code" to the letter: its
-# example program and its commands, taken from the README itself, run with HOME
-# in a temporary folder and BUILD_DIR as the build/ folder that the install
-# command names. Both routes (pkg-config and CMake) must build the program, and
-# it must write the same report.xls both times.
+# Follows README.md's "Using the writer from your own code" and "Using the
+# writer from C and other languages" to the letter: their example programs and
+# their commands, taken from the README itself, run with HOME in a temporary
+# folder and BUILD_DIR as the build/ folder that the install command names.
+# Both C++ routes (pkg-config and CMake) must build app.cpp and write the same
+# report.xls; the three C routes (pkg-config with the static and with the
+# shared library, CMake with the shared one) must build app.c as C11 and write
+# the same compound file.
 #
-# Usage: check_install.sh BUILD_DIR README CXX_COMPILER [EXTRA_FLAGS]
+# Usage: check_install.sh BUILD_DIR README CXX_COMPILER C_COMPILER [EXTRA_FLAGS]
 #
 # EXTRA_FLAGS are the sanitizer flags BUILD_DIR was built with; a program that
 # links its library needs them too. They reach the compiler from outside the
-# README's text: CXXFLAGS and LDFLAGS for CMake, and a g++ first in PATH that
-# adds them for the pkg-config route.
+# README's text: CXXFLAGS, CFLAGS and LDFLAGS for CMake, and a g++ and a gcc
+# first in PATH that add them for the pkg-config routes.
 set -euo pipefail
 
 build_dir=$(cd "$1" && pwd)
 readme=$2
 cxx=$3
-extra_flags=${4:-}
+cc=$4
+extra_flags=${5:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,7 +51,7 @@ run_example() {
   (cd "$2" && bash -euo pipefail -c "$commands") || fail "the README's \"$1\" commands failed"
 }
 
-for name in app.cpp install pkg-config CMakeLists.txt cmake; do
+for name in app.cpp install pkg-config CMakeLists.txt cmake app.c c-pkg-config c-shared c-CMakeLists.txt c-cmake; do
   [[ -n $(example "$name") ]] || fail "README.md has no example \"$name\""
 done
 
@@ -57,8 +61,9 @@ unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH  # what the commands need, they must say
 if [[ -n $extra_flags ]]; then
   mkdir "$work/compiler"
   printf '#!/bin/sh\nexec "%s" %s "$@"\n' "$cxx" "$extra_flags" >"$work/compiler/g++"
-  chmod +x "$work/compiler/g++"
-  export PATH=$work/compiler:$PATH CXXFLAGS=$extra_flags LDFLAGS=$extra_flags
+  printf '#!/bin/sh\nexec "%s" %s "$@"\n' "$cc" "$extra_flags" >"$work/compiler/gcc"
+  chmod +x "$work/compiler/g++" "$work/compiler/gcc"
+  export PATH=$work/compiler:$PATH CXXFLAGS=$extra_flags CFLAGS=$extra_flags LDFLAGS=$extra_flags
 fi
 
 # The Folharo folder, as far as the install command looks: its build/.
@@ -66,8 +71,10 @@ mkdir "$work/folharo"
 ln -s "$build_dir" "$work/folharo/build"
 run_example install "$work/folharo"
 prefix=$HOME/.local
-[[ -f $prefix/include/folharo/clsExcelFile.hpp ]] || fail "headers not installed"
-for file in libfolharo.a folharoConfig.cmake folharo.pc; do
+for header in clsExcelFile.hpp Workbook.hpp folharo.h; do
+  [[ -f $prefix/include/folharo/$header ]] || fail "header not installed: $header"
+done
+for file in libfolharo.a libfolharo.so folharoConfig.cmake folharo.pc folharo-shared.pc; do
   [[ -n $(find "$prefix" -name "$file") ]] || fail "not installed: $file"
 done
 
@@ -90,4 +97,28 @@ for route in pkg-config cmake; do
   [[ $size -eq $expected_size ]] || fail "the $route build wrote $size bytes, not $expected_size"
 done
 cmp "$work/pkg-config/report.xls" "$work/cmake/report.xls" || fail "the two builds wrote different files"
-echo "install check passed: both routes of the README wrote the same $expected_size-byte report.xls"
+
+# The C program, as C11, through the static and the shared library.
+c_routes=(c-pkg-config c-shared c-cmake)
+for route in "${c_routes[@]}"; do
+  mkdir "$work/$route"
+  example app.c >"$work/$route/app.c"
+done
+example c-CMakeLists.txt >"$work/c-cmake/CMakeLists.txt"
+for route in "${c_routes[@]}"; do
+  run_example "$route" "$work/$route"
+done
+[[ $(readelf -d "$work/c-shared/app-shared" | grep -c 'NEEDED.*libfolharo\.so') -eq 1 ]] ||
+  fail "app-shared does not load libfolharo.so"
+! readelf -d "$work/c-pkg-config/app" | grep -q 'NEEDED.*libfolharo' || fail "folharo.pc gave app the shared library"
+compound_signature=d0cf11e0a1b11ae1
+for route in "${c_routes[@]}"; do
+  report=$work/$route/report.xls
+  [[ -f $report ]] || fail "the $route build wrote no report.xls"
+  [[ $(od -An -tx1 -N8 "$report" | tr -d ' \n') == "$compound_signature" ]] ||
+    fail "the $route build's report.xls is not a compound file"
+  cmp "$work/c-pkg-config/report.xls" "$report" || fail "the $route build wrote another file than c-pkg-config"
+done
+c_size=$(stat -c %s "$work/c-pkg-config/report.xls")
+echo "install check passed: both C++ routes of the README wrote the same $expected_size-byte report.xls," \
+  "the three C routes the same $c_size-byte compound file"

@@ -1,0 +1,51 @@
+#pragma once
+// What the C interface's opaque handles hold, and the guard that keeps every
+// C++ exception inside the library.
+
+#include <deque>
+#include <new>
+#include <vector>
+
+#include "folharo/Workbook.hpp"
+#include "folharo/clsExcelFile.hpp"
+#include "folharo/folharo.h"
+
+struct folharo_style {
+  folharo::Style style;
+};
+
+struct folharo_sheet {
+  folharo::Sheet sheet;
+  folharo_workbook* book;  // for the style ids
+};
+
+struct folharo_workbook {
+  folharo::Workbook book;
+  // Id n is styles[n]; id 0 is the default style. Equal styles get one id.
+  std::vector<folharo::StyleId> styles{folharo::StyleId{}};
+  // A deque, so that the handles given out keep their place as sheets are added.
+  std::deque<folharo_sheet> sheets;
+};
+
+struct folharo_excel_file {
+  explicit folharo_excel_file(folharo::FileFormat format) : file(format) {}
+  folharo::clsExcelFile file;
+};
+
+namespace folharo::capi {
+
+constexpr folharo_status ToC(Status status) { return static_cast<folharo_status>(status); }
+
+// Runs `operation`, which returns a folharo_status, turning any exception into one.
+template <typename Operation>
+folharo_status Guarded(Operation&& operation) noexcept {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return FOLHARO_OUT_OF_MEMORY;
+  } catch (...) {
+    return FOLHARO_INTERNAL_ERROR;
+  }
+}
+
+}  // namespace folharo::capi

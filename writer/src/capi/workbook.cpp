@@ -1,0 +1,194 @@
+// folharo_workbook and folharo_sheet: the handles over folharo::Workbook and
+// folharo::Sheet, with style ids that index the workbook's added styles.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "capi/handles.hpp"
+
+namespace folharo::capi {
+namespace {
+
+// Runs `operation` on the sheet's C++ handle with the style of `id`.
+template <typename Operation>
+folharo_status OnSheet(folharo_sheet* sheet, folharo_style_id id, Operation&& operation) noexcept {
+  if (sheet == nullptr) return FOLHARO_NULL_ARGUMENT;
+  const std::vector<StyleId>& styles = sheet->book->styles;
+  if (id >= styles.size()) return FOLHARO_UNKNOWN_STYLE;
+  return Guarded([&]() -> folharo_status { return ToC(operation(sheet->sheet, styles[id])); });
+}
+
+template <typename Operation>
+folharo_status OnSheet(folharo_sheet* sheet, Operation&& operation) noexcept {
+  return OnSheet(sheet, FOLHARO_DEFAULT_STYLE, [&](Sheet& s, StyleId) { return operation(s); });
+}
+
+void SetFileError(int16_t* file_error, std::int16_t number) {
+  if (file_error != nullptr) *file_error = number;
+}
+
+}  // namespace
+}  // namespace folharo::capi
+
+using folharo::Sheet;
+using folharo::StyleId;
+using folharo::capi::Guarded;
+using folharo::capi::OnSheet;
+using folharo::capi::SetFileError;
+using folharo::capi::ToC;
+
+extern "C" {
+
+folharo_status folharo_workbook_open(const char* path, folharo_workbook** book, int16_t* file_error) noexcept {
+  SetFileError(file_error, 0);
+  if (book == nullptr) return FOLHARO_NULL_ARGUMENT;
+  *book = nullptr;
+  if (path == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return Guarded([&]() -> folharo_status {
+    auto opened = std::make_unique<folharo_workbook>();
+    const folharo::Status status = opened->book.Open(path);
+    if (status != folharo::Status::kOk) {
+      SetFileError(file_error, opened->book.file_error());
+      return ToC(status);
+    }
+    *book = opened.release();
+    return FOLHARO_OK;
+  });
+}
+
+folharo_status folharo_workbook_close(folharo_workbook* book, int16_t* file_error) noexcept {
+  SetFileError(file_error, 0);
+  if (book == nullptr) return FOLHARO_NULL_ARGUMENT;
+  const std::unique_ptr<folharo_workbook> owned(book);
+  const folharo::Status status = book->book.Close();
+  SetFileError(file_error, book->book.file_error());
+  return ToC(status);
+}
+
+void folharo_workbook_discard(folharo_workbook* book) noexcept { delete book; }
+
+folharo_status folharo_workbook_add_style(folharo_workbook* book, const folharo_style* style,
+                                          folharo_style_id* id) noexcept {
+  if (id != nullptr) *id = FOLHARO_DEFAULT_STYLE;
+  if (book == nullptr || style == nullptr || id == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return Guarded([&]() -> folharo_status {
+    const folharo::StyleResult added = book->book.AddStyle(style->style);
+    if (added.status != folharo::Status::kOk) return ToC(added.status);
+    std::vector<StyleId>& styles = book->styles;
+    const auto known = std::find(styles.begin(), styles.end(), added.style);
+    if (known != styles.end()) {
+      *id = static_cast<folharo_style_id>(known - styles.begin());
+    } else {
+      styles.push_back(added.style);
+      *id = static_cast<folharo_style_id>(styles.size() - 1);
+    }
+    return FOLHARO_OK;
+  });
+}
+
+folharo_status folharo_workbook_add_sheet(folharo_workbook* book, const char* name, folharo_sheet** sheet) noexcept {
+  if (sheet != nullptr) *sheet = nullptr;
+  if (book == nullptr || name == nullptr || sheet == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return Guarded([&]() -> folharo_status {
+    // The handle's place first, so that a sheet the workbook has started always has one.
+    folharo_sheet& added = book->sheets.emplace_back(folharo_sheet{.sheet = {}, .book = book});
+    const folharo::SheetResult result = book->book.AddSheet(name);
+    if (result.status != folharo::Status::kOk) {
+      book->sheets.pop_back();
+      return ToC(result.status);
+    }
+    added.sheet = result.sheet;
+    *sheet = &added;
+    return FOLHARO_OK;
+  });
+}
+
+int16_t folharo_workbook_file_error(const folharo_workbook* book) noexcept {
+  return book == nullptr ? 0 : book->book.file_error();
+}
+
+folharo_status folharo_sheet_number(folharo_sheet* sheet, uint32_t row, uint32_t column, double value,
+                                    folharo_style_id style) noexcept {
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) { return s.Number(row, column, value, id); });
+}
+
+folharo_status folharo_sheet_text(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* text,
+                                  folharo_style_id style) noexcept {
+  if (text == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) { return s.Text(row, column, text, id); });
+}
+
+folharo_status folharo_sheet_text_n(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* text,
+                                    size_t length, folharo_style_id style) noexcept {
+  if (text == nullptr && length != 0) return FOLHARO_NULL_ARGUMENT;
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) {
+    return s.Text(row, column, std::string_view(text == nullptr ? "" : text, length), id);
+  });
+}
+
+folharo_status folharo_sheet_boolean(folharo_sheet* sheet, uint32_t row, uint32_t column, int value,
+                                     folharo_style_id style) noexcept {
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) { return s.Boolean(row, column, value != 0, id); });
+}
+
+folharo_status folharo_sheet_error(folharo_sheet* sheet, uint32_t row, uint32_t column, int error,
+                                   folharo_style_id style) noexcept {
+  switch (error) {
+    case FOLHARO_CELL_ERROR_NULL:
+    case FOLHARO_CELL_ERROR_DIV0:
+    case FOLHARO_CELL_ERROR_VALUE:
+    case FOLHARO_CELL_ERROR_REF:
+    case FOLHARO_CELL_ERROR_NAME:
+    case FOLHARO_CELL_ERROR_NUM:
+    case FOLHARO_CELL_ERROR_NA: break;
+    default: return sheet == nullptr ? FOLHARO_NULL_ARGUMENT : FOLHARO_OUT_OF_RANGE;
+  }
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) {
+    return s.Error(row, column, static_cast<folharo::CellError>(error), id);
+  });
+}
+
+folharo_status folharo_sheet_date(folharo_sheet* sheet, uint32_t row, uint32_t column, int year, int month, int day,
+                                  int hour, int minute, double second, folharo_style_id style) noexcept {
+  const folharo::DateTime when{.year = year, .month = month, .day = day, .hour = hour, .minute = minute,
+                               .second = second};
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) { return s.Date(row, column, when, id); });
+}
+
+folharo_status folharo_sheet_blank(folharo_sheet* sheet, uint32_t row, uint32_t column,
+                                   folharo_style_id style) noexcept {
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) { return s.Blank(row, column, id); });
+}
+
+folharo_status folharo_sheet_set_column_width(folharo_sheet* sheet, uint32_t first, uint32_t last,
+                                              double characters) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.SetColumnWidth(first, last, characters); });
+}
+
+folharo_status folharo_sheet_hide_columns(folharo_sheet* sheet, uint32_t first, uint32_t last, int hidden) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.HideColumns(first, last, hidden != 0); });
+}
+
+folharo_status folharo_sheet_set_row_height(folharo_sheet* sheet, uint32_t row, double points) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.SetRowHeight(row, points); });
+}
+
+folharo_status folharo_sheet_hide_row(folharo_sheet* sheet, uint32_t row, int hidden) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.HideRow(row, hidden != 0); });
+}
+
+folharo_status folharo_sheet_merge(folharo_sheet* sheet, uint32_t first_row, uint32_t first_column, uint32_t last_row,
+                                   uint32_t last_column) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.Merge(first_row, first_column, last_row, last_column); });
+}
+
+folharo_status folharo_sheet_freeze_panes(folharo_sheet* sheet, uint32_t rows, uint32_t columns) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.FreezePanes(rows, columns); });
+}
+
+folharo_status folharo_sheet_activate(folharo_sheet* sheet) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.Activate(); });
+}
+
+}  // extern "C"
