@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -38,5 +39,19 @@ class UnicodeText {
   std::size_t size_ = 0;
   bool compressed_ = true;
 };
+
+// Whether every byte of `text` is below 0x80, so that its UTF-8 bytes are
+// already its one-byte form: the bytes ORed together, eight at a time.
+inline bool IsAscii(std::string_view text) {
+  std::uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    any |= word;
+  }
+  for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
+  return (any & 0x8080808080808080ull) == 0;
+}
 
 }  // namespace folharo::biff8

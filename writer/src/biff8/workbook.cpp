@@ -6,6 +6,7 @@
 
 #include "biff8/format_map.hpp"
 #include "biff8/random_bytes.hpp"
+#include "biff8/record_bytes.hpp"
 #include "biff8/records.hpp"
 #include "biff8/stream_output.hpp"
 #include "cfb/compound_file.hpp"
@@ -20,35 +21,6 @@ constexpr std::uint16_t kLowestRowHeight = 2, kHighestRowHeight = 8192;  // twip
 constexpr std::uint16_t kLowestFontHeight = 20, kHighestFontHeight = 8180;
 constexpr std::string_view kSheetName = "Sheet1";
 constexpr std::string_view kUserName = "Folharo";
-
-// Records framed one after another into memory, for the parts written at close.
-class RecordBytes {
- public:
-  template <typename Record>
-  void Add(const Record& record) {
-    std::array<std::uint8_t, kHeadSize + kMaxBody> framed;
-    std::uint8_t* end = Frame(record, framed.data());
-    bytes_.insert(bytes_.end(), framed.data(), end);
-  }
-  std::size_t size() const { return bytes_.size(); }
-  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// Whether every byte of `text` is below 0x80: the bytes ORed together, eight at a time.
-bool IsAscii(std::string_view text) {
-  std::uint64_t any = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    any |= word;
-  }
-  for (; at < text.size(); ++at) any |= static_cast<unsigned char>(text[at]);
-  return (any & 0x8080808080808080ull) == 0;
-}
 
 std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint16_t highest) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(twips, lowest, highest));
