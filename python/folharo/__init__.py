@@ -15,3 +15,13 @@ from .workbook import Sheet, Workbook
 
 __all__ = ["Error", "FileError", "SheetNameError", "Sheet", "Style", "StyleError", "ValueRangeError", "Workbook"]
 __version__ = "1.0.0"
+
+try:
+    import pandas  # noqa: F401  (the engine needs it; folharo works without)
+except ImportError:
+    pass
+else:
+    from . import pandas_engine  # noqa: F401  registers the "folharo" engine
+    from .frame import write_frame  # noqa: F401
+
+    __all__ += ["write_frame"]

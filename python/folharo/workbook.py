@@ -14,7 +14,7 @@ import datetime
 import decimal
 import math
 import os
-from typing import Any, Dict, Iterable, List, Optional, Union
+from typing import Any, Callable, Dict, Iterable, List, Optional, Union
 
 import numpy as np
 
@@ -336,12 +336,16 @@ class Sheet:
         raise TypeError(f"folharo writes no cell of type {type(value).__name__} ({self._cell(row, col)})")
 
     def write_array(self, row: int, col: int, values: np.ndarray, style: int, missing_text: str = "",
-                    missing_style: int = 0, infinity_text: str = "") -> None:
+                    missing_style: int = 0, infinity_text: str = "",
+                    other: Optional[Callable[[int, Any], None]] = None) -> None:
         """Writes a 1-D array down `col` from `row` in one call into the writer.
 
         Missing values (NaN, NaT, None) become `missing_text` with
         `missing_style`, or no cell when it is empty; infinities become
-        `infinity_text` (signed), or are refused when it is empty.
+        `infinity_text` (signed), or are refused when it is empty. In an
+        object array, what the writer does not take itself (dates, Decimals,
+        numpy scalars, NaT) goes to `other(index, value)`, by default
+        :meth:`write_styled` at row + index.
         """
         native = self._book._native
         kind = values.dtype.kind
@@ -363,7 +367,7 @@ class Sheet:
         else:
             objects = values if kind == "O" else values.astype(object)
 
-            def other(index: int, value: Any) -> None:
+            def write_other(index: int, value: Any) -> None:
                 if _is_missing(value):
                     if missing_text:
                         self.write_styled(row + index, col, missing_text, missing_style)
@@ -371,7 +375,7 @@ class Sheet:
                     self.write_styled(row + index, col, value, style)
 
             result = native.write_objects(self._number, row, col, objects, style, missing_text, missing_style,
-                                          infinity_text, other)
+                                          infinity_text, other or write_other)
         status, index = result
         if status != OK:
             raise self._error(status, row + index, col, values[index] if index < len(values) else None)
