@@ -10,6 +10,7 @@
 #include "biff8/records.hpp"
 #include "biff8/stream_output.hpp"
 #include "cfb/compound_file.hpp"
+#include "common/discard_output.hpp"
 #include "common/format_table.hpp"
 #include "folharo/errors.hpp"
 
@@ -36,7 +37,7 @@ OpenedWorkbook Workbook::Open(FileSystem& files, const std::string& path) {
   if (cells.error != 0 || strings.error != 0) {
     // Leave nothing half-made: the output this call created goes again.
     output.file.reset();
-    files.Delete(path);
+    DiscardOutput(files, path);
     return {nullptr, cells.error != 0 ? cells.error : strings.error};
   }
   return {std::make_unique<Workbook>(OpenKey{}, std::move(output.file), std::move(cells.file), std::move(strings.file)), 0};
