@@ -99,6 +99,17 @@ def xlrd_mismatches(path):
     for row, want in enumerate(expected_cells, start=1):
         compare(f"Values B{row + 1}", (values.cell_type(row, 1), values.cell_value(row, 1)), want)
     compare("Values frozen", (values.panes_are_frozen, values.horz_split_pos, values.vert_split_pos), (1, 1, 1))
+    compare("Values page breaks", (values.horizontal_page_breaks, values.vertical_page_breaks),
+            ([(7, 0, 255)], [(1, 0, 65535)]))
+    # Built-in names local to Values (sheet 1): the autofilter's range and the repeated title row.
+    names = {(n.name, n.scope): n for n in book.name_obj_list}
+    compare("names", sorted(names), [("Print_Titles", 1), ("_FilterDatabase", 1)])
+    for (name, scope), hidden, area in [(("_FilterDatabase", 1), 1, (1, 2, 0, 14, 0, 2)),
+                                        (("Print_Titles", 1), 0, (1, 2, 0, 1, 0, 256))]:
+        n = names.get((name, scope))
+        if n is not None:
+            compare(f"{name} flags", (n.builtin, n.hidden), (1, hidden))
+            compare(f"{name} area", [r.coords for r in n.result.value] if n.result else None, [area])
 
     layout = book.sheet_by_name("Layout")
     compare("Layout merges", sorted(layout.merged_cells), [(0, 1, 0, 4), (2, 6, 0, 1)])
@@ -110,6 +121,8 @@ def xlrd_mismatches(path):
     compare("Layout row 2 height", (layout.rowinfo_map[1].height, layout.rowinfo_map[1].has_default_height), (600, 0))
     compare("Layout hidden rows", [r for r, i in layout.rowinfo_map.items() if i.hidden], [7])
     compare("Layout frozen", (layout.panes_are_frozen, layout.horz_split_pos, layout.vert_split_pos), (1, 0, 1))
+    compare("Layout page breaks", (layout.horizontal_page_breaks, layout.vertical_page_breaks), ([(5, 0, 255)], []))
+    # xlrd 1.2 does not read SETUP, the margins, HEADER/FOOTER or PROTECT: those are left to the other readers.
 
     empty = book.sheet_by_name("Empty")
     compare("Empty size", (empty.nrows, empty.ncols), (0, 0))
@@ -156,7 +169,7 @@ def main():
     for reader, check in which.items():
         problems = check(path)
         failed += [f"{reader}: {p}" for p in problems]
-    report_mismatches("workbook", failed, f"{len(SHEETS)} sheets: names, values, types and styles in xlrd and pandas")
+    report_mismatches("workbook", failed, f"{len(SHEETS)} sheets: names, values, types, styles, page breaks and built-in names in xlrd and pandas")
 
 
 if __name__ == "__main__":
