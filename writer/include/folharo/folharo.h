@@ -303,6 +303,51 @@ folharo_status folharo_sheet_freeze_panes(folharo_sheet *sheet, uint32_t rows, u
  * first); works on a finished sheet too, until the workbook is closed. */
 folharo_status folharo_sheet_activate(folharo_sheet *sheet) FOLHARO_NOEXCEPT;
 
+/* Drop-down filter buttons on row first_row over columns first_column ..
+ * last_column; the rows below it, to last_row, are what they filter. One
+ * autofilter a sheet: a second call replaces the first. */
+folharo_status folharo_sheet_autofilter(folharo_sheet *sheet, uint32_t first_row, uint32_t first_column,
+                                        uint32_t last_row, uint32_t last_column) FOLHARO_NOEXCEPT;
+/* A printed page ends above `row` (1..65,535) or left of `column` (1..255); a
+ * break set twice counts once; at most 1,026 each way (FOLHARO_OUT_OF_RANGE
+ * for 0 or past the limit). */
+folharo_status folharo_sheet_page_break_before_row(folharo_sheet *sheet, uint32_t row) FOLHARO_NOEXCEPT;
+folharo_status folharo_sheet_page_break_before_column(folharo_sheet *sheet, uint32_t column) FOLHARO_NOEXCEPT;
+/* Protects the sheet's cells (except those of unlocked styles), objects and
+ * scenarios; `password` (NULL or "" for none) is stored as the format's 16-bit
+ * hash of its Windows-1252 bytes: at most 255 characters, each one
+ * Windows-1252 has, else FOLHARO_INVALID_TEXT. */
+folharo_status folharo_sheet_protect(folharo_sheet *sheet, const char *password) FOLHARO_NOEXCEPT;
+
+enum { FOLHARO_PORTRAIT = 0, FOLHARO_LANDSCAPE = 1 };
+
+/* How a sheet prints: fill one with folharo_page_setup_init (Excel's
+ * defaults), change fields, pass it to folharo_sheet_set_page_setup. */
+typedef struct folharo_page_setup {
+  int orientation;             /* FOLHARO_PORTRAIT or FOLHARO_LANDSCAPE */
+  uint16_t paper_size;         /* 0 the printer's default, 1 Letter, 5 Legal, 8 A3, 9 A4, 11 A5, ... */
+  uint16_t scale;              /* percent, 10..400, when both fits are 0 */
+  uint16_t fit_width;          /* at most this many pages across (0..32,767; 0: as many as it takes) */
+  uint16_t fit_height;         /* and down; both 0: print at `scale` */
+  double left_margin, right_margin, top_margin, bottom_margin; /* inches, 0..49 */
+  double header_margin, footer_margin;
+  const char *header;          /* UTF-8, at most 255 characters, with &L &C &R &P &N &D &A codes; NULL: none */
+  const char *footer;
+  uint32_t first_title_row;    /* title_row_count rows from here print atop every page */
+  uint32_t title_row_count;    /* 0: none */
+  int print_gridlines;         /* 0 off, any other value on */
+  int centre_horizontally;
+  int centre_vertically;
+} folharo_page_setup;
+
+/* Portrait, the printer's paper, 100 %, margins 0.75 / 0.75 / 1 / 1 inch and
+ * 0.5 for header and footer, no header, footer, title rows or gridlines. */
+void folharo_page_setup_init(folharo_page_setup *setup) FOLHARO_NOEXCEPT;
+/* Replaces the sheet's page setup; FOLHARO_OUT_OF_RANGE or
+ * FOLHARO_INVALID_TEXT (header, footer) for a field out of its range, which
+ * changes nothing. */
+folharo_status folharo_sheet_set_page_setup(folharo_sheet *sheet, const folharo_page_setup *setup) FOLHARO_NOEXCEPT;
+
 /* ---- The one-sheet writer, clsExcelFile ----
  * Each function is the clsExcelFile operation of the same name
  * (clsExcelFile.hpp says what each writes and returns), with its int16 result
