@@ -331,9 +331,9 @@ bool Conversion::StartPart() {
     } else if (call == "SetFilePassword") {
       message = "--password is refused by the writer: " + cause +
                 (options_.format == FileFormat::kBiff2 ? "; a BIFF2 password has 1 to 15 Windows-1252 characters" : "");
-    } else if (call == "SetHeader" || call == "SetFooter") {
-      message = std::string(call == "SetHeader" ? "--title" : "--footer") + " is refused by the writer: " + cause +
-                "; a page header or footer holds at most 255 characters";
+    } else if (call == "SetHeader" || call == "SetFooter" || call == "SetPageSetup") {
+      const std::string option = call == "SetHeader" ? "--title" : call == "SetFooter" ? "--footer" : "--title or --footer";
+      message = option + " is refused by the writer: " + cause + "; a page header or footer holds at most 255 characters";
     } else {
       message = call + " failed: " + cause;
     }

@@ -186,15 +186,6 @@ std::string WorkbookOption(const Options& options) {
   return "--autofilter";
 }
 
-// The first option set that a workbook of named sheets does not write.
-std::optional<std::string> OptionOfOneSheetFiles(const Options& options) {
-  if (options.title) return "--title";
-  if (options.footer) return "--footer";
-  if (options.protect) return "--protect";
-  if (options.password) return "--password";
-  return std::nullopt;
-}
-
 // What cannot work together among the sheet options; nothing when all can.
 std::optional<std::string> SheetOptionsConflict(const Options& options) {
   if (!NamesItsSheets(options)) return std::nullopt;
@@ -209,9 +200,7 @@ std::optional<std::string> SheetOptionsConflict(const Options& options) {
     return std::string(options.freeze_header ? "--freeze-header" : "--autofilter") +
            " acts on the header row: not with --no-header";
   }
-  if (const std::optional<std::string> other = OptionOfOneSheetFiles(options)) {
-    return *other + " is not written in a workbook of named sheets: not with " + asked;
-  }
+  if (options.password) return "--password is not written in a workbook of named sheets: not with " + asked;
   return std::nullopt;
 }
 
@@ -328,8 +317,9 @@ Output:
       --freeze-header    keep the header row in view when scrolling (biff8)
       --autofilter       put a filter on the header row over the sheet's
                          columns and rows (biff8)
-                         These four write a workbook without --title,
-                         --footer, --protect and --password.
+                         These four write a workbook that has no
+                         --password; --title, --footer and --protect apply
+                         to each of its sheets.
       --truncate         cut texts longer than a cell holds (a warning each)
                          instead of stopping with an error
       --title=TEXT       page header text

@@ -46,11 +46,26 @@ std::optional<WriterFailure> WorkbookWriter::StartSheet() {
       return failure;
     }
   }
+  if (presentation_.title || presentation_.footer) {
+    PageSetup page;
+    page.header = presentation_.title.value_or("");
+    page.footer = presentation_.footer.value_or("");
+    if (const auto failure = Failed(sheet_.SetPageSetup(page), "SetPageSetup")) return failure;
+  }
+  if (presentation_.protect) {
+    if (const auto failure = Failed(sheet_.Protect(), "Protect")) return failure;
+  }
   if (presentation_.freeze_header) return Failed(sheet_.FreezePanes(1, 0), "FreezePanes");
   return std::nullopt;
 }
 
-std::optional<WriterFailure> WorkbookWriter::FinishSheet() { return std::nullopt; }
+// The filter's range is known once the sheet's last cell is: the header row
+// over every column written, down to the last row.
+std::optional<WriterFailure> WorkbookWriter::FinishSheet() {
+  if (!presentation_.autofilter || last_row_ == 0) return std::nullopt;
+  const auto last_row = static_cast<std::uint32_t>(last_row_ - 1), last_column = static_cast<std::uint32_t>(last_column_ - 1);
+  return Failed(sheet_.AutoFilter(0, 0, last_row, last_column), "AutoFilter");
+}
 
 std::optional<WriterFailure> WorkbookWriter::NextSheet() {
   if (const auto failure = FinishSheet()) return failure;

@@ -30,12 +30,15 @@ struct Biff8Sheet {
   int frozen_rows = 0;        // PANE's top rows, when WINDOW2 says the panes are frozen
   bool window_frozen = false;
   int filter_columns = 0;     // AUTOFILTERINFO's count; 0 without one
+  std::string header;         // HEADER's text (ASCII)
+  bool protect = false;       // PROTECT says so
 };
 
 struct Biff8Book {
   std::string error;  // empty when the file was read
   std::vector<Biff8Sheet> sheets;
-  std::vector<std::string> filter_names;  // the sheets (from 1) that have a _FilterDatabase name, as "sheet N"
+  // The _FilterDatabase names, "sheet N rows A-B columns C-D" (from 1), of an area formula.
+  std::vector<std::string> filter_names;
 };
 
 inline double RkValue(std::uint32_t rk) {
@@ -88,7 +91,8 @@ inline Biff8Book ReadBiff8Book(const std::vector<std::uint8_t>& file) {
     const std::size_t length = u16(at + 2);
     const std::size_t body = at + 4;
     if (number == 0 && length == 0) break;  // the zeros after the last EOF
-    constexpr std::uint16_t kSheetRecords[] = {0x00FD, 0x0203, 0x027E, 0x00BD, 0x007D, 0x0041, 0x023E, 0x009D};
+    constexpr std::uint16_t kSheetRecords[] = {0x00FD, 0x0203, 0x027E, 0x00BD, 0x007D, 0x0041,
+                                               0x023E, 0x009D, 0x0012, 0x0014};
     if (!sheet && std::find(std::begin(kSheetRecords), std::end(kSheetRecords), number) != std::end(kSheetRecords)) {
       at = body + length;
       continue;
@@ -122,8 +126,12 @@ inline Biff8Book ReadBiff8Book(const std::vector<std::uint8_t>& file) {
         break;
       }
       case 0x0018:  // NAME: a built-in one (bit 5) whose one-byte name 0x0D is _FilterDatabase
-        if ((u16(body) & 0x0020) && s[body + 3] == 1 && s[body + 15] == 0x0D) {
-          book.filter_names.push_back("sheet " + std::to_string(u16(body + 8)));
+        if ((u16(body) & 0x0020) && s[body + 3] == 1 && s[body + 15] == 0x0D && s[body + 16] == 0x3B) {
+          const std::size_t area = body + 17 + 2;  // after PtgArea3d and its EXTERNSHEET index
+          book.filter_names.push_back("sheet " + std::to_string(u16(body + 8)) + " rows " +
+                                      std::to_string(u16(area) + 1) + "-" + std::to_string(u16(area + 2) + 1) +
+                                      " columns " + std::to_string((u16(area + 4) & 0xFF) + 1) + "-" +
+                                      std::to_string((u16(area + 6) & 0xFF) + 1));
         }
         break;
       case 0x00FC: {  // SST: 8-bit or 16-bit strings without rich text or extensions
@@ -172,6 +180,12 @@ inline Biff8Book ReadBiff8Book(const std::vector<std::uint8_t>& file) {
       case 0x0041: sheet->frozen_rows = u16(body + 2); break;  // PANE: x, y (the rows above the split)
       case 0x023E: sheet->window_frozen = u16(body) & 0x0008; break;  // WINDOW2's fFrozen
       case 0x009D: sheet->filter_columns = u16(body); break;           // AUTOFILTERINFO
+      case 0x0012: sheet->protect = u16(body) == 1; break;             // PROTECT
+      case 0x0014:  // HEADER: empty, or the text's count, option byte and characters
+        for (std::size_t c = 0; length > 0 && c < u16(body); ++c) {
+          sheet->header += static_cast<char>(s[body + 2] & 1 ? u16(body + 3 + 2 * c) : s[body + 3 + c]);
+        }
+        break;
       default: break;
     }
     at = body + length;

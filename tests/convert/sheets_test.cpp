@@ -53,12 +53,13 @@ TEST_F(Sheets, ALongCsvGoesOnToTheNextSheetWithTheHeaderOnEach) {
     std::vector<std::string> options;
     std::vector<std::string> names;
     bool frozen;
+    bool filtered;
   };
   const std::vector<Case> cases = {
-      {{"--sheets"}, {"Sheet1", "Sheet2"}, false},
-      {{"--sheets", "--sheet-name=Dados", "--freeze-header"}, {"Dados", "Dados (2)"}, true},
+      {{"--sheets"}, {"Sheet1", "Sheet2"}, false, false},
+      {{"--sheets", "--sheet-name=Dados", "--freeze-header"}, {"Dados", "Dados (2)"}, true, false},
       // " (2)" would make a name of 35: the chosen one is cut to fit.
-      {{"--sheets", "--sheet-name=" + long_name}, {long_name, std::string(27, 'L') + " (2)"}, false},
+      {{"--sheets", "--autofilter", "--sheet-name=" + long_name}, {long_name, std::string(27, 'L') + " (2)"}, false, true},
   };
   constexpr int kDataRows = kSheetRows + 10;
   const std::string csv = Table(kDataRows, 2);
@@ -76,6 +77,7 @@ TEST_F(Sheets, ALongCsvGoesOnToTheNextSheetWithTheHeaderOnEach) {
       EXPECT_EQ(sheet.widths, book.sheets.front().widths) << sheet.name;
       EXPECT_EQ(sheet.frozen_rows, c.frozen ? 1 : 0) << sheet.name;
       EXPECT_EQ(sheet.window_frozen, c.frozen) << sheet.name;
+      EXPECT_EQ(sheet.filter_columns, c.filtered ? 2 : 0) << sheet.name;
       for (int row = 2; row <= sheet.max_row; ++row) {
         const double number = std::get<double>(sheet.cells.at({row, 1}));
         EXPECT_EQ(sheet.cells.at({row, 2}), (std::variant<double, std::string>(number)));
@@ -84,6 +86,9 @@ TEST_F(Sheets, ALongCsvGoesOnToTheNextSheetWithTheHeaderOnEach) {
     }
     EXPECT_EQ(book.sheets[0].max_row, kSheetRows);
     EXPECT_EQ(book.sheets[1].max_row, 1 + kDataRows - (kSheetRows - 1));
+    // The filter of each sheet: its header row, both columns, down to its last row.
+    const std::vector<std::string> filters = {"sheet 1 rows 1-65536 columns 1-2", "sheet 2 rows 1-12 columns 1-2"};
+    EXPECT_EQ(book.filter_names, c.filtered ? filters : std::vector<std::string>());
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(kDataRows));
     EXPECT_EQ(seen.begin()->first, 1);
     EXPECT_EQ(seen.rbegin()->first, kDataRows);
@@ -108,6 +113,31 @@ TEST_F(Sheets, ACsvThatFitsOneSheetMakesOneNamedSheet) {
   ASSERT_EQ(NamesOf(frozen), (std::vector<std::string>{"Sheet1"}));
   EXPECT_EQ(frozen.sheets[0].frozen_rows, 1);
   EXPECT_TRUE(frozen.sheets[0].window_frozen);
+}
+
+TEST_F(Sheets, TheFilterCoversEveryColumnWrittenAndPageSettingsApplyToEverySheet) {
+  // Row 3 reaches column 4, the header only column 2.
+  ASSERT_EQ(Run("a,b\n1,2\n3,,,4\n5\n", {"--autofilter", "--title=Vendas &P", "--protect"}).status, 0);
+  const Biff8Book book = Output();
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.filter_names, (std::vector<std::string>{"sheet 1 rows 1-4 columns 1-4"}));
+  EXPECT_EQ(book.sheets[0].filter_columns, 4);
+  EXPECT_EQ(book.sheets[0].header, "Vendas &P");
+  EXPECT_TRUE(book.sheets[0].protect);
+
+  ASSERT_EQ(Run(Table(kSheetRows, 1), {"--sheets", "--title=T", "--protect"}).status, 0);
+  const Biff8Book two = Output();
+  ASSERT_EQ(two.sheets.size(), 2u);
+  for (const Biff8Sheet& sheet : two.sheets) {
+    EXPECT_EQ(sheet.header, "T") << sheet.name;
+    EXPECT_TRUE(sheet.protect) << sheet.name;
+  }
+  // A header only: a filter over it and no rows below.
+  ASSERT_EQ(Run("a,b,c\n", {"--autofilter"}).status, 0);
+  EXPECT_EQ(Output().filter_names, (std::vector<std::string>{"sheet 1 rows 1-1 columns 1-3"}));
+  // An empty input has no header to filter: an empty sheet.
+  ASSERT_EQ(Run("", {"--autofilter"}).status, 0);
+  EXPECT_EQ(Output().filter_names, std::vector<std::string>{});
 }
 
 TEST_F(Sheets, AWorkbookGoesToStandardOutputAtTheEnd) {
