@@ -34,6 +34,11 @@ namespace {
 // (which a sheet wants before its cells); bounded in bytes too.
 constexpr std::size_t kWidthSampleRows = 1000;
 constexpr std::size_t kWidthSampleBytes = 1024 * 1024;
+// Past this many fields a line is refused even when the extra ones are empty
+// (which write no cell): four times the 16,384 columns of today's
+// spreadsheets, so the padded lines of any export pass, and an endless line
+// of delimiters ends at once.
+constexpr std::size_t kMaxLineFields = 65'536;
 
 std::string CodePoint(char32_t c) {
   std::array<char, 16> text{};
@@ -519,6 +524,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
   CsvReader::Limits reading;
   reading.stop_at_long_field = !options_.truncate;
   reading.max_fields = static_cast<std::size_t>(limits_.columns);
+  reading.max_line_fields = kMaxLineFields;
   CsvReader reader(decoder, delimiter_, reading);
 
   // The width sample: the first rows, held until the widths are known.
