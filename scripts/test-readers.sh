@@ -431,5 +431,35 @@ for limit in biff8:65536 biff2:16384; do
   fi
 done
 
+# A CSV longer than a sheet, continued on further sheets of one workbook: the names, the header on each,
+# every row once; with the header frozen and filtered on each sheet.
+rows=$((65536 + 10 + 1))
+{ echo n; seq 1 $((rows - 1)); } >"$scratch/long.csv"
+for variant in "Sheet1:Sheet2" "Dados:Dados (2):--sheet-name=Dados --freeze-header --autofilter"; do
+  IFS=: read -r first second options <<<"$variant"
+  book=$scratch/sheets-$first.xls
+  checks=()
+  [[ $options == *--freeze-header* ]] && checks+=(--frozen)
+  [[ $options == *--autofilter* ]] && checks+=(--filtered)
+  # shellcheck disable=SC2086 # the options are separate words
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q --sheets $options "$scratch/long.csv" "$book" 2>&1); then
+    fail "convert --sheets $first" "folharo-convert failed" "$convert_output"
+    continue
+  fi
+  for reader in xlrd libreoffice; do
+    run_reader "convert --sheets $first $reader" "$python" "$readers/convert_sheets_check.py" $reader "$book" "$rows" \
+      "${checks[@]}" "$first" "$second"
+  done
+done
+# The cells of the mixed CSV, through the workbook writer: the same values and types as through the one-sheet writer.
+named=$scratch/converted-named.xls
+if ! convert_output=$("$build_dir/bin/folharo-convert" -q --sheet-name=Mixed --freeze-header --autofilter \
+    "$readers/convert_mixed.csv" "$named" 2>&1); then
+  fail "convert --sheet-name" "folharo-convert failed" "$convert_output"
+else
+  run_reader "convert --sheet-name xlrd" "$python" "$readers/convert_check.py" xlrd "$named" biff8
+  run_reader "convert --sheet-name LibreOffice" "$python" "$readers/convert_check.py" libreoffice "$named" biff8
+fi
+
 echo "readers: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

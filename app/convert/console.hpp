@@ -52,6 +52,12 @@ std::error_code CreateNewFile(const std::string& utf8_path, bool owner_only);
 // process's umask (on Windows, which keeps only a read-only bit: all).
 std::filesystem::perms NewFilePermissions();
 
+// Gives `file` the owner and group of `replaced` where the process may: as
+// root, or as the owner of both (then the group only when the process is in
+// it). Otherwise, and on Windows, whose files have no such pair, `file` keeps
+// the process's own.
+void KeepOwnerAndGroup(const std::filesystem::path& file, const std::filesystem::path& replaced);
+
 // True when `stream` is open on the very file `path` leads to.
 bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path);
 

@@ -46,6 +46,18 @@ std::filesystem::perms NewFilePermissions() {
   return static_cast<std::filesystem::perms>(0666 & ~mask);
 }
 
+void KeepOwnerAndGroup(const std::filesystem::path& file, const std::filesystem::path& replaced) {
+  struct stat old {};
+  if (::lstat(replaced.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  const uid_t process = ::geteuid();
+  if (process != 0 && process != old.st_uid) return;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  // Refused only for a group the process is not in: the file then keeps the process's group.
+  [[maybe_unused]] const int refused = ::fchown(fd, old.st_uid, old.st_gid);
+  ::close(fd);
+}
+
 bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path) {
   struct stat open_file {};
   struct stat named {};

@@ -68,6 +68,8 @@ std::error_code CreateNewFile(const std::string& utf8_path, bool /*owner_only: a
 
 std::filesystem::perms NewFilePermissions() { return std::filesystem::perms::all; }
 
+void KeepOwnerAndGroup(const std::filesystem::path&, const std::filesystem::path&) {}
+
 bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path) {
   const auto open_handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
   const HANDLE named = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

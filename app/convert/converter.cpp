@@ -34,6 +34,11 @@ namespace {
 // (which a sheet wants before its cells); bounded in bytes too.
 constexpr std::size_t kWidthSampleRows = 1000;
 constexpr std::size_t kWidthSampleBytes = 1024 * 1024;
+// Past this many fields a line is refused even when the extra ones are empty
+// (which write no cell): four times the 16,384 columns of today's
+// spreadsheets, so the padded lines of any export pass, and an endless line
+// of delimiters ends at once.
+constexpr std::size_t kMaxLineFields = 65'536;
 
 std::string CodePoint(char32_t c) {
   std::array<char, 16> text{};
@@ -100,10 +105,10 @@ class KeptRecord {
 // writer filling it. The writer is declared last so that it lets go of the
 // file before the name is removed.
 struct Part {
-  explicit Part(const SheetPresentation& presentation) : writer(presentation) {}
+  explicit Part(const SheetPresentation& presentation) : writer(MakeSheetWriter(presentation)) {}
   std::optional<StagedOutput> staged;
-  std::int32_t rows = 0;
-  SheetWriter writer;
+  std::int32_t rows = 0;  // of its current sheet
+  std::unique_ptr<SheetWriter> writer;
 };
 
 class Conversion {
@@ -131,6 +136,8 @@ class Conversion {
   void EstimateWidths();
   bool StartPart();
   bool FinishPart();
+  bool NextSheet();
+  bool WriteHeader();
   bool WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header);
   bool WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold);
   bool CellFailed(const CsvField& field, std::int16_t code);
@@ -311,48 +318,63 @@ bool Conversion::StartPart() {
   Part& part = *parts_.back();
   std::optional<WriterFailure> failure;
   if (output_stream_) {
-    failure = part.writer.Open(output_stream_);
+    failure = part.writer->Open(output_stream_);
   } else {
     part.staged.emplace(output_);
     if (const std::error_code& error = part.staged->error()) {
       diagnostics_.FileError(options_.output, "cannot create a file in the folder of the output: " + error.message());
       return false;
     }
-    failure = part.writer.Open(part.staged->temporary_utf8());
+    failure = part.writer->Open(part.staged->temporary_utf8());
   }
   if (failure) {
     const std::string call(failure->call);
-    const std::string cause = part.writer.Describe(failure->code);
+    const std::string cause = part.writer->Describe(failure->code);
     std::string message;
     if (call == "CreateFile") {
       message = "cannot write the file: " + cause;
     } else if (call == "SetFilePassword") {
       message = "--password is refused by the writer: " + cause +
                 (options_.format == FileFormat::kBiff2 ? "; a BIFF2 password has 1 to 15 Windows-1252 characters" : "");
-    } else if (call == "SetHeader" || call == "SetFooter") {
-      message = std::string(call == "SetHeader" ? "--title" : "--footer") + " is refused by the writer: " + cause +
-                "; a page header or footer holds at most 255 characters";
+    } else if (call == "SetHeader" || call == "SetFooter" || call == "SetPageSetup") {
+      const std::string option = call == "SetHeader" ? "--title" : call == "SetFooter" ? "--footer" : "--title or --footer";
+      message = option + " is refused by the writer: " + cause + "; a page header or footer holds at most 255 characters";
     } else {
       message = call + " failed: " + cause;
     }
     diagnostics_.FileError(output_name_, message);
     return false;
   }
+  return WriteHeader();
+}
+
+// A new part or sheet starts with the header row.
+bool Conversion::WriteHeader() {
   if (header_) return WriteRecord(header_->Fields(header_fields_), header_->position(), true);
   return true;
 }
 
+bool Conversion::NextSheet() {
+  Part& part = *parts_.back();
+  if (const std::optional<WriterFailure> failure = part.writer->NextSheet()) {
+    diagnostics_.FileError(output_name_, std::string(failure->call) + " failed: " + part.writer->Describe(failure->code));
+    return false;
+  }
+  part.rows = 0;
+  return WriteHeader();
+}
+
 bool Conversion::FinishPart() {
   Part& part = *parts_.back();
-  if (const std::optional<WriterFailure> failure = part.writer.Close()) {
-    diagnostics_.FileError(output_name_, "cannot write the file: " + part.writer.Describe(failure->code));
+  if (const std::optional<WriterFailure> failure = part.writer->Close()) {
+    diagnostics_.FileError(output_name_, "cannot write the file: " + part.writer->Describe(failure->code));
     return false;
   }
   return true;
 }
 
 bool Conversion::CellFailed(const CsvField& field, std::int16_t code) {
-  const SheetWriter& writer = parts_.back()->writer;
+  const SheetWriter& writer = *parts_.back()->writer;
   // A failed write to the file (a full disk, a reader gone) is the output's, not the cell's.
   if (writer.failed_in_the_system()) {
     diagnostics_.FileError(output_name_, "cannot write the file: " + writer.Describe(code));
@@ -390,19 +412,24 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
                            "written as '?' (--format=biff8 keeps it)");
     });
   }
-  if (const std::int16_t e = parts_.back()->writer.WriteText(row, column, text, bold)) return CellFailed(field, e);
+  if (const std::int16_t e = parts_.back()->writer->WriteText(row, column, text, bold)) return CellFailed(field, e);
   return true;
 }
 
 bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header) {
   if (parts_.back()->rows == limits_.rows) {
-    if (!options_.split) {
+    if (options_.sheets) {
+      if (!NextSheet()) return false;
+    } else if (options_.split) {
+      if (!FinishPart() || !StartPart()) return false;
+    } else {
       diagnostics_.Error(position, "row " + std::to_string(records_ + 1) + " is beyond the " +
                                        std::to_string(limits_.rows) + " rows of " + std::string(limits_.sheet_name) +
-                                       " (--split writes several files)");
+                                       (options_.format == FileFormat::kBiff8
+                                            ? " (--sheets goes on to further sheets, --split writes several files)"
+                                            : " (--split writes several files)"));
       return false;
     }
-    if (!FinishPart() || !StartPart()) return false;
   }
   const std::int32_t row = ++parts_.back()->rows;
   for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -419,7 +446,7 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
     if (value.kind == InferredValue::Kind::kText) {
       if (!header) column_types_.NoteText(k, field.text, records_ + 1);
       if (!WriteText(row, column, field, header)) return false;
-    } else if (const std::int16_t e = parts_.back()->writer.WriteInferred(row, column, value)) {
+    } else if (const std::int16_t e = parts_.back()->writer->WriteInferred(row, column, value)) {
       return CellFailed(field, e);
     }
   }
@@ -472,6 +499,10 @@ int Conversion::Run() {
   presentation_.footer = options_.footer;
   presentation_.password = options_.password;
   presentation_.protect = options_.protect;
+  presentation_.workbook = NamesItsSheets(options_);
+  presentation_.sheet_name = options_.sheet_name;
+  presentation_.freeze_header = options_.freeze_header;
+  presentation_.autofilter = options_.autofilter;
 
   ProgressLine progress(streams_.err, streams_.err_is_terminal && !options_.quiet, input_size_);
   diagnostics_.set_progress(&progress);
@@ -493,6 +524,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
   CsvReader::Limits reading;
   reading.stop_at_long_field = !options_.truncate;
   reading.max_fields = static_cast<std::size_t>(limits_.columns);
+  reading.max_line_fields = kMaxLineFields;
   CsvReader reader(decoder, delimiter_, reading);
 
   // The width sample: the first rows, held until the widths are known.

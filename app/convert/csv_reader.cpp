@@ -41,6 +41,13 @@ void CsvReader::Keep(std::string_view bytes) {
 }
 
 void CsvReader::EndField() {
+  if (++record_fields_ > limits_.max_line_fields) {
+    error_ = CsvError{field_position_, "the line has more than " + std::to_string(limits_.max_line_fields) +
+                                           " fields: it is not read further"};
+    stop_ = Stop::kFailed;
+    done_ = true;
+    return;
+  }
   if (pending_.size() >= limits_.max_fields) {
     if (text_.size() == field_begin_) return;
     stop_ = Stop::kAfterField;
@@ -63,6 +70,7 @@ void CsvReader::PublishFields() {
 
 bool CsvReader::EndRecord(char line_break) {
   EndField();
+  if (stop_ == Stop::kFailed) return false;
   after_cr_ = line_break == '\r';
   AdvanceLine();
   ++at_;
@@ -77,6 +85,7 @@ bool CsvReader::EndRecord(char line_break) {
 }
 
 bool CsvReader::StopHere() {
+  if (stop_ == Stop::kFailed) return false;
   if (stop_ == Stop::kInField) pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_, true});
   PublishFields();
   done_ = true;
@@ -103,6 +112,7 @@ bool CsvReader::Scan() {
           record_position_ = position_;
           text_.clear();
           pending_.clear();
+          record_fields_ = 0;
         }
         if (c == '"') {
           StartField(true);
@@ -210,8 +220,7 @@ bool CsvReader::Finish() {
   if (!in_record_) return false;
   // The last record, without a line break after it; after a delimiter, an empty last field.
   if (state_ == State::kFieldStart) StartField(false);
-  EndRecord('\n');
-  return true;
+  return EndRecord('\n');
 }
 
 bool CsvReader::Next() {

@@ -46,6 +46,10 @@ class CsvReader {
     // past it are dropped (they write no cell), so an endless line of
     // delimiters holds no memory either.
     std::size_t max_fields = SIZE_MAX;
+    // A record of more fields than this, empty or not, is an error and ends
+    // the reading: an endless line of delimiters (`yes , | tr -d '\n'`)
+    // then ends too.
+    std::size_t max_line_fields = SIZE_MAX;
   };
 
   CsvReader(InputDecoder& input, char delimiter) : CsvReader(input, delimiter, Limits{}) {}
@@ -73,7 +77,8 @@ class CsvReader {
   Limits limits_;
   // Set when the reader is to stop: in the field under way, which is too
   // long, or after the field just ended (too long, or one too many).
-  enum class Stop { kNo, kInField, kAfterField };
+  // kFailed: a record of too many fields; error_ says so.
+  enum class Stop { kNo, kInField, kAfterField, kFailed };
   Stop stop_ = Stop::kNo;
   std::string_view piece_;
   std::size_t at_ = 0;
@@ -102,6 +107,7 @@ class CsvReader {
 
   std::string text_;  // the record's field texts, back to back
   std::vector<PendingField> pending_;
+  std::size_t record_fields_ = 0;  // ended in the record under way, the dropped empty ones too
   std::vector<CsvField> fields_;
   bool done_ = false;
   std::optional<CsvError> error_;

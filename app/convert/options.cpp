@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "sheet_names.hpp"
+
 namespace folharo::convert {
 namespace {
 
@@ -87,7 +89,8 @@ constexpr KnownOption kKnownOptions[] = {
     {"encoding", 'e', true},    {"no-header", 0, false},     {"dayfirst", 0, false},     {"monthfirst", 0, false},
     {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
     {"footer", 0, true},        {"protect", 0, false},       {"password", 0, true},      {"split", 0, false},
-    {"truncate", 0, false},     {"quiet", 'q', false},       {"verbose", 'v', false},
+    {"truncate", 0, false},     {"quiet", 'q', false},       {"verbose", 'v', false},     {"sheets", 0, false},
+    {"sheet-name", 0, true},    {"freeze-header", 0, false}, {"autofilter", 0, false},
 };
 
 const KnownOption* FindLong(std::string_view name) {
@@ -154,6 +157,17 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
     options.password = value;
   } else if (name == "split") {
     options.split = true;
+  } else if (name == "sheets") {
+    options.sheets = true;
+  } else if (name == "sheet-name") {
+    if (const std::optional<std::string> problem = SheetNameProblem(value)) {
+      return "--sheet-name '" + value + "' cannot name a sheet: " + *problem;
+    }
+    options.sheet_name = value;
+  } else if (name == "freeze-header") {
+    options.freeze_header = true;
+  } else if (name == "autofilter") {
+    options.autofilter = true;
   } else if (name == "truncate") {
     options.truncate = true;
   } else if (name == "quiet") {
@@ -164,7 +178,37 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
   return std::nullopt;
 }
 
+// The first of the options that ask for a workbook of named sheets, as written.
+std::string WorkbookOption(const Options& options) {
+  if (options.sheets) return "--sheets";
+  if (options.sheet_name) return "--sheet-name";
+  if (options.freeze_header) return "--freeze-header";
+  return "--autofilter";
+}
+
+// What cannot work together among the sheet options; nothing when all can.
+std::optional<std::string> SheetOptionsConflict(const Options& options) {
+  if (!NamesItsSheets(options)) return std::nullopt;
+  const std::string asked = WorkbookOption(options);
+  if (options.format == FileFormat::kBiff2) {
+    return asked + " needs --format=biff8: a BIFF2 file is one worksheet without a name, panes or filters";
+  }
+  if (options.sheets && options.split) {
+    return "--sheets and --split exclude each other: the rows past a sheet go to the next sheet or to the next file";
+  }
+  if (!options.header && (options.freeze_header || options.autofilter)) {
+    return std::string(options.freeze_header ? "--freeze-header" : "--autofilter") +
+           " acts on the header row: not with --no-header";
+  }
+  if (options.password) return "--password is not written in a workbook of named sheets: not with " + asked;
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool NamesItsSheets(const Options& options) {
+  return options.sheets || options.sheet_name || options.freeze_header || options.autofilter;
+}
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
@@ -230,6 +274,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (options.split && options.output == kStandardStream) {
     return UsageError("--split writes several files and needs an OUTPUT file name, not '-'");
   }
+  if (const std::optional<std::string> conflict = SheetOptionsConflict(options)) return UsageError(*conflict);
   parsed.action = ParsedCommandLine::Action::kConvert;
   return parsed;
 }
@@ -262,6 +307,19 @@ Output:
       --split            when the rows exceed one sheet, write OUTPUT-1.xls,
                          OUTPUT-2.xls, ... each starting with the header row;
                          each file written is named on standard error
+      --sheets           when the rows exceed one sheet, go on to the next
+                         sheet of the same workbook, each starting with the
+                         header row (biff8; not with --split)
+      --sheet-name=NAME  name the sheet NAME (the later ones NAME (2),
+                         NAME (3), ...) instead of Sheet1, Sheet2, ...;
+                         1-31 characters, none of [ ] : * ? / \, no ' at
+                         either end (biff8)
+      --freeze-header    keep the header row in view when scrolling (biff8)
+      --autofilter       put a filter on the header row over the sheet's
+                         columns and rows (biff8)
+                         These four write a workbook that has no
+                         --password; --title, --footer and --protect apply
+                         to each of its sheets.
       --truncate         cut texts longer than a cell holds (a warning each)
                          instead of stopping with an error
       --title=TEXT       page header text

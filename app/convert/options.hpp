@@ -32,10 +32,18 @@ struct Options {
   bool protect = false;
   std::optional<std::string> password;
   bool split = false;
+  bool sheets = false;                    // rows past one sheet go on to the next sheet
+  std::optional<std::string> sheet_name;  // the first sheet's, numbered for the next ones
+  bool freeze_header = false;
+  bool autofilter = false;
   bool truncate = false;
   bool quiet = false;
   bool verbose = false;
 };
+
+// Whether the output is a workbook of named sheets (folharo::Workbook) rather
+// than a file of one sheet.
+bool NamesItsSheets(const Options& options);
 
 struct ParsedCommandLine {
   enum class Action { kConvert, kHelp, kVersion, kUsageError };

@@ -1,8 +1,14 @@
 #pragma once
-// One output file: a clsExcelFile with the fonts, page texts, protection and
-// column widths of the conversion, and the cells it is given.
+// One output file and the sheets in it: the fonts, page texts, protection and
+// column widths of the conversion, and the cells it is given. Two writers
+// implement it: clsExcelFile for a file of one sheet in either format, and
+// folharo::Workbook for what only a BIFF8 workbook holds (several sheets,
+// sheet names, frozen panes, filters). The conversion decides each cell's
+// type and checks it; the writers only turn the decision into their calls,
+// with the number formats of one table, so both give the same cells.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,13 +16,11 @@
 #include <vector>
 
 #include "folharo/FileFormat.hpp"
-#include "folharo/clsExcelFile.hpp"
 #include "type_inference.hpp"
-#include "writer_files.hpp"
 
 namespace folharo::convert {
 
-// Positions in the writer's table of built-in number formats.
+// Positions in clsExcelFile's table of built-in number formats.
 inline constexpr std::int32_t kPercentFormat = 9;           // 0%
 inline constexpr std::int32_t kPercentFractionFormat = 10;  // 0.00%
 inline constexpr std::int32_t kDateFormat = 13;             // dd/ mmm yy: the month by name, never mistaken
@@ -24,13 +28,30 @@ inline constexpr std::int32_t kDateTimeFormat = 20;         // dd/mm/yy hh:mm
 inline constexpr std::int32_t kTimeFormat = 18;             // hh:mm
 inline constexpr std::int32_t kTimeSecondsFormat = 19;      // hh:mm:ss
 
+// The number format a cell of an inferred kind is shown with: its position in
+// clsExcelFile's table and the text that position holds (empty for General).
+struct CellFormat {
+  std::int32_t position;
+  std::string_view text;
+};
+CellFormat CellFormatOf(InferredValue::Kind kind);
+
+// Column widths are set through a byte: the last column keeps the default width.
+inline constexpr std::size_t kWidthColumns = 255;
+
 struct SheetPresentation {
   FileFormat format = FileFormat::kBiff8;
   std::optional<std::string> title;
   std::optional<std::string> footer;
   std::optional<std::string> password;
   bool protect = false;
-  std::vector<std::int16_t> column_widths;  // from column 1 on
+  std::vector<std::int16_t> column_widths;  // from column 1 on, the same on every sheet
+  // A folharo::Workbook rather than a clsExcelFile; its sheets are named
+  // Sheet1, Sheet2, ... or after `sheet_name` (sheet_names.hpp).
+  bool workbook = false;
+  std::optional<std::string> sheet_name;
+  bool freeze_header = false;  // the first row stays in view
+  bool autofilter = false;     // a filter on the first row over the sheet's columns and rows
 };
 
 // A failed writer call: its result code and what it was doing.
@@ -41,31 +62,30 @@ struct WriterFailure {
 
 class SheetWriter {
  public:
-  explicit SheetWriter(const SheetPresentation& presentation);
+  virtual ~SheetWriter() = default;
 
-  // Opens the file, which the caller has just created, and writes what comes
-  // before the cells.
-  std::optional<WriterFailure> Open(const std::string& path);
+  // Opens the file, which the caller has just created, and starts its first
+  // sheet.
+  virtual std::optional<WriterFailure> Open(const std::string& path) = 0;
   // The same on a stream, written as the file is made where the format allows
   // (BIFF2), or all at the end from scratch files (BIFF8).
-  std::optional<WriterFailure> Open(std::FILE* stream);
-  std::int16_t WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold);
-  std::int16_t WriteInferred(std::int32_t row, std::int32_t column, const InferredValue& value);
+  virtual std::optional<WriterFailure> Open(std::FILE* stream) = 0;
+  // Finishes the current sheet and starts the next one; only a workbook has one.
+  virtual std::optional<WriterFailure> NextSheet() = 0;
+  // Rows and columns from 1, within the current sheet.
+  virtual std::int16_t WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold) = 0;
+  virtual std::int16_t WriteInferred(std::int32_t row, std::int32_t column, const InferredValue& value) = 0;
   // Writes what comes after the cells and closes the file.
-  std::optional<WriterFailure> Close();
+  virtual std::optional<WriterFailure> Close() = 0;
 
   // What a failure code of this writer means: the system's message when a
   // system call failed ("No space left on device"), else the writer's.
-  std::string Describe(std::int16_t code) const;
+  virtual std::string Describe(std::int16_t code) const = 0;
   // True once a system call under the writer failed.
-  bool failed_in_the_system() const { return files_ && files_->failure(); }
-
- private:
-  std::optional<WriterFailure> Start(const std::string& name);
-
-  const SheetPresentation& presentation_;
-  std::shared_ptr<WriterFiles> files_;
-  std::unique_ptr<clsExcelFile> writer_;
+  virtual bool failed_in_the_system() const = 0;
 };
+
+// The writer the presentation needs: a workbook when it names its sheets.
+std::unique_ptr<SheetWriter> MakeSheetWriter(const SheetPresentation& presentation);
 
 }  // namespace folharo::convert

@@ -47,9 +47,11 @@ std::string StagedOutput::temporary_utf8() const { return Utf8Name(temporary_); 
 std::error_code StagedOutput::Commit(const std::filesystem::path& destination) {
   std::error_code failure;
   const std::filesystem::file_status replaced = std::filesystem::symlink_status(destination, failure);
-  const std::filesystem::perms permissions = std::filesystem::is_regular_file(replaced)
-                                                 ? replaced.permissions() & std::filesystem::perms::all
-                                                 : NewFilePermissions();
+  const bool replaces_a_file = std::filesystem::is_regular_file(replaced);
+  const std::filesystem::perms permissions =
+      replaces_a_file ? replaced.permissions() & std::filesystem::perms::all : NewFilePermissions();
+  // Before the permissions: a change of owner clears the set-user and set-group bits.
+  if (replaces_a_file) KeepOwnerAndGroup(temporary_, destination);
   std::filesystem::permissions(temporary_, permissions, failure);
   if (failure) return failure;
   std::filesystem::rename(temporary_, destination, failure);

@@ -3,8 +3,8 @@
 // and renamed over the destination only once it is complete, so a failed or
 // interrupted conversion never leaves a half file there and never destroys an
 // existing one. The temporary file is its owner's alone while it is written;
-// the finished file gets the permissions of the file it replaces, or those a
-// new file gets.
+// the finished file gets the permissions of the file it replaces (and its
+// owner and group, where the process may give them), or those a new file gets.
 
 #include <filesystem>
 #include <string>

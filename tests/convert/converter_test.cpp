@@ -411,7 +411,7 @@ TEST_F(Convert, Biff8RowLimit) {
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.err, "folharo-convert: " + Path("in.csv") +
                           ":65537:1: row 65537 is beyond the 65536 rows of an Excel 97-2003 sheet "
-                          "(--split writes several files)\n");
+                          "(--sheets goes on to further sheets, --split writes several files)\n");
 }
 
 TEST_F(Convert, Biff8SplitRepeatsTheHeader) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,57 @@ TEST(CsvReader, HandsOverTheRecordAtAFieldTooManyAndDropsEmptyOnes) {
   EXPECT_EQ(texts, (std::vector<std::string>{"a", "", "b", "c"}));  // the empty 4th to 6th write no cell
   EXPECT_EQ(reader.fields()[3].position, (TextPosition{1, 9}));
   EXPECT_FALSE(reader.Next());
+}
+
+// Commas without end, as `yes , | tr -d '\n'` gives them.
+class EndlessCommas final : public ByteSource {
+ public:
+  std::size_t Read(std::span<char> buffer) override {
+    std::fill(buffer.begin(), buffer.end(), ',');
+    return buffer.size();
+  }
+  bool Failed() const override { return false; }
+};
+
+TEST(CsvReader, ALineOfTooManyFieldsIsAnErrorEvenWhenTheyAreEmpty) {
+  CsvReader::Limits limits;
+  limits.max_fields = 2;
+  limits.max_line_fields = 4;
+  struct Case {
+    std::string input;
+    std::vector<std::string> first;  // the first record's texts, or none when it is the error
+    std::optional<TextPosition> error;
+  };
+  const std::vector<Case> cases = {
+      {"a,b,,\nnext\n", {"a", "b"}, std::nullopt},     // 4 fields: read, the empty ones dropped
+      {"a,,,,\nnext\n", {}, TextPosition{1, 6}},       // the 5th, empty, field
+      {"a,,,,", {}, TextPosition{1, 6}},                 // the same at the end of the input
+      {"\"a\",\"\",\"\",\"\",\"\"\n", {}, TextPosition{1, 14}},  // quoted empty fields count too
+  };
+  for (const Case& c : cases) {
+    StringSource source(c.input);
+    InputDecoder decoder(source, Encoding::kUtf8);
+    CsvReader reader(decoder, ',', limits);
+    if (!c.error) {
+      ASSERT_TRUE(reader.Next()) << c.input;
+      std::vector<std::string> texts;
+      for (const CsvField& field : reader.fields()) texts.emplace_back(field.text);
+      EXPECT_EQ(texts, c.first);
+      EXPECT_TRUE(reader.Next()) << "the next record is read";
+      continue;
+    }
+    EXPECT_FALSE(reader.Next()) << c.input;
+    ASSERT_TRUE(reader.error()) << c.input;
+    EXPECT_EQ(reader.error()->position, *c.error) << c.input;
+    EXPECT_EQ(reader.error()->message, "the line has more than 4 fields: it is not read further");
+    EXPECT_FALSE(reader.Next());
+  }
+  EndlessCommas endless;
+  InputDecoder decoder(endless, Encoding::kUtf8);
+  CsvReader reader(decoder, ',', limits);
+  EXPECT_FALSE(reader.Next());
+  ASSERT_TRUE(reader.error());
+  EXPECT_EQ(reader.error()->position, (TextPosition{1, 5}));
 }
 
 TEST(CsvReader, UnterminatedQuoteIsAnErrorAtTheOpeningQuote) {

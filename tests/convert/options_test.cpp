@@ -77,6 +77,30 @@ TEST(Options, FileNamesAfterDoubleDashMayStartWithADash) {
   EXPECT_EQ(parsed.options.output, "--out.xls");
 }
 
+TEST(Options, SheetOptionsAskForAWorkbook) {
+  const ParsedCommandLine plain = ParseCommandLine({"a", "b"});
+  EXPECT_FALSE(NamesItsSheets(plain.options));
+  EXPECT_FALSE(plain.options.sheets || plain.options.sheet_name || plain.options.freeze_header ||
+               plain.options.autofilter);
+  const ParsedCommandLine all = ParseCommandLine(
+      {"--sheets", "--sheet-name", "Vendas 2024", "--freeze-header", "--autofilter", "a", "b"});
+  ASSERT_EQ(all.action, Action::kConvert) << all.error;
+  EXPECT_TRUE(all.options.sheets);
+  EXPECT_EQ(all.options.sheet_name, "Vendas 2024");
+  EXPECT_TRUE(all.options.freeze_header);
+  EXPECT_TRUE(all.options.autofilter);
+  // Each one alone asks for a workbook; each is fine with a standard output.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--sheets", "a", "-"}, {"--sheet-name=x", "a", "-"}, {"--freeze-header", "a", "-"},
+        {"--autofilter", "a", "-"}}) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    ASSERT_EQ(parsed.action, Action::kConvert) << arguments.front() << ": " << parsed.error;
+    EXPECT_TRUE(NamesItsSheets(parsed.options)) << arguments.front();
+  }
+  // --split writes workbooks of a named sheet too; only --sheets excludes it.
+  EXPECT_EQ(ParseCommandLine({"--split", "--sheet-name=x", "--freeze-header", "a", "b"}).action, Action::kConvert);
+}
+
 TEST(Options, HelpAndVersionWinOverTheRest) {
   EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::kHelp);
   EXPECT_EQ(ParseCommandLine({"a", "-h"}).action, Action::kHelp);
@@ -90,6 +114,8 @@ TEST(Options, HelpNamesTheDefaultFormat) {
 }
 
 TEST(Options, UsageErrorsSayWhatIsWrong) {
+  std::string sixteen_emoji;
+  for (int k = 0; k < 16; ++k) sixteen_emoji += "\xF0\x9F\x98\x80";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, "missing INPUT and OUTPUT"},
       {{"in.csv"}, "missing OUTPUT"},
@@ -111,6 +137,23 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--password=", "a", "b"}, "--password must not be empty"},
       {{"-t", "zip", "--no-header", "a", "b"}, "--text-columns names the column 'zip', which needs the header row"},
       {{"-t", "", "a", "b"}, "--text-columns takes column numbers 1 to 256 and header names"},
+      {{"--sheets", "--format=biff2", "a", "b"}, "--sheets needs --format=biff8"},
+      {{"--format=biff2", "--sheet-name=Dados", "a", "b"}, "--sheet-name needs --format=biff8"},
+      {{"--freeze-header", "-f", "biff2", "a", "b"}, "--freeze-header needs --format=biff8"},
+      {{"--autofilter", "-f", "biff2", "a", "b"}, "--autofilter needs --format=biff8"},
+      {{"--sheets", "--split", "a", "b"}, "--sheets and --split exclude each other"},
+      {{"--freeze-header", "--no-header", "a", "b"}, "--freeze-header acts on the header row: not with --no-header"},
+      {{"--no-header", "--autofilter", "a", "b"}, "--autofilter acts on the header row: not with --no-header"},
+      {{"--sheets", "--password=p", "a", "b"}, "--password is not written in a workbook of named sheets: not with --sheets"},
+      {{"--autofilter", "--password=p", "a", "b"}, "--password is not written in a workbook of named sheets"},
+      {{"--sheet-name=", "a", "b"}, "--sheet-name '' cannot name a sheet: a sheet name must not be empty"},
+      {{"--sheet-name=a/b", "a", "b"}, "a sheet name must not hold any of []:*?/\\"},
+      {{"--sheet-name=[x]", "a", "b"}, "must not hold any of"},
+      {{"--sheet-name='x", "a", "b"}, "must not start or end with an apostrophe"},
+      {{"--sheet-name=x'", "a", "b"}, "must not start or end with an apostrophe"},
+      {{"--sheet-name=" + std::string(32, 'n'), "a", "b"}, "at most 31 characters (UTF-16 code units), not 32"},
+      {{"--sheet-name=" + sixteen_emoji, "a", "b"}, "not 32"},  // 16 characters past U+FFFF: 32 code units
+      {{"--sheet-name=\xC3(", "a", "b"}, "a sheet name must be UTF-8 text"},
   };
   for (const auto& [arguments, message] : cases) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);

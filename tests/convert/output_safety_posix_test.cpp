@@ -189,6 +189,35 @@ TEST_F(OutputSafety, KeepsThePermissionsOfTheFileItReplaces) {
   }
 }
 
+TEST_F(OutputSafety, AsRootKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+  struct Case {
+    uid_t owner;
+    gid_t group;
+    fs::perms mode;
+  };
+  for (const Case& c : {Case{1234, 5678, fs::perms(0640)}, Case{0, 4321, fs::perms(0664)}, Case{4321, 0, fs::perms(0600)}}) {
+    WriteText(folder_ / "out.xls", "old");
+    ASSERT_EQ(::chown(Path("out.xls").c_str(), c.owner, c.group), 0);
+    fs::permissions(folder_ / "out.xls", c.mode);
+    const testing::RunResult run = RunConvert({Path("in.csv"), Path("out.xls")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat written {};
+    ASSERT_EQ(::stat(Path("out.xls").c_str(), &written), 0);
+    EXPECT_EQ(written.st_uid, c.owner);
+    EXPECT_EQ(written.st_gid, c.group);
+    EXPECT_EQ(fs::status(folder_ / "out.xls").permissions(), c.mode) << c.owner;
+    EXPECT_NE(ReadText(folder_ / "out.xls"), "old");
+    fs::remove(folder_ / "out.xls");
+  }
+  // A new file is the process's.
+  ASSERT_EQ(RunConvert({Path("in.csv"), Path("new.xls")}).status, 0);
+  struct stat created {};
+  ASSERT_EQ(::stat(Path("new.xls").c_str(), &created), 0);
+  EXPECT_EQ(created.st_uid, ::geteuid());
+  EXPECT_EQ(created.st_gid, ::getegid());
+}
+
 TEST_F(OutputSafety, ReplacesASymbolicLinkAndNeverWritesThroughIt) {
   WriteText(folder_ / "victim", "precious");
   fs::permissions(folder_ / "victim", fs::perms(0600));
