@@ -1,6 +1,9 @@
-// folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]:
+// folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]
+//               [--api workbook [--sheets N]]:
 // writes ROWS x COLS cells through WriteValue and prints how long it took and
-// how much memory the process peaked at. Each cell's value is made as a program
+// how much memory the process peaked at. With --api workbook the same cells go
+// through folharo::Workbook (always BIFF8, the values themselves), on each of
+// N sheets (1 by default), so N x ROWS x COLS cells in all. Each cell's value is made as a program
 // would make it: a DynamicValue per cell, or with --direct the value itself,
 // through the WriteValue overloads that take an integer, a double or a text.
 // BIFF2 (the default) holds 16,384 rows, BIFF8 65,536. Cells go row by row, or
@@ -17,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "folharo/Workbook.hpp"
 #include "folharo/clsExcelFile.hpp"
 
 namespace {
@@ -131,11 +135,53 @@ template <bool Direct>
   return 0;
 }
 
+// The same cells through a sheet of folharo::Workbook: an integer is a number there.
+[[gnu::always_inline]] inline folharo::Status WriteSheetCell(folharo::Sheet& sheet, std::int32_t r, std::int32_t c,
+                                                            std::int32_t cols, char (&text)[32]) {
+  const auto row = static_cast<std::uint32_t>(r), column = static_cast<std::uint32_t>(c);
+  switch (c % 3) {
+    case 0: return sheet.Number(row, column, static_cast<double>(static_cast<std::uint32_t>(r * cols + c) % 30000u));
+    case 1: return sheet.Number(row, column, static_cast<double>(r) * 1.5 + static_cast<double>(c) + 0.25);
+    default: return sheet.Text(row, column, CellText(text, r + 1, c + 1));
+  }
+}
+
+int FailStatus(const char* step, folharo::Status status) {
+  std::fprintf(stderr, "folharo-bench: %s failed: %s\n", step, folharo::Message(status).data());
+  return 1;
+}
+
+[[gnu::noinline]] int WriteBook(const char* path, std::int32_t rows, std::int32_t cols, bool by_columns, int sheets) {
+  folharo::Workbook book;
+  if (const folharo::Status s = book.Open(path); s != folharo::Status::kOk) return FailStatus("Open", s);
+  char text[32];
+  for (int k = 0; k < sheets; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Sheet%d", k + 1);
+    folharo::SheetResult added = book.AddSheet(name);
+    if (added.status != folharo::Status::kOk) return FailStatus("AddSheet", added.status);
+    const std::int32_t outer = by_columns ? cols : rows, inner = by_columns ? rows : cols;
+    for (std::int32_t i = 0; i < outer; ++i) {
+      for (std::int32_t j = 0; j < inner; ++j) {
+        const std::int32_t r = by_columns ? j : i, c = by_columns ? i : j;
+        if (const folharo::Status s = WriteSheetCell(added.sheet, r, c, cols, text); s != folharo::Status::kOk) {
+          return FailStatus("a cell", s);
+        }
+      }
+    }
+  }
+  if (const folharo::Status s = book.Close(); s != folharo::Status::kOk) return FailStatus("Close", s);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool direct = false;
   bool by_columns = false;
+  bool workbook = false;
+  long sheets = 1;
+  bool biff2_asked = false;
   folharo::FileFormat format = folharo::FileFormat::kBiff2;
   bool usage_ok = argc >= 4;
   for (int i = 4; i < argc && usage_ok; ++i) {
@@ -144,8 +190,15 @@ int main(int argc, char** argv) {
       direct = true;
     } else if (option == "--by-columns") {
       by_columns = true;
+    } else if (option == "--api" && i + 1 < argc && std::string_view(argv[i + 1]) == "workbook") {
+      workbook = true;
+      ++i;
+    } else if (option == "--sheets" && i + 1 < argc) {
+      sheets = std::strtol(argv[++i], nullptr, 10);
+      usage_ok = sheets >= 1 && sheets <= 4096;
     } else if (option == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "biff2") {
       format = folharo::FileFormat::kBiff2;
+      biff2_asked = true;
       ++i;
     } else if (option == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "biff8") {
       format = folharo::FileFormat::kBiff8;
@@ -154,10 +207,16 @@ int main(int argc, char** argv) {
       usage_ok = false;
     }
   }
+  // The workbook writes BIFF8 and takes the values themselves; --sheets belongs to it.
+  if (workbook && (direct || biff2_asked)) usage_ok = false;
+  if (!workbook && sheets != 1) usage_ok = false;
   if (!usage_ok) {
-    std::fprintf(stderr, "usage: folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]\n");
+    std::fprintf(stderr,
+                 "usage: folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]\n"
+                 "       folharo-bench ROWS COLS OUT --api workbook [--sheets N] [--by-columns]\n");
     return 2;
   }
+  if (workbook) format = folharo::FileFormat::kBiff8;
   const long highest_row = format == folharo::FileFormat::kBiff8 ? 65536 : 16384;
   const long rows_given = std::strtol(argv[1], nullptr, 10);
   const long cols_given = std::strtol(argv[2], nullptr, 10);
@@ -169,15 +228,19 @@ int main(int argc, char** argv) {
   const auto cols = static_cast<std::int32_t>(cols_given);
 
   const auto start = std::chrono::steady_clock::now();
-  folharo::clsExcelFile writer(format);
-  if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
-  if (const int e = direct ? WriteSheet<true>(writer, rows, cols, by_columns) : WriteSheet<false>(writer, rows, cols, by_columns)) {
-    return e;
+  if (workbook) {
+    if (const int e = WriteBook(argv[3], rows, cols, by_columns, static_cast<int>(sheets))) return e;
+  } else {
+    folharo::clsExcelFile writer(format);
+    if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);
+    if (const int e = direct ? WriteSheet<true>(writer, rows, cols, by_columns) : WriteSheet<false>(writer, rows, cols, by_columns)) {
+      return e;
+    }
+    if (const int e = writer.CloseFile()) return Fail("CloseFile", e);
   }
-  if (const int e = writer.CloseFile()) return Fail("CloseFile", e);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const long cells = static_cast<long>(rows) * cols;
+  const long cells = static_cast<long>(rows) * cols * sheets;
   const auto bytes = std::filesystem::file_size(argv[3]);
   std::printf("cells %ld\nbytes %llu\nseconds %.4f\ncells_per_second %.0f\npeak_memory_kib %ld\n", cells,
               static_cast<unsigned long long>(bytes), seconds, static_cast<double>(cells) / seconds, PeakMemoryKiB());

@@ -44,7 +44,7 @@ struct Case {
 
 // 65,536 rows of one NUMBER, in row order (or a sheet column by column), while
 // every write from some point on throws: the first exception fails the
-// workbook for good.
+// workbook for good, and no exception leaves it (the call returns its code).
 TEST(Biff8Faults, AFileLayerThatKeepsThrowingFailsTheWorkbookForGood) {
   for (const Case c : {Case{"bad_alloc from the first write", Throws::kBadAlloc, 1, false, false},
                        Case{"runtime_error from the first write", Throws::kRuntimeError, 1, false, false},
@@ -69,7 +69,7 @@ TEST(Biff8Faults, AFileLayerThatKeepsThrowingFailsTheWorkbookForGood) {
         });
         if (first == 0 && e != 0) {
           first = e;
-          EXPECT_EQ(e, -kept) << "the first failure is the exception";
+          EXPECT_EQ(e, kept) << "the first failure is the exception's code, returned";
         } else if (first != 0) {
           ASSERT_EQ(e, kept) << "every call after it reports it";
         }
@@ -77,7 +77,7 @@ TEST(Biff8Faults, AFileLayerThatKeepsThrowingFailsTheWorkbookForGood) {
       EXPECT_EQ(Call([&] { return book.SetRowHeight(3, 300); }), first != 0 ? kept : 0);
       if (c.at_close) files->ThrowFromWrite(files->writes() + c.first_failing, c.throws);
       const std::int16_t closed = Call([&] { return book.Close({}); });
-      EXPECT_EQ(closed, first != 0 ? kept : -kept);
+      EXPECT_EQ(closed, kept);
       EXPECT_EQ(Call([&] { return book.Close({}); }), kept) << "a second Close never gives 0 for a broken file";
       EXPECT_EQ(Call([&] { return book.Integer(0, 0, kPlain, 1); }), kept);
     }

@@ -64,10 +64,11 @@ void CellTable::EndRkRun() {
   const std::uint64_t at = scratch_.size();
   const std::size_t size = run_.count == 1 ? kHeadSize + 10 : kHeadSize + 6 + MulRk::kCellSize * run_.count;
   const auto last_column = static_cast<std::uint16_t>(run_.first_column + run_.count - 1);
-  ByteWriter head(run_.record);
-  head.U16(run_.count == 1 ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize));
-  head.U16(run_.row).U16(run_.first_column);
-  if (run_.count > 1) ByteWriter(run_.record + size - 2).U16(last_column);
+  // An RK record's body starts as a MULRK's: row, column, then XF and value.
+  ByteWriter record(scratch_.Reserve(size));
+  record.U16(run_.count == 1 ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize));
+  record.U16(run_.row).U16(run_.first_column).Bytes(std::span<const std::uint8_t>(run_.cells, MulRk::kCellSize * run_.count));
+  if (run_.count > 1) record.U16(last_column);
   scratch_.Commit(size);
   Note(run_.row, run_.first_column, last_column, at, size, run_.count);
   run_.count = 0;

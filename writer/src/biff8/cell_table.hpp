@@ -58,7 +58,6 @@ class CellTable {
     if (run_.count != 0) EndRkRun();
     run_.row = cell.cell.row;
     run_.first_column = cell.cell.column;
-    run_.record = scratch_.Reserve(kLargestMulRk);
     PutRunCell(cell);
     return scratch_.failure();
   }
@@ -119,12 +118,11 @@ class CellTable {
     bool ordered = true;  // [first, end) holds this block's records alone, in order, each cell once
   };
 
-  // RK cells of one row in neighbouring columns, written in place at the end
-  // of the scratch buffer as the cells of a MULRK; the record's head (MULRK,
-  // or RK for one cell, whose body starts the same way) and its end come when
-  // the run ends. Nothing else goes to the scratch file meanwhile.
+  // RK cells of one row in neighbouring columns, as the cells of a MULRK
+  // (XF and RK value each); when the run ends they go to the scratch file as
+  // one MULRK, or as an RK record for one cell.
   struct RkRun {
-    std::uint8_t* record = nullptr;  // room for the largest MULRK
+    std::uint8_t cells[256 * MulRk::kCellSize];
     std::uint16_t row = 0;
     std::uint16_t first_column = 0;
     std::uint16_t count = 0;
@@ -149,7 +147,7 @@ class CellTable {
   };
 
   void PutRunCell(const Rk& cell) {
-    ByteWriter(run_.record + kHeadSize + 4 + MulRk::kCellSize * run_.count).U16(cell.cell.xf).U32(cell.value);
+    ByteWriter(run_.cells + MulRk::kCellSize * run_.count).U16(cell.cell.xf).U32(cell.value);
     ++run_.count;
   }
   // Writes the waiting RK cells (at least one) as an RK or MULRK record.

@@ -626,6 +626,5 @@ struct Blank {
 };
 
 inline constexpr std::size_t kLargestCellRecord = kHeadSize + 14;
-inline constexpr std::size_t kLargestMulRk = kHeadSize + 6 + 256 * MulRk::kCellSize;
 
 }  // namespace folharo::biff8

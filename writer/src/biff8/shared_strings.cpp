@@ -37,10 +37,15 @@ std::int16_t SharedStrings::Add(std::string_view utf8, const UnicodeText* text, 
 }
 
 template <typename Visit>
-std::int16_t SharedStrings::ForEachEntry(Visit&& visit) {
+std::int16_t SharedStrings::ForEachRun(Visit&& visit) {
   std::vector<std::uint8_t> chunk(kChunkSize);
+  return scratch_.ForEachRun(0, scratch_.size(), chunk, StringEntrySize, visit);
+}
+
+template <typename Visit>
+std::int16_t SharedStrings::ForEachEntry(Visit&& visit) {
   std::uint32_t ordinal = 0;
-  return scratch_.ForEachRun(0, scratch_.size(), chunk, StringEntrySize, [&](std::span<const std::uint8_t> run) {
+  return ForEachRun([&](std::span<const std::uint8_t> run) {
     for (std::size_t at = 0; at < run.size(); at += StringEntrySize(run.data() + at, run.size() - at)) {
       visit(ordinal++, run.data() + at);
     }
@@ -57,9 +62,12 @@ std::int16_t SharedStrings::Keep(const ReferencedStrings& referenced) {
 
 std::int16_t SharedStrings::Write(StreamOutput& out, std::uint64_t sst_offset, std::uint32_t total) {
   SstRecords records(out, total, unique_count(), sst_offset);
-  const std::int16_t read = ForEachEntry([&](std::uint32_t ordinal, const std::uint8_t* entry) {
-    if (kept_ == nullptr || kept_->Has(ordinal)) records.Add(entry);
-  });
+  const std::int16_t read =
+      kept_ != nullptr
+          ? ForEachEntry([&](std::uint32_t ordinal, const std::uint8_t* entry) {
+              if (kept_->Has(ordinal)) records.Add(entry);
+            })
+          : ForEachRun([&](std::span<const std::uint8_t> entries) { records.AddAll(entries); });
   if (read != 0) return read;
   if (const std::int16_t e = records.Finish()) return e;
   return out.Add(ExtSst{records.strings_per_bucket(), records.buckets()});

@@ -59,6 +59,9 @@ class SharedStrings {
   std::int16_t failure() const { return scratch_.failure(); }
 
  private:
+  // Calls visit(entries) with each run of whole entries read from the scratch file, in order.
+  template <typename Visit>
+  std::int16_t ForEachRun(Visit&& visit);
   // Calls visit(ordinal, entry) for each entry in the scratch file, in order.
   template <typename Visit>
   std::int16_t ForEachEntry(Visit&& visit);

@@ -65,6 +65,30 @@ void SstRecords::Lay(const std::uint8_t* entry) {
   }
 }
 
+void SstRecords::AddAll(std::span<const std::uint8_t> entries) {
+  const std::uint8_t* at = entries.data();
+  const std::uint8_t* const end = at + entries.size();
+  while (at < end) {
+    // The strings that fit whole in the record being filled, and start no bucket, go in one copy.
+    const std::uint8_t* fitting = at;
+    std::size_t used = used_;
+    std::uint32_t left = out_ != nullptr ? bucket_left_ : ~std::uint32_t{0};
+    for (; fitting < end && left != 0; --left) {
+      const std::size_t size = StringEntrySize(fitting, 3);
+      if (used + size > kMaxBody) break;
+      used += size;
+      fitting += size;
+    }
+    if (out_ != nullptr) bucket_left_ = left;
+    Put(at, static_cast<std::size_t>(fitting - at));
+    at = fitting;
+    if (at < end) {
+      Lay(at);
+      at += StringEntrySize(at, 3);
+    }
+  }
+}
+
 std::int16_t SstRecords::Finish() {
   NextRecord();
   return failure_;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "biff8/records.hpp"
@@ -60,6 +61,8 @@ class SstRecords {
     }
     Lay(entry);
   }
+  // Adds the whole entries of `entries`, one after another, as Add would.
+  void AddAll(std::span<const std::uint8_t> entries);
   // Ends the last record; 0 or the output's failure.
   std::int16_t Finish();
 

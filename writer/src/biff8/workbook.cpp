@@ -54,16 +54,14 @@ Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<
 Workbook::~Workbook() = default;
 
 template <typename Operation>
-std::int16_t Workbook::Kept(Operation&& operation) {
+std::int16_t Workbook::Kept(Operation&& operation) noexcept {
   if (failure_ != 0) return failure_;
   try {
     return operation();
   } catch (const std::bad_alloc&) {
-    failure_ = error::kOutOfMemory;
-    throw;
+    return failure_ = error::kOutOfMemory;
   } catch (...) {
-    failure_ = error::kDeviceIo;
-    throw;
+    return failure_ = error::kDeviceIo;
   }
 }
 
@@ -80,18 +78,18 @@ inline std::int16_t Workbook::AddCell(CellAttributes attributes, Cell cell) {
   return failure_ = cells_.Add(cell);
 }
 
-std::int16_t Workbook::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) {
+std::int16_t Workbook::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) noexcept {
   return Kept([&] { return AddCell(attributes, Rk{{row, column, 0}, RkInteger(value)}); });
 }
 
-std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) {
+std::int16_t Workbook::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) noexcept {
   return Kept([&] {
     if (const std::optional<std::uint32_t> rk = RkOf(value)) return AddCell(attributes, Rk{{row, column, 0}, *rk});
     return AddCell(attributes, biff8::Number{{row, column, 0}, value});
   });
 }
 
-std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) {
+std::int16_t Workbook::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) noexcept {
   return Kept([&] {
     // Most texts are ASCII: their UTF-8 bytes are already the one-byte form.
     const bool ascii = IsAscii(utf8);
@@ -162,7 +160,7 @@ std::int16_t Workbook::SetDefaultRowHeight(std::int16_t height_twips) {
   return 0;
 }
 
-std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips) {
+std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips) noexcept {
   return Kept([&] {
     cells_.SetRowHeight(row, height_twips < 0 ? std::nullopt
                                               : std::optional(ClampedHeight(height_twips, kLowestRowHeight, kHighestRowHeight)));
@@ -253,7 +251,7 @@ std::vector<std::uint8_t> Workbook::ColumnRecords() const {
   return r.Take();
 }
 
-std::int16_t Workbook::Close(std::span<const std::int16_t> page_breaks) {
+std::int16_t Workbook::Close(std::span<const std::int16_t> page_breaks) noexcept {
   if (closed_ && failure_ == 0) return error::kBadFileNumber;
   return Kept([&] {
     std::vector<std::uint16_t> breaks;

@@ -22,7 +22,8 @@
 //
 // Peak memory stays about the same whatever the number of cells. A failure is
 // kept: every later call, and CloseFile, reports it; an exception out of the
-// file layer (or out of memory) leaves the workbook failed too, with 7 or 57.
+// file layer (or out of memory) in a cell operation, SetRowHeight or Close
+// leaves the workbook failed too, with 7 or 57, which the call returns.
 // Releasing a workbook without Close leaves no scratch file behind.
 
 #include <array>
@@ -75,9 +76,9 @@ class Workbook {
   Workbook& operator=(const Workbook&) = delete;
 
   // Cells at 0-based row 0..65535 and column 0..255.
-  std::int16_t Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value);
-  std::int16_t Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value);
-  std::int16_t Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8);
+  std::int16_t Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::int16_t value) noexcept;
+  std::int16_t Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes, double value) noexcept;
+  std::int16_t Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes, std::string_view utf8) noexcept;
 
   // 38..41 left, right, top, bottom; any other number sets nothing.
   std::int16_t SetMargin(std::int16_t margin, double inches);
@@ -90,11 +91,11 @@ class Workbook {
   void PrintGridLines(bool on);
   void ProtectSpreadsheet(bool on);
   std::int16_t SetDefaultRowHeight(std::int16_t height_twips);
-  std::int16_t SetRowHeight(std::uint16_t row, std::int16_t height_twips);
+  std::int16_t SetRowHeight(std::uint16_t row, std::int16_t height_twips) noexcept;
 
   // Assembles and closes the file. `page_breaks` are 0-based rows, in any
   // order, repeats allowed; more than 1026 distinct ones give 6.
-  std::int16_t Close(std::span<const std::int16_t> page_breaks);
+  std::int16_t Close(std::span<const std::int16_t> page_breaks) noexcept;
 
  private:
   struct FontEntry {
@@ -104,9 +105,9 @@ class Workbook {
   };
 
   // Runs `operation` on a healthy workbook; an exception leaving it fails the
-  // workbook for good (7: no memory, 57: anything else) and goes on to the caller.
+  // workbook for good: 7 (no memory) or 57 (anything else), which it returns.
   template <typename Operation>
-  std::int16_t Kept(Operation&& operation);
+  std::int16_t Kept(Operation&& operation) noexcept;
   // Sets `xf` to the XF of a cell, adding it to the table when new; false when full.
   bool CellXf(CellAttributes attributes, std::uint16_t& xf);
   template <typename Cell>

@@ -19,6 +19,14 @@ std::int16_t WorkbookWriter::OnWorkbook(Operation&& operation) noexcept {
   }
 }
 
+// The workbook's cell operations trap their own exceptions.
+template <typename Operation>
+std::int16_t WorkbookWriter::OnCells(Operation&& operation) noexcept {
+  if (!workbook_) return error::kBadFileNumber;
+  if (thrown_ != 0) return thrown_;
+  return operation(*workbook_);
+}
+
 std::int16_t WorkbookWriter::Open(FileSystem& files, const std::string& path) {
   workbook_.reset();
   thrown_ = 0;
@@ -35,17 +43,17 @@ std::int16_t WorkbookWriter::Close(std::span<const std::int16_t> page_breaks) no
 
 std::int16_t WorkbookWriter::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
                                      std::int16_t value) noexcept {
-  return OnWorkbook([&](Workbook& w) { return w.Integer(row, column, attributes, value); });
+  return OnCells([&](Workbook& w) { return w.Integer(row, column, attributes, value); });
 }
 
 std::int16_t WorkbookWriter::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
                                     double value) noexcept {
-  return OnWorkbook([&](Workbook& w) { return w.Number(row, column, attributes, value); });
+  return OnCells([&](Workbook& w) { return w.Number(row, column, attributes, value); });
 }
 
 std::int16_t WorkbookWriter::Text(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
                                   std::string_view utf8) noexcept {
-  return OnWorkbook([&](Workbook& w) { return w.Text(row, column, attributes, utf8); });
+  return OnCells([&](Workbook& w) { return w.Text(row, column, attributes, utf8); });
 }
 
 std::int16_t WorkbookWriter::SetMargin(std::int16_t margin, double inches) noexcept {
@@ -93,7 +101,7 @@ std::int16_t WorkbookWriter::SetDefaultRowHeight(std::int16_t height_twips) noex
 }
 
 std::int16_t WorkbookWriter::SetRowHeight(std::uint16_t row, std::int16_t height_twips) noexcept {
-  return OnWorkbook([&](Workbook& w) { return w.SetRowHeight(row, height_twips); });
+  return OnCells([&](Workbook& w) { return w.SetRowHeight(row, height_twips); });
 }
 
 }  // namespace folharo::biff8

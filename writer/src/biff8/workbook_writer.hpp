@@ -40,6 +40,8 @@ class WorkbookWriter final : public FormatWriter {
  private:
   template <typename Operation>
   std::int16_t OnWorkbook(Operation&& operation) noexcept;
+  template <typename Operation>
+  std::int16_t OnCells(Operation&& operation) noexcept;
 
   std::unique_ptr<Workbook> workbook_;
   std::int16_t thrown_ = 0;
