@@ -1,0 +1,53 @@
+#pragma once
+// NativeBook: the folharo::Workbook that the Python package drives. It keeps
+// the styles and sheets it was given as small integers, so that Python holds
+// plain numbers and never a handle into the workbook, and it can throw the
+// workbook away (which deletes the unfinished file) at any moment.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "folharo/Workbook.hpp"
+
+namespace folharo::python {
+
+class NativeBook {
+ public:
+  Status Open(const std::string& path) { return book_.Open(path); }
+  Status Close() { return book_.Close(); }
+  // Drops the workbook unwritten: its destructor deletes the output file.
+  void Discard() {
+    book_ = Workbook{};
+    sheets_.clear();
+    styles_.assign(1, StyleId{});
+  }
+  std::int16_t file_error() const { return book_.file_error(); }
+
+  std::pair<Status, std::size_t> AddStyle(const Style& style) {
+    const auto [status, id] = book_.AddStyle(style);
+    if (status != Status::kOk) return {status, 0};
+    styles_.push_back(id);
+    return {status, styles_.size() - 1};
+  }
+  std::pair<Status, std::size_t> AddSheet(std::string_view name) {
+    auto [status, sheet] = book_.AddSheet(name);
+    if (status != Status::kOk) return {status, 0};
+    sheets_.push_back(sheet);
+    return {status, sheets_.size() - 1};
+  }
+
+  // An unknown number gives the default sheet (kNoSheet on every call) or the default style.
+  Sheet& sheet(std::size_t number) { return number < sheets_.size() ? sheets_[number] : no_sheet_; }
+  StyleId style(std::size_t number) const { return number < styles_.size() ? styles_[number] : StyleId{}; }
+
+ private:
+  Workbook book_;
+  std::vector<Sheet> sheets_;
+  std::vector<StyleId> styles_ = std::vector<StyleId>(1);  // 0: the default cell format
+  Sheet no_sheet_;
+};
+
+}  // namespace folharo::python
