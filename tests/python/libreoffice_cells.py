@@ -1,8 +1,9 @@
-"""What LibreOffice Calc shows of an .xls file over UNO: each cell's kind, value and number format, and the merged ranges.
+"""What LibreOffice Calc shows of an .xls file over UNO: each cell's kind, value, number format and boldness, and the
+merged ranges.
 
 The same shape as xlrd_cells.xlrd_sheets, so that the two readers' views of one file compare directly.
-It reads in bulk (a sheet's data array, its ranges of value and text cells, its ranges of one
-format), so that a sheet of 65,536 rows loads in seconds rather than in one UNO call per cell.
+It reads in bulk (a sheet's data and formula arrays, its ranges of value, text and formula cells, its
+ranges of one format), so that a sheet of 65,536 rows loads in seconds, not in UNO calls per cell.
 """
 
 
@@ -15,7 +16,7 @@ def _addresses(ranges):
 
 def _sheet_view(table, formats):
     from com.sun.star.sheet.CellFlags import DATETIME, FORMULA, STRING, VALUE
-    from com.sun.star.table.CellContentType import TEXT
+    from com.sun.star.sheet.FormulaResult import ERROR
 
     cursor = table.createCursor()
     cursor.gotoEndOfUsedArea(False)
@@ -26,9 +27,10 @@ def _sheet_view(table, formats):
     format_of = {}
     merged_candidates = []
     for ranges in used.getUniqueCellFormatRanges():
-        code = formats.getByKey(ranges.getByIndex(0).NumberFormat).FormatString
+        first = ranges.getByIndex(0)
+        style = (formats.getByKey(first.NumberFormat).FormatString, first.CharWeight > 100)
         for position in _addresses(ranges):
-            format_of[position] = code
+            format_of[position] = style
         for index in range(ranges.getCount()):
             part = ranges.getByIndex(index)
             if part.getIsMerged():
@@ -37,20 +39,19 @@ def _sheet_view(table, formats):
     cells = {}
     for flags, kind in ((VALUE | DATETIME, "number"), (STRING, "text")):
         for row, col in _addresses(used.queryContentCells(flags)):
-            cells[(row, col)] = (kind, data[row][col], format_of[(row, col)])
-    # Calc opens a BOOLERR cell as a formula: TRUE() or FALSE() for a truth value, one that gives
-    # its error (#NUM! is error 503) for an error code.
+            cells[(row, col)] = (kind, data[row][col], *format_of[(row, col)])
+    # Calc opens a BOOLERR cell as a formula: TRUE() or FALSE() for a truth value, one that gives its
+    # error for an error code (#NUM! is Calc's error 503).
+    formulas = used.getFormulaArray()
+    errors = set(_addresses(used.queryFormulaCells(ERROR)))
     for row, col in _addresses(used.queryContentCells(FORMULA)):
-        cell = table.getCellByPosition(col, row)
-        formula = cell.getFormula()
-        if cell.getError():
-            cells[(row, col)] = ("error", cell.getError(), format_of[(row, col)])
+        formula, style = formulas[row][col], format_of[(row, col)]
+        if (row, col) in errors:
+            cells[(row, col)] = ("error", table.getCellByPosition(col, row).getError(), *style)
         elif formula in ("=TRUE()", "=FALSE()"):
-            cells[(row, col)] = ("bool", formula == "=TRUE()", format_of[(row, col)])
-        elif cell.FormulaResultType2 == TEXT:
-            cells[(row, col)] = ("formula text", cell.getString(), formula)
+            cells[(row, col)] = ("bool", formula == "=TRUE()", *style)
         else:
-            cells[(row, col)] = ("formula number", cell.getValue(), formula)
+            cells[(row, col)] = ("formula", formula, *style)
 
     merged = set()
     for address in merged_candidates:

@@ -11,8 +11,9 @@ shared by both engines is caught too.
 import dataclasses
 import datetime
 import pathlib
+import re
 import sys
-from typing import Callable
+from typing import Callable, Optional
 
 import numpy as np
 import pandas as pd
@@ -33,9 +34,14 @@ pandas_optional.VERSIONS["xlrd"] = xlrd.__VERSION__
 
 pytestmark = pytest.mark.filterwarnings("ignore:As the xlwt package is no longer maintained:FutureWarning")
 
-REFERENCE_ENGINE = "xlwt"
-CANDIDATE_ENGINE = "folharo"
+REFERENCE = "xlwt"  # pandas' own engine for .xls
+CANDIDATES = ("folharo", "write_frame")  # the folharo engine through pd.ExcelWriter, and folharo.write_frame
 ROWS_PER_SHEET = 65_536  # rows of an Excel 97-2003 worksheet
+DAY_ZERO = pd.Timestamp("1899-12-30")  # day 0 of the 1900 date system, right for dates from 1900-03-01 on
+
+
+def unchanged(view, way, reader):
+    return view
 
 
 @dataclasses.dataclass
@@ -44,6 +50,34 @@ class Case:
     expected: Callable[[], dict]  # sheet name -> the frame read_excel must give back
     write: dict = dataclasses.field(default_factory=dict)  # to_excel options
     read: dict = dataclasses.field(default_factory=dict)  # read_excel options
+    # What folharo writes where xlwt's file is wrong: (xlwt's view of cells, folharo's way, the reader:
+    # "xlrd" or "libreoffice") -> the view folharo's file must give.
+    xlwt_corrected: Callable[[dict, str, str], dict] = unchanged
+    # What read_excel gives for xlwt's file where xlwt is wrong; None: the expected frames.
+    xlwt_expected: Optional[Callable[[], dict]] = None
+
+
+def with_cell(view, sheet_name, position, cell):
+    """The view with one cell set."""
+    sheet = view[sheet_name]
+    return {**view, sheet_name: {**sheet, "cells": {**sheet["cells"], position: cell}}}
+
+
+def with_number_format(view, xlwt_format, right_format):
+    """The view with each cell of number format xlwt_format given right_format instead."""
+    corrected = {}
+    for name, sheet in view.items():
+        cells = {position: (cell[:2] + (right_format,) + cell[3:] if cell[2] == xlwt_format else cell)
+                 for position, cell in sheet["cells"].items()}
+        corrected[name] = {**sheet, "cells": cells}
+    return corrected
+
+
+def datetime_format_as_asked(view, way, reader):
+    # pandas 1.5.3's xlwt engine drops ExcelWriter's date_format and datetime_format (its __init__ does
+    # not hand them on to ExcelWriter's), so its datetimes keep the default "YYYY-MM-DD HH:MM:SS".
+    # folharo writes the format the caller asked for, as pandas documents and as its xlsx engines do.
+    return with_number_format(view, "YYYY-MM-DD HH:MM:SS", "DD/MM/YYYY HH:MM")
 
 
 def one(frame, name="Sheet1"):
@@ -53,6 +87,7 @@ def one(frame, name="Sheet1"):
 def mixed_frame():
     return pd.DataFrame({
         "int64": np.array([1, -2**40, 0, 2**53], dtype="int64"),
+        "beyond_doubles": np.array([2**62 + 1, -(2**63), 2**31, -1], dtype="int64"),
         "float64": [1.5, np.nan, -0.1, 1e300],
         "text": ["ação", "漢字テキスト", "😀 emoji", ""],
         "bool": [True, False, True, False],
@@ -61,20 +96,52 @@ def mixed_frame():
 
 def mixed_expected():
     frame = mixed_frame()
+    # A cell holds a double: an integer past 2**53 comes back as the nearest double.
+    frame["beyond_doubles"] = frame["beyond_doubles"].astype("float64").astype("int64")
     # read_excel turns an empty text into NaN, like an empty cell.
     frame.loc[3, "text"] = np.nan
     return frame
+
+
+def empty_text_kept(view, way, reader):
+    # xlwt writes an empty text as a BLANK cell: the text is lost (Excel's ISTEXT says FALSE). write_frame
+    # writes the frame's "" as the text it is; xlrd shows it, LibreOffice shows an empty text as no cell.
+    # The folharo engine gets its cells from pandas' formatter, which has already made the "" of the
+    # frame and the empty na_rep of a gap the same "", so it writes no cell, as xlwt in effect does.
+    if way == "write_frame" and reader == "xlrd":
+        frame = mixed_frame()
+        position = (1 + list(frame["text"]).index(""), list(frame.columns).index("text"))
+        return with_cell(view, "Sheet1", position, ("text", "", "General", False))
+    return view
 
 
 def infinities_frame():
     return pd.DataFrame({"x": [np.inf, -np.inf, np.nan, 2.5]})
 
 
+def sub_seconds_kept(view, way, reader):
+    # xlwt turns a datetime into its days and seconds (datetime.timedelta's .days and .seconds) and drops
+    # the microseconds, so 23:59:59.5 becomes 23:59:59. folharo keeps them: a day number holds
+    # microseconds of any date up to 9999 (2**-52 of 2,958,465 days is 56 ns).
+    for column, moments in enumerate(datetimes_frame().items()):
+        for row, moment in enumerate(moments[1]):
+            if not pd.isna(moment) and moment.microsecond:
+                serial = (moment - DAY_ZERO) / pd.Timedelta(days=1)
+                view = with_cell(view, "Sheet1", (1 + row, column), ("number", serial, "YYYY-MM-DD HH:MM:SS", False))
+    return view
+
+
 def datetimes_frame():
     return pd.DataFrame({
-        "midnight": pd.to_datetime(["2024-01-02", "1900-03-01", "2099-12-31"]),
-        "with_time": pd.to_datetime(["2024-01-02 03:04:05", "1999-12-31 23:59:59", None]),
+        "midnight": pd.to_datetime(["2024-01-02", "1900-03-01", "2099-12-31", "1900-01-01", "1900-02-28"]),
+        "with_time": pd.to_datetime(["2024-01-02 03:04:05", "1999-12-31 23:59:59.5", None,
+                                     "1900-01-01 12:00", "2024-06-30 00:00:00.001"]),
     })
+
+
+def datetimes_to_the_second():
+    frame = datetimes_frame()
+    return frame.apply(lambda column: column.dt.floor("s"))
 
 
 def dates_frame():
@@ -141,10 +208,11 @@ def largest_frame():
 
 CASES = {
     "int-float-text-bool": Case(lambda: one(mixed_frame()), lambda: one(mixed_expected()),
-                                write={"index": False}),
+                                write={"index": False}, xlwt_corrected=empty_text_kept),
     "nan-and-infinities": Case(lambda: one(infinities_frame()), lambda: one(infinities_frame()),
                                write={"index": False}),
-    "datetime64": Case(lambda: one(datetimes_frame()), lambda: one(datetimes_frame()), write={"index": False}),
+    "datetime64": Case(lambda: one(datetimes_frame()), lambda: one(datetimes_frame()), write={"index": False},
+                       xlwt_corrected=sub_seconds_kept, xlwt_expected=lambda: one(datetimes_to_the_second())),
     "date-objects": Case(lambda: one(dates_frame()), lambda: one(dates_expected()), write={"index": False}),
     "categorical": Case(lambda: one(categorical_frame()), lambda: one(categorical_expected()),
                         write={"index": False}),
@@ -156,18 +224,27 @@ CASES = {
     "options": Case(lambda: one(options_frame(), "Opções"), lambda: one(options_expected(), "Opções"),
                     write={"index": False, "na_rep": "-", "float_format": "%.2f", "startrow": 2, "startcol": 1,
                            "freeze_panes": (3, 1), "datetime_format": "DD/MM/YYYY HH:MM"},
-                    read={"skiprows": 2, "usecols": "B:C"}),
+                    read={"skiprows": 2, "usecols": "B:C"}, xlwt_corrected=datetime_format_as_asked),
     "largest-sheet": Case(lambda: one(largest_frame()), lambda: one(largest_frame()), write={"index": False}),
 }
 
 
-def write_case(case, engine, path):
-    """The case's frames in one workbook through pd.ExcelWriter, as a user of several sheets writes them."""
+def write_case(case, way, path):
+    """The case's frames in one workbook: through pd.ExcelWriter with the engine `way`, or folharo.write_frame."""
+    if way == "write_frame":
+        (sheet_name, frame), = case.frames().items()
+        folharo.write_frame(frame, path, sheet_name=sheet_name, **case.write)
+        return
     writer_options = {key: case.write[key] for key in ("datetime_format", "date_format") if key in case.write}
     frame_options = {key: value for key, value in case.write.items() if key not in writer_options}
-    with pd.ExcelWriter(path, engine=engine, **writer_options) as writer:
+    with pd.ExcelWriter(path, engine=way, **writer_options) as writer:
         for sheet_name, frame in case.frames().items():
             frame.to_excel(writer, sheet_name=sheet_name, **frame_options)
+
+
+# (case, way) for each folharo way that can write the case: write_frame writes one sheet.
+CANDIDATE_RUNS = [pytest.param(case_id, way, id=f"{case_id}-{way}") for case_id in CASES for way in CANDIDATES
+                  if way != "write_frame" or len(CASES[case_id].frames()) == 1]
 
 
 def read_frames(path, case):
@@ -200,40 +277,87 @@ def libreoffice():
 
 @pytest.fixture(scope="module")
 def written(tmp_path_factory):
-    """Each case written once by each engine: {(case id, engine): path}, made on first use."""
+    """Each case written once each way: {(case id, way): path}, made on first use."""
     folder = tmp_path_factory.mktemp("roundtrip")
     paths = {}
 
-    def path_of(case_id, engine):
-        if (case_id, engine) not in paths:
-            path = folder / f"{case_id}-{engine}.xls"
-            write_case(CASES[case_id], engine, path)
-            paths[(case_id, engine)] = path
-        return paths[(case_id, engine)]
+    def path_of(case_id, way):
+        if (case_id, way) not in paths:
+            path = folder / f"{case_id}-{way}.xls"
+            write_case(CASES[case_id], way, path)
+            paths[(case_id, way)] = path
+        return paths[(case_id, way)]
 
     return path_of
 
 
 @pytest.mark.parametrize("case_id", CASES)
-def test_pandas_reads_back_the_frame(case_id, written):
+def test_pandas_reads_back_the_frame_xlwt_wrote(case_id, written):
+    """The case's expectation is right: xlwt's file reads back as the expected frame."""
     case = CASES[case_id]
-    expected = case.expected()
-    for engine in (REFERENCE_ENGINE, CANDIDATE_ENGINE):
-        frames = read_frames(written(case_id, engine), case)
-        assert list(frames) == list(expected), engine
-        for sheet_name, frame in expected.items():
-            pd.testing.assert_frame_equal(frames[sheet_name], frame, obj=f"{engine} {sheet_name}")
+    assert_frames_equal(read_frames(written(case_id, REFERENCE), case), (case.xlwt_expected or case.expected)())
 
 
-@pytest.mark.parametrize("case_id", CASES)
-def test_xlrd_sees_the_cells_of_xlwt(case_id, written):
-    reference = xlrd_sheets(written(case_id, REFERENCE_ENGINE))
-    candidate = xlrd_sheets(written(case_id, CANDIDATE_ENGINE))
-    assert cell_differences(candidate, reference) == []
+@pytest.mark.parametrize("case_id, way", CANDIDATE_RUNS)
+def test_pandas_reads_back_the_frame(case_id, way, written):
+    case = CASES[case_id]
+    assert_frames_equal(read_frames(written(case_id, way), case), case.expected())
 
 
-@pytest.mark.parametrize("case_id", CASES)
-def test_libreoffice_sees_the_cells_of_xlwt(case_id, written, libreoffice):
-    reference = libreoffice_sheets(libreoffice, written(case_id, REFERENCE_ENGINE))
-    candidate = libreoffice_sheets(libreoffice, written(case_id, CANDIDATE_ENGINE))
-    assert cell_differences(candidate, reference) == []
+def assert_frames_equal(got, expected):
+    assert list(got) == list(expected)
+    for sheet_name, frame in expected.items():
+        pd.testing.assert_frame_equal(got[sheet_name], frame, check_exact=True, obj=sheet_name)
+
+
+@pytest.mark.parametrize("case_id, way", CANDIDATE_RUNS)
+def test_xlrd_sees_the_cells_of_xlwt(case_id, way, written):
+    reference = CASES[case_id].xlwt_corrected(xlrd_sheets(written(case_id, REFERENCE)), way, "xlrd")
+    assert cell_differences(xlrd_sheets(written(case_id, way)), reference) == []
+
+
+@pytest.mark.parametrize("case_id, way", CANDIDATE_RUNS)
+def test_libreoffice_sees_the_cells_of_xlwt(case_id, way, written, libreoffice):
+    xlwt_view = libreoffice_sheets(libreoffice, written(case_id, REFERENCE))
+    reference = CASES[case_id].xlwt_corrected(xlwt_view, way, "libreoffice")
+    assert cell_differences(libreoffice_sheets(libreoffice, written(case_id, way)), reference) == []
+
+
+def write_one(frame, way, path):
+    if way == "write_frame":
+        folharo.write_frame(frame, path)
+    else:
+        frame.to_excel(path, engine=way)
+
+
+TIME_ZONE_FRAMES = {
+    "column": lambda: pd.DataFrame({"t": pd.to_datetime(["2024-01-01 10:00"]).tz_localize("Europe/Lisbon")}),
+    "index": lambda: pd.DataFrame({"x": [1]}, index=pd.DatetimeIndex(["2024-01-01"], tz="UTC")),
+    "multiindex-level": lambda: pd.DataFrame(
+        {"x": [1]}, index=pd.MultiIndex.from_arrays([["a"], pd.DatetimeIndex(["2024-01-01"], tz="UTC")])),
+    "object-column": lambda: pd.DataFrame(
+        {"t": [1, datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)]}),
+}
+
+
+@pytest.mark.parametrize("way", (REFERENCE,) + CANDIDATES)
+@pytest.mark.parametrize("where", TIME_ZONE_FRAMES)
+def test_a_datetime_with_a_time_zone_is_refused_as_pandas_refuses_it(where, way, tmp_path):
+    with pytest.raises(ValueError, match=r"^Excel does not support datetimes with timezones\. Please ensure that "
+                                         r"datetimes are timezone unaware before writing to Excel\.$"):
+        write_one(TIME_ZONE_FRAMES[where](), way, tmp_path / "zoned.xls")
+
+
+# The way, the error it must raise for a row past the sheet's last, and the words its message must have.
+TOO_MANY_ROWS = [
+    (REFERENCE, ValueError, "row index was 65536"),
+    ("folharo", folharo.ValueRangeError, "row 65536"),
+    ("write_frame", folharo.ValueRangeError, "an .xls sheet has rows 0..65535"),
+]
+
+
+@pytest.mark.parametrize("way, error, words", TOO_MANY_ROWS)
+def test_a_frame_of_65536_rows_and_its_header_is_refused(way, error, words, tmp_path):
+    frame = pd.DataFrame({"n": np.arange(ROWS_PER_SHEET, dtype="int64")})
+    with pytest.raises(error, match=re.escape(words)):
+        write_one(frame, way, tmp_path / "too-long.xls")
