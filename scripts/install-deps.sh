@@ -28,6 +28,8 @@ if [ "$what" = test ]; then
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     libapache-poi-java default-jdk-headless       # Apache POI HSSF, and javac for its check
     python3-pandas                                # pandas.read_excel
+    python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel  # the Python package's build
+    python3-pytest python3-xlwt python3-jinja2    # its tests: pandas' xlwt engine to compare with, Styler
     nodejs                                        # SheetJS, and its command line for the conversion benchmark
     hyperfine time                                # bench/convert-compare.sh: timings and peak memory
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption

@@ -83,6 +83,9 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/writer_tests --gtest_filter='Lifecyc
 step "real readers"
 scripts/test-readers.sh build
 
+step "Python package"
+scripts/test-python.sh
+
 step "fuzzing"
 scripts/fuzz.sh
 

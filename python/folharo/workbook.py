@@ -305,6 +305,11 @@ class Sheet:
             return self._missing(row, col, style)
         if isinstance(value, (bool, np.bool_)):
             return native.boolean(self._number, row, col, bool(value), style)
+        # numpy's timedelta64 is one of its integers: it goes first.
+        if isinstance(value, np.timedelta64):
+            if np.isnat(value):
+                return self._missing(row, col, style)
+            value = datetime.timedelta(microseconds=int(value.astype("timedelta64[us]").astype(np.int64)))
         if isinstance(value, (int, float, decimal.Decimal, np.integer, np.floating)):
             return self._number_status(row, col, value, style)
         if isinstance(value, str):
@@ -327,10 +332,6 @@ class Sheet:
         if isinstance(value, datetime.time):
             seconds = value.hour * 3600 + value.minute * 60 + value.second + value.microsecond / 1e6
             return native.number(self._number, row, col, seconds / 86_400, self._with_format(style, _TIME_FORMAT))
-        if isinstance(value, np.timedelta64):
-            if np.isnat(value):
-                return self._missing(row, col, style)
-            value = datetime.timedelta(microseconds=int(value.astype("timedelta64[us]").astype(np.int64)))
         if isinstance(value, datetime.timedelta):
             return self._number_status(row, col, value / datetime.timedelta(days=1), style)
         raise TypeError(f"folharo writes no cell of type {type(value).__name__} ({self._cell(row, col)})")

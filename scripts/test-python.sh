@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The Python package: installs python/ into a virtual environment in
+# build-python/ (which sees Debian's numpy, pandas, xlrd and xlwt) with the
+# command the README gives, and runs its tests.
+#
+#     scripts/test-python.sh [PYTHON]     (default: Debian's /usr/bin/python3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python=${1:-${FOLHARO_PYTHON:-/usr/bin/python3}}
+venv=build-python/venv
+
+"$python" -m venv --clear --system-site-packages "$venv"
+# Debian's pip refuses to install into the system's Python (PEP 668); inside the venv it may.
+FOLHARO_JOBS=${FOLHARO_JOBS:-$(nproc)} "$venv/bin/pip" install --no-build-isolation ./python
+"$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python

@@ -1,0 +1,244 @@
+"""folharo.Workbook, Sheet and Style: each Python type to its cell, styles,
+errors and their classes, and what a failed or abandoned workbook leaves."""
+import datetime
+import gc
+import decimal
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+import xlrd
+
+import folharo
+from conftest import font, number_format
+
+DATE, NUMBER, TEXT, BOOLEAN, EMPTY = xlrd.XL_CELL_DATE, xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_TEXT, xlrd.XL_CELL_BOOLEAN, xlrd.XL_CELL_EMPTY
+
+# value, the cell type xlrd reads, its value, its number format
+VALUE_CASES = [
+    (42, NUMBER, 42.0, "General"),
+    (2**53, NUMBER, float(2**53), "General"),
+    (-1.25, NUMBER, -1.25, "General"),
+    ("Região ✓ 𝄞", TEXT, "Região ✓ 𝄞", "General"),
+    ("", TEXT, "", "General"),
+    (True, BOOLEAN, 1, "General"),
+    (False, BOOLEAN, 0, "General"),
+    (datetime.date(2024, 2, 29), DATE, 45351.0, "m/d/yy"),
+    (datetime.datetime(2024, 2, 29, 18, 0), DATE, 45351.75, "m/d/yy h:mm"),
+    (datetime.datetime(1900, 3, 1), DATE, 61.0, "m/d/yy"),
+    (datetime.time(6, 0, 30), DATE, (6 * 3600 + 30) / 86400, "hh:mm:ss"),
+    (datetime.timedelta(days=1, hours=12), NUMBER, 1.5, "General"),
+    (decimal.Decimal("12.345"), NUMBER, 12.345, "General"),
+    (np.int64(-7), NUMBER, -7.0, "General"),
+    (np.uint8(200), NUMBER, 200.0, "General"),
+    (np.float32(0.5), NUMBER, 0.5, "General"),
+    (np.bool_(True), BOOLEAN, 1, "General"),
+    (np.datetime64("2024-01-02T03:04:05"), DATE, 45293 + (3 * 3600 + 4 * 60 + 5) / 86400, "m/d/yy h:mm"),
+    (np.timedelta64(36, "h"), NUMBER, 1.5, "General"),
+]
+
+
+def test_each_python_type_becomes_its_cell(tmp_path, read_book):
+    path = tmp_path / "types.xls"
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("Types")
+        for row, (value, *_) in enumerate(VALUE_CASES):
+            sheet.write(row, 0, value)
+    read = read_book(path)
+    cells = read.sheet_by_name("Types")
+    for row, (value, kind, expected, shown) in enumerate(VALUE_CASES):
+        cell = cells.cell(row, 0)
+        assert (cell.ctype, number_format(read, cell)) == (kind, shown), repr(value)
+        assert cell.value == pytest.approx(expected, abs=1e-9) if kind in (NUMBER, DATE) else cell.value == expected
+
+
+@pytest.mark.parametrize("missing", [None, float("nan"), np.nan, np.datetime64("NaT")])
+def test_missing_values_write_no_cell_or_a_styled_blank(tmp_path, read_book, missing):
+    path = tmp_path / "missing.xls"
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("S")
+        sheet.write(0, 0, "first")
+        sheet.write(0, 1, missing)
+        sheet.write(0, 2, missing, folharo.Style(fill="yellow"))
+    cells = read_book(path).sheet_by_index(0)
+    assert cells.ncols == 3
+    assert [cells.cell_type(0, col) for col in (1, 2)] == [EMPTY, xlrd.XL_CELL_BLANK]
+
+
+def test_rows_and_columns_lay_values_out(tmp_path, read_book):
+    path = tmp_path / "layout.xls"
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("S")
+        sheet.write_row(0, 1, ["a", 2, 3.5])
+        sheet.write_column(1, 0, [10, "b", None, True])
+        sheet.write_column(1, 4, np.array([1.5, np.nan, 3.0]))
+        sheet.write_column(1, 5, np.array(["x", None, 7, datetime.date(2024, 1, 1)], dtype=object))
+        sheet.write(0, 1, "rewritten")
+    cells = read_book(path).sheet_by_index(0)
+    assert cells.row_values(0)[1:4] == ["rewritten", 2.0, 3.5]
+    assert cells.col_values(0)[1:5] == [10.0, "b", "", 1]
+    assert cells.col_values(4)[1:4] == [1.5, "", 3.0]
+    assert cells.col_values(5)[1:5] == ["x", "", 7.0, 45292.0]
+    assert cells.cell_type(4, 5) == DATE
+
+
+def test_styles_as_value_or_keywords_reach_the_cell(tmp_path, read_book):
+    path = tmp_path / "styles.xls"
+    percent = folharo.Style(bold=True, num_format="0.00%", border="thin")
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("S")
+        sheet.write(0, 0, 0.25, percent)
+        sheet.write(1, 0, "big", font_size=14, italic=True, font_color="red", fill="#FFFF00", align="center")
+        sheet.write(2, 0, 1.0, percent, border_bottom="double")
+        sheet.merge(3, 0, 4, 2, "merged", percent)
+        sheet.set_column_width(0, 0, 20)
+        sheet.freeze_panes(1, 0)
+    read = read_book(path)
+    cells = read.sheet_by_index(0)
+    first, second, third = cells.cell(0, 0), cells.cell(1, 0), cells.cell(2, 0)
+    assert number_format(read, first) == "0.00%" and font(read, first).bold
+    assert read.xf_list[first.xf_index].border.top_line_style == 1
+    assert font(read, second).italic and font(read, second).height == 280
+    assert read.colour_map[font(read, second).colour_index] == (255, 0, 0)
+    assert read.xf_list[second.xf_index].alignment.hor_align == 2
+    assert read.colour_map[read.xf_list[second.xf_index].background.pattern_colour_index] == (255, 255, 0)
+    assert read.xf_list[third.xf_index].border.bottom_line_style == 6
+    assert read.xf_list[third.xf_index].border.top_line_style == 1
+    assert cells.merged_cells == [(3, 5, 0, 3)]
+    assert read.xf_list[cells.cell(4, 2).xf_index].border.top_line_style == 1
+    assert cells.colinfo_map[0].width == 20 * 256
+    assert first.xf_index == cells.cell(3, 0).xf_index  # equal styles share one format
+
+
+@pytest.mark.parametrize("fields, message", [
+    ({"align": "middle"}, "align: 'middle' is not one of"),
+    ({"border": "wavy"}, "border_left: 'wavy' is not one of"),
+    ({"fill": "ultraviolet"}, "fill: 'ultraviolet' is not a colour"),
+    ({"indent": 16}, "indent: 16 is outside 0..15"),
+])
+def test_bad_styles_are_refused_when_made(fields, message):
+    with pytest.raises(folharo.StyleError, match=message):
+        folharo.Style(**fields)
+
+
+def test_style_the_writer_refuses_raises_style_error(tmp_path):
+    with folharo.Workbook(tmp_path / "s.xls") as book:
+        sheet = book.add_sheet("S")
+        with pytest.raises(folharo.StyleError, match="outside what the format holds"):
+            sheet.write(0, 0, 1, font_size=500)
+        with pytest.raises(TypeError, match="unknown style keywords: boldd"):
+            sheet.write(0, 0, 1, boldd=True)
+
+
+# (call on a sheet, exception class, text of the message)
+ERROR_CASES = [
+    (lambda sheet: sheet.write(65_536, 0, 1), folharo.ValueRangeError, "row 65536, column 0"),
+    (lambda sheet: sheet.write(0, 256, "x"), folharo.ValueRangeError, "outside what the format holds"),
+    (lambda sheet: sheet.write(0, 0, "x" * 32_768), folharo.ValueRangeError, "too long for its field"),
+    (lambda sheet: sheet.write(0, 0, datetime.date(1899, 12, 31)), folharo.ValueRangeError, r"value datetime\.date\(1899, 12, 31\)"),
+    (lambda sheet: sheet.write(0, 0, float("inf")), folharo.ValueRangeError, "an infinity has no .xls number"),
+    (lambda sheet: sheet.write(0, 0, 10**400), folharo.ValueRangeError, "too large"),
+    (lambda sheet: sheet.write(0, 0, datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)),
+     folharo.ValueRangeError, "time zone"),
+    (lambda sheet: sheet.write_column(65_535, 0, np.array([1.0, 2.0])), folharo.ValueRangeError, "row 65536"),
+    (lambda sheet: sheet.write_column(0, 0, np.array([1.0, np.inf])), folharo.ValueRangeError, "row 1, column 0"),
+    (lambda sheet: sheet.merge(0, 0, 0, 0), folharo.Error, "merging rows 0..0"),
+    (lambda sheet: sheet.write(0, 0, object()), TypeError, "no cell of type object"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", ERROR_CASES)
+def test_refused_cells_raise_and_the_workbook_goes_on(tmp_path, read_book, call, error, message):
+    path = tmp_path / "refused.xls"
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("S")
+        with pytest.raises(error, match=message):
+            call(sheet)
+        sheet.write(5, 5, "after")
+    assert read_book(path).sheet_by_index(0).cell_value(5, 5) == "after"
+
+
+@pytest.mark.parametrize("name, message", [
+    ("a/b", "none of"), ("", "1 to 31 characters"), ("x" * 32, "1 to 31"), ("'quoted'", "apostrophe"),
+    ("DATA", "in use"),
+])
+def test_bad_sheet_names_raise_sheet_name_error(tmp_path, name, message):
+    with folharo.Workbook(tmp_path / "names.xls") as book:
+        book.add_sheet("Data")
+        with pytest.raises(folharo.SheetNameError, match=message) as caught:
+            book.add_sheet(name)
+        assert isinstance(caught.value, ValueError) and isinstance(caught.value, folharo.Error)
+        assert [sheet.name for sheet in book.sheets] == ["Data"]
+
+
+def test_a_finished_sheet_refuses_cells(tmp_path):
+    with folharo.Workbook(tmp_path / "order.xls") as book:
+        first = book.add_sheet("One")
+        book.add_sheet("Two")
+        with pytest.raises(folharo.Error, match="the sheet is finished"):
+            first.write(0, 0, 1)
+
+
+def test_a_file_that_cannot_be_created_raises_file_error(tmp_path):
+    with pytest.raises(folharo.FileError, match="Path not found") as caught:
+        folharo.Workbook(tmp_path / "no such folder" / "out.xls")
+    assert isinstance(caught.value, OSError)
+
+
+def test_an_exception_in_the_with_block_deletes_the_file(tmp_path):
+    path = tmp_path / "partial.xls"
+    with pytest.raises(RuntimeError):
+        with folharo.Workbook(path) as book:
+            book.add_sheet("S").write(0, 0, 1)
+            assert path.exists()
+            raise RuntimeError("caller's failure")
+    assert not path.exists()
+    assert book.closed
+
+
+def test_an_unclosed_workbook_leaves_no_file(tmp_path):
+    path = tmp_path / "dropped.xls"
+    book = folharo.Workbook(path)
+    book.add_sheet("S").write(0, 0, 1)
+    del book
+    gc.collect()  # the sheets and their workbook refer to each other
+    assert not path.exists()
+
+
+def test_a_failed_write_is_raised_at_close_and_leaves_no_file(tmp_path):
+    # A file size limit makes the file layer's writes fail (EFBIG) past 64 KiB, in a child process.
+    path = tmp_path / "too big.xls"
+    script = f"""
+import resource, signal, numpy, folharo
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+book = folharo.Workbook({str(path)!r})
+try:
+    book.add_sheet("S").write_column(0, 0, numpy.arange(60_000) * 1.5)
+except folharo.FileError as error:
+    print("cells:", error)
+try:
+    book.close()
+except folharo.FileError as error:
+    print("close:", error)
+"""
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+    lines = result.stdout.splitlines()
+    # The failure sticks: the cell during which it surfaced raised it, and so does close.
+    assert [line.split(":")[0] for line in lines] == ["cells", "close"], result.stdout + result.stderr
+    assert lines[1] == f"close: Disk full (writing {str(path)!r})"
+    assert not path.exists()
+
+
+def test_a_workbook_without_sheets_gets_sheet1(tmp_path, read_book):
+    path = tmp_path / "empty.xls"
+    with folharo.Workbook(path):
+        pass
+    assert read_book(path).sheet_names() == ["Sheet1"]
+
+
+def test_help_explains_the_classes():
+    assert "with" in folharo.Workbook.__doc__ and "deletes" in folharo.Workbook.__doc__
+    assert "datetime.date" in folharo.Sheet.__doc__
+    assert "num_format" in folharo.Style.__doc__
