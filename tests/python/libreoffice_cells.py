@@ -1,5 +1,5 @@
-"""What LibreOffice Calc shows of an .xls file over UNO: each cell's kind, value, number format and boldness, and the
-merged ranges.
+"""What LibreOffice Calc shows of an .xls file over UNO: each cell's kind, value, number format and style (bold,
+horizontal alignment, sides with a line), and the merged ranges.
 
 The same shape as xlrd_cells.xlrd_sheets, so that the two readers' views of one file compare directly.
 It reads in bulk (a sheet's data and formula arrays, its ranges of value, text and formula cells, its
@@ -28,7 +28,11 @@ def _sheet_view(table, formats):
     merged_candidates = []
     for ranges in used.getUniqueCellFormatRanges():
         first = ranges.getByIndex(0)
-        style = (formats.getByKey(first.NumberFormat).FormatString, first.CharWeight > 100)
+        lines = tuple(side for side, line in (("left", first.LeftBorder), ("right", first.RightBorder),
+                                              ("top", first.TopBorder), ("bottom", first.BottomBorder))
+                      if line.OuterLineWidth > 0)
+        style = (formats.getByKey(first.NumberFormat).FormatString,
+                 (first.CharWeight > 100, first.HoriJustify.value, lines))
         for position in _addresses(ranges):
             format_of[position] = style
         for index in range(ranges.getCount()):

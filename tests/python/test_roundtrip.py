@@ -110,8 +110,9 @@ def empty_text_kept(view, way, reader):
     # frame and the empty na_rep of a gap the same "", so it writes no cell, as xlwt in effect does.
     if way == "write_frame" and reader == "xlrd":
         frame = mixed_frame()
-        position = (1 + list(frame["text"]).index(""), list(frame.columns).index("text"))
-        return with_cell(view, "Sheet1", position, ("text", "", "General", False))
+        row, col = 1 + list(frame["text"]).index(""), list(frame.columns).index("text")
+        _, _, number_format, style = view["Sheet1"]["cells"][(1, col)]  # as the column's other texts
+        return with_cell(view, "Sheet1", (row, col), ("text", "", number_format, style))
     return view
 
 
@@ -126,8 +127,9 @@ def sub_seconds_kept(view, way, reader):
     for column, moments in enumerate(datetimes_frame().items()):
         for row, moment in enumerate(moments[1]):
             if not pd.isna(moment) and moment.microsecond:
+                kind, _, number_format, style = view["Sheet1"]["cells"][(1 + row, column)]
                 serial = (moment - DAY_ZERO) / pd.Timedelta(days=1)
-                view = with_cell(view, "Sheet1", (1 + row, column), ("number", serial, "YYYY-MM-DD HH:MM:SS", False))
+                view = with_cell(view, "Sheet1", (1 + row, column), (kind, serial, number_format, style))
     return view
 
 
@@ -161,6 +163,40 @@ def categorical_frame():
 def categorical_expected():
     # A category column is written as its values; it reads back as plain values.
     return pd.DataFrame({"kind": ["low", "high", "low", np.nan], "code": [3, 1, 3, 2]})
+
+
+def nullable_frame():
+    return pd.DataFrame({"Int64": pd.array([1, None, 3], dtype="Int64"),
+                         "boolean": pd.array([True, None, False], dtype="boolean"),
+                         "string": pd.array(["a", None, "ç"], dtype="string"),
+                         "Float64": pd.array([1.5, None, 2.25], dtype="Float64")})
+
+
+def nullable_expected():
+    # pd.NA is a gap like NaN; read_excel gives NumPy dtypes, and xlrd's reader in pandas turns a column of
+    # truth values with a gap into 1.0 and 0.0 (the cells are BOOLERR, as the cell views show).
+    return pd.DataFrame({"Int64": [1.0, np.nan, 3.0], "boolean": [1.0, np.nan, 0.0],
+                         "string": ["a", np.nan, "ç"], "Float64": [1.5, np.nan, 2.25]})
+
+
+MIXED_OBJECTS = [1, "two", np.nan, 3.5, None, True, datetime.date(2020, 1, 2), pd.NaT,
+                 datetime.datetime(2021, 3, 4, 5, 6), "end"]
+
+
+def objects_expected():
+    # Gaps of every kind read back as NaN, dates as datetimes; in a column of mixed values pandas' xlrd
+    # reader gives a truth value as the integer 1 (the cell is BOOLERR, as the cell views show).
+    return pd.DataFrame({"mixed": [1, "two", np.nan, 3.5, np.nan, 1, datetime.datetime(2020, 1, 2), np.nan,
+                                   datetime.datetime(2021, 3, 4, 5, 6), "end"]})
+
+
+def timedeltas_frame():
+    return pd.DataFrame({"elapsed": pd.to_timedelta(["1 days 06:00:00", None, "0 days 00:00:01"])})
+
+
+def timedeltas_expected():
+    # pandas writes a duration as its number of days, with the number format "0".
+    return pd.DataFrame({"elapsed": [1.25, np.nan, 1 / 86_400]})
 
 
 def string_index_frame():
@@ -216,6 +252,11 @@ CASES = {
     "date-objects": Case(lambda: one(dates_frame()), lambda: one(dates_expected()), write={"index": False}),
     "categorical": Case(lambda: one(categorical_frame()), lambda: one(categorical_expected()),
                         write={"index": False}),
+    "nullable-dtypes": Case(lambda: one(nullable_frame()), lambda: one(nullable_expected()),
+                            write={"index": False}),
+    "object-mixture": Case(lambda: one(pd.DataFrame({"mixed": MIXED_OBJECTS})), lambda: one(objects_expected()),
+                           write={"index": False}),
+    "timedelta": Case(lambda: one(timedeltas_frame()), lambda: one(timedeltas_expected()), write={"index": False}),
     "string-index": Case(lambda: one(string_index_frame()), lambda: one(string_index_frame()),
                          read={"index_col": 0}),
     "multiindex-both-axes": Case(lambda: one(multiindex_frame()), lambda: one(multiindex_frame()),
@@ -225,6 +266,13 @@ CASES = {
                     write={"index": False, "na_rep": "-", "float_format": "%.2f", "startrow": 2, "startcol": 1,
                            "freeze_panes": (3, 1), "datetime_format": "DD/MM/YYYY HH:MM"},
                     read={"skiprows": 2, "usecols": "B:C"}, xlwt_corrected=datetime_format_as_asked),
+    "header-aliases-index-label": Case(
+        lambda: one(pd.DataFrame({"a": [1, 2], "b": ["x", "y"]}, index=pd.Index([10, 20], name="ignored"))),
+        lambda: one(pd.DataFrame({"Alpha": [1, 2], "Beta": ["x", "y"]}, index=pd.Index([10, 20], name="id"))),
+        write={"header": ["Alpha", "Beta"], "index_label": "id"}, read={"index_col": 0}),
+    "no-header": Case(lambda: one(pd.DataFrame({"a": [1, 2], "b": ["x", "y"]})),
+                      lambda: one(pd.DataFrame({0: [0, 1], 1: [1, 2], 2: ["x", "y"]})),
+                      write={"header": False}, read={"header": None}),
     "largest-sheet": Case(lambda: one(largest_frame()), lambda: one(largest_frame()), write={"index": False}),
 }
 
@@ -310,17 +358,26 @@ def assert_frames_equal(got, expected):
         pd.testing.assert_frame_equal(got[sheet_name], frame, check_exact=True, obj=sheet_name)
 
 
-@pytest.mark.parametrize("case_id, way", CANDIDATE_RUNS)
-def test_xlrd_sees_the_cells_of_xlwt(case_id, way, written):
-    reference = CASES[case_id].xlwt_corrected(xlrd_sheets(written(case_id, REFERENCE)), way, "xlrd")
-    assert cell_differences(xlrd_sheets(written(case_id, way)), reference) == []
+@pytest.fixture(scope="module")
+def view_of(written, request):
+    """A reader's view of a case's file: view_of(case id, way, "xlrd" or "libreoffice"), read once."""
+    views = {}
+
+    def view(case_id, way, reader):
+        if (case_id, way, reader) not in views:
+            path = written(case_id, way)
+            views[(case_id, way, reader)] = (xlrd_sheets(path) if reader == "xlrd" else
+                                             libreoffice_sheets(request.getfixturevalue("libreoffice"), path))
+        return views[(case_id, way, reader)]
+
+    return view
 
 
+@pytest.mark.parametrize("reader", ("xlrd", "libreoffice"))
 @pytest.mark.parametrize("case_id, way", CANDIDATE_RUNS)
-def test_libreoffice_sees_the_cells_of_xlwt(case_id, way, written, libreoffice):
-    xlwt_view = libreoffice_sheets(libreoffice, written(case_id, REFERENCE))
-    reference = CASES[case_id].xlwt_corrected(xlwt_view, way, "libreoffice")
-    assert cell_differences(libreoffice_sheets(libreoffice, written(case_id, way)), reference) == []
+def test_reader_sees_the_cells_of_xlwt(case_id, way, reader, view_of):
+    reference = CASES[case_id].xlwt_corrected(view_of(case_id, REFERENCE, reader), way, reader)
+    assert cell_differences(view_of(case_id, way, reader), reference) == []
 
 
 def write_one(frame, way, path):
