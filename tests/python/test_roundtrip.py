@@ -1,11 +1,12 @@
 """Frames written by the folharo pandas engine and by pandas' own xlwt engine, read back and compared.
 
-Each frame of the table goes into two files, one per engine, with the same to_excel options. Each file is
-read three ways: pandas.read_excel through xlrd (values and dtypes), xlrd's own cells (record kind, value,
-number format, merged ranges, frozen panes) and LibreOffice Calc over UNO (kind, value, number format,
-merged ranges). The folharo file must give what the xlwt file gives, except where EXPECTED_DIFFERENCES
-says otherwise and why; and the frame read back must be the one the case expects, so that a fault
-shared by both engines is caught too.
+Each frame of the table is written with the same options by pandas' xlwt engine, by the folharo engine
+(pd.ExcelWriter) and by folharo.write_frame. Each file is read three ways: pandas.read_excel through xlrd
+(values and dtypes), xlrd's own cells (record kind, value, number format, header style, merged ranges,
+frozen panes) and LibreOffice Calc over UNO (kind, value, number format, header style, merged ranges).
+A folharo file must show what the xlwt file shows, except where the case's xlwt_corrected says what
+xlwt gets wrong and why; and the frame read back must be the one the case expects, so that a fault
+that both engines share is caught too.
 """
 
 import dataclasses
@@ -117,6 +118,8 @@ def empty_text_kept(view, way, reader):
 
 
 def infinities_frame():
+    # Both engines write an infinity as pandas' inf_rep, the text "inf" (a NUMBER record holding an IEEE
+    # infinity is no number to Excel), and a NaN as no cell; read_excel turns "inf" back into inf.
     return pd.DataFrame({"x": [np.inf, -np.inf, np.nan, 2.5]})
 
 
@@ -199,6 +202,12 @@ def timedeltas_expected():
     return pd.DataFrame({"elapsed": [1.25, np.nan, 1 / 86_400]})
 
 
+def long_texts_frame():
+    # Texts longer than a record: the shared strings run on into CONTINUE records, which split a string
+    # between characters and repeat its option byte (8-bit or UTF-16 characters) at each split.
+    return pd.DataFrame({"text": ["é" * 9_000, "漢" * 8_300 + "a", "x" * 32_767, "mixed ü 字 " * 2_000]})
+
+
 def string_index_frame():
     return pd.DataFrame({"amount": [10.25, 20.5, 30.75]},
                         index=pd.Index(["Lisboa", "São Paulo", "東京"], name="city"))
@@ -257,6 +266,7 @@ CASES = {
     "object-mixture": Case(lambda: one(pd.DataFrame({"mixed": MIXED_OBJECTS})), lambda: one(objects_expected()),
                            write={"index": False}),
     "timedelta": Case(lambda: one(timedeltas_frame()), lambda: one(timedeltas_expected()), write={"index": False}),
+    "long-texts": Case(lambda: one(long_texts_frame()), lambda: one(long_texts_frame()), write={"index": False}),
     "string-index": Case(lambda: one(string_index_frame()), lambda: one(string_index_frame()),
                          read={"index_col": 0}),
     "multiindex-both-axes": Case(lambda: one(multiindex_frame()), lambda: one(multiindex_frame()),

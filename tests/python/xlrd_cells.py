@@ -37,7 +37,8 @@ def xlrd_sheets(path):
                     continue
                 xf = book.xf_list[cell.xf_index]
                 value = bool(cell.value) if kind == "bool" else cell.value
-                cells[(row, col)] = (kind, value, book.format_map[xf.format_key].format_str, style_of(book, xf))
+                number_format = book.format_map[xf.format_key].format_str
+                cells[(row, col)] = (kind, value, number_format, style_of(book, xf))
         merged = {(r0, c0, r1 - 1, c1 - 1) for r0, r1, c0, c1 in sheet.merged_cells}
         frozen = (sheet.horz_split_pos, sheet.vert_split_pos) if sheet.panes_are_frozen else (0, 0)
         sheets[sheet.name] = {"cells": cells, "merged": merged, "frozen": frozen}
