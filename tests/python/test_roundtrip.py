@@ -11,6 +11,7 @@ that both engines share is caught too.
 
 import dataclasses
 import datetime
+import decimal
 import pathlib
 import re
 import sys
@@ -202,6 +203,56 @@ def timedeltas_expected():
     return pd.DataFrame({"elapsed": [1.25, np.nan, 1 / 86_400]})
 
 
+def float_bits_frame():
+    # Numbers on either side of the RK forms' limits (30-bit integers, hundredths, a double's upper 30
+    # bits), the smallest and largest doubles, and fractions no RK form holds: each must keep its bits.
+    return pd.DataFrame({"double": [5e-324, 1.7976931348623157e308, 0.1, 1 / 3, 1234.56, 2.0**29, 2.0**29 - 1,
+                                    -(2.0**29), -(2.0**29) - 1, 2**29 + 0.5, 0.01, 123456789.12, 1e-300]})
+
+
+def integer_bounds_frame():
+    return pd.DataFrame({
+        "int64": np.array([2**29, 2**29 - 1, -(2**29), -(2**29) - 1, 2**31 - 1, -(2**31)], dtype="int64"),
+        "uint64": np.array([2**64 - 2**11, 0, 1, 2**32, 7, 8], dtype="uint64"),
+        "int8": np.array([-128, 127, 0, 1, -1, 2], dtype="int8"),
+        "float32": np.array([0.1, 3.5, -2.25, 1e-3, 65504, 0], dtype="float32"),
+    })
+
+
+def integer_bounds_expected():
+    # read_excel gives int64 for whole numbers (uint64 past int64's range) and float64 for the rest; a float32
+    # comes back as the double it is (0.1f is 0.10000000149011612).
+    return integer_bounds_frame().astype({"int8": "int64", "float32": "float64"})
+
+
+OTHER_OBJECTS = [datetime.time(12, 30), decimal.Decimal("1.10"), pd.Period("2024-01"), b"bytes", complex(1, 2),
+                 pd.Interval(0, 1), [1, 2]]
+
+
+def other_objects_expected():
+    # A time of day reads back as a time; a Decimal as a number; the rest as the texts str() gives.
+    return pd.DataFrame({"object": [datetime.time(12, 30), 1.1, "2024-01", "b'bytes'", "(1+2j)", "(0, 1]",
+                                    "[1, 2]"]})
+
+
+def xlwt_other_objects():
+    frame = other_objects_expected()
+    frame.loc[0:1, "object"] = ["12:30:00", "1.10"]
+    return frame
+
+
+def times_and_decimals_as_values(view, way, reader):
+    # pandas' xlwt engine knows no datetime.time and no Decimal and writes str() of them: the texts
+    # "12:30:00" and "1.10", which no formula can add. folharo writes a time of day as the day's fraction
+    # with a time format (as Excel holds one, and as pandas' openpyxl engine writes it) and a Decimal
+    # as the number it is; a double holds "1.10" as 1.1.
+    cells = view["Sheet1"]["cells"]
+    _, _, _, style = cells[(1, 0)]
+    time_format = {"xlrd": "hh:mm:ss", "libreoffice": "HH:MM:SS"}[reader]
+    view = with_cell(view, "Sheet1", (1, 0), ("number", (12 * 60 + 30) / 1440, time_format, style))
+    return with_cell(view, "Sheet1", (2, 0), ("number", 1.1, cells[(2, 0)][2], style))
+
+
 def long_texts_frame():
     # Texts longer than a record: the shared strings run on into CONTINUE records, which split a string
     # between characters and repeat its option byte (8-bit or UTF-16 characters) at each split.
@@ -266,6 +317,12 @@ CASES = {
     "object-mixture": Case(lambda: one(pd.DataFrame({"mixed": MIXED_OBJECTS})), lambda: one(objects_expected()),
                            write={"index": False}),
     "timedelta": Case(lambda: one(timedeltas_frame()), lambda: one(timedeltas_expected()), write={"index": False}),
+    "float-bits": Case(lambda: one(float_bits_frame()), lambda: one(float_bits_frame()), write={"index": False}),
+    "integer-bounds": Case(lambda: one(integer_bounds_frame()), lambda: one(integer_bounds_expected()),
+                           write={"index": False}),
+    "other-objects": Case(lambda: one(pd.DataFrame({"object": OTHER_OBJECTS})), lambda: one(other_objects_expected()),
+                          write={"index": False}, xlwt_corrected=times_and_decimals_as_values,
+                          xlwt_expected=lambda: one(xlwt_other_objects())),
     "long-texts": Case(lambda: one(long_texts_frame()), lambda: one(long_texts_frame()), write={"index": False}),
     "string-index": Case(lambda: one(string_index_frame()), lambda: one(string_index_frame()),
                          read={"index_col": 0}),
