@@ -472,16 +472,28 @@ def test_a_datetime_with_a_time_zone_is_refused_as_pandas_refuses_it(where, way,
         write_one(TIME_ZONE_FRAMES[where](), way, tmp_path / "zoned.xls")
 
 
-# The way, the error it must raise for a row past the sheet's last, and the words its message must have.
-TOO_MANY_ROWS = [
-    (REFERENCE, ValueError, "row index was 65536"),
-    ("folharo", folharo.ValueRangeError, "row 65536"),
-    ("write_frame", folharo.ValueRangeError, "an .xls sheet has rows 0..65535"),
+def rows_past_the_last():
+    """65,536 rows under the header: one row more than a sheet has."""
+    return pd.DataFrame({"n": np.arange(ROWS_PER_SHEET, dtype="int64")})
+
+
+def columns_past_the_last():
+    """256 columns beside the index: one column more than a sheet has."""
+    return pd.DataFrame(np.zeros((1, 256)))
+
+
+# The frame, the way, the error it must raise and the words its message must have.
+TOO_LARGE = [
+    (rows_past_the_last, REFERENCE, ValueError, "row index was 65536"),
+    (rows_past_the_last, "folharo", folharo.ValueRangeError, "row 65536"),
+    (rows_past_the_last, "write_frame", folharo.ValueRangeError, "an .xls sheet has rows 0..65535"),
+    (columns_past_the_last, REFERENCE, ValueError, "column index (256) not an int in range(256)"),
+    (columns_past_the_last, "folharo", folharo.ValueRangeError, "column 256"),
+    (columns_past_the_last, "write_frame", folharo.ValueRangeError, "an .xls sheet has columns 0..255"),
 ]
 
 
-@pytest.mark.parametrize("way, error, words", TOO_MANY_ROWS)
-def test_a_frame_of_65536_rows_and_its_header_is_refused(way, error, words, tmp_path):
-    frame = pd.DataFrame({"n": np.arange(ROWS_PER_SHEET, dtype="int64")})
+@pytest.mark.parametrize("frame, way, error, words", TOO_LARGE)
+def test_a_frame_larger_than_a_sheet_is_refused(frame, way, error, words, tmp_path):
     with pytest.raises(error, match=re.escape(words)):
-        write_one(frame, way, tmp_path / "too-long.xls")
+        write_one(frame(), way, tmp_path / "too-large.xls")
