@@ -22,6 +22,9 @@ from . import _native
 from .errors import OK, Error, StyleError, ValueRangeError, error_of
 from .style import DEFAULT, STYLE_FIELDS, Style
 
+LAST_ROW = 65_535  # the last row and column of an Excel 97-2003 sheet, counted from 0
+LAST_COLUMN = 255
+
 PathType = Union[str, "os.PathLike[str]"]
 _TIME_FORMAT = "hh:mm:ss"
 _NANOSECONDS_PER_DAY = 86_400 * 10**9
@@ -276,6 +279,9 @@ class Sheet:
             raise self._error(status, row, col, value)
 
     def _error(self, status: int, row: int, col: int, value: Any) -> Error:
+        if not 0 <= row <= LAST_ROW or not 0 <= col <= LAST_COLUMN:
+            return ValueRangeError(f"a sheet has rows 0..{LAST_ROW} and columns 0..{LAST_COLUMN} "
+                                   f"({self._cell(row, col)})", status)
         return error_of(status, f"{self._cell(row, col)}, value {value!r}", self._book._native.file_error())
 
     def _number_status(self, row: int, col: int, value: Any, style: int) -> int:

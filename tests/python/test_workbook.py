@@ -134,7 +134,7 @@ def test_style_the_writer_refuses_raises_style_error(tmp_path):
 # (call on a sheet, exception class, text of the message)
 ERROR_CASES = [
     (lambda sheet: sheet.write(65_536, 0, 1), folharo.ValueRangeError, "row 65536, column 0"),
-    (lambda sheet: sheet.write(0, 256, "x"), folharo.ValueRangeError, "outside what the format holds"),
+    (lambda sheet: sheet.write(0, 256, "x"), folharo.ValueRangeError, r"columns 0\.\.255 \(sheet 'S', row 0, column 256\)"),
     (lambda sheet: sheet.write(0, 0, "x" * 32_768), folharo.ValueRangeError, "too long for its field"),
     (lambda sheet: sheet.write(0, 0, datetime.date(1899, 12, 31)), folharo.ValueRangeError, r"value datetime\.date\(1899, 12, 31\)"),
     (lambda sheet: sheet.write(0, 0, float("inf")), folharo.ValueRangeError, "an infinity has no .xls number"),
