@@ -13,6 +13,8 @@ import datetime
 import json
 import sys
 
+from expected_sheet import column_letters
+
 LINE_STYLES = ("none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair")
 BLACK, WHITE, RED, BLUE, GREEN, NAVY, YELLOW = 0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF, 0x008000, 0x000080, 0xFFFF00
 DEFAULT_COLUMN_WIDTH = 8  # characters: the writer's DEFCOLWIDTH
@@ -156,15 +158,6 @@ ACTIVE_SHEET = 2  # "Layout"
 
 def sheet_named(name):
     return next(sheet for sheet in SHEETS if sheet.name == name)
-
-
-def column_letters(col):
-    letters = ""
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(ord("A") + rest) + letters
-    return letters
 
 
 def address(row, col):
