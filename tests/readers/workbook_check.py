@@ -3,7 +3,7 @@
 (read_excel(sheet_name=None)) and compares every sheet name, value, type, style and sheet feature with
 expected_workbook.py.
 
-Usage: workbook_check.py FILE.xls
+Usage: workbook_check.py FILE.xls [xlrd | pandas]   (both when no reader is named)
 """
 
 import math
@@ -147,18 +147,19 @@ def pandas_mismatches(path):
 
 
 def main():
-    if len(sys.argv) != 2:
+    which = {"xlrd": xlrd_mismatches, "pandas": pandas_mismatches}
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] and sys.argv[2] not in which:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     path = sys.argv[1]
-    which = {"xlrd": xlrd_mismatches, "pandas": pandas_mismatches}
+    readers = sys.argv[2:] or list(which)
     failed = []
-    for reader, check in which.items():
-        problems = check(path)
-        failed += [f"{reader}: {p}" for p in problems]
+    for reader in readers:
+        failed += [f"{reader}: {p}" for p in which[reader](path)]
     cells = sum(len(s.cells) for s in SHEETS)
-    report_mismatches("workbook", failed, f"{len(SHEETS)} sheets, {cells} cells: names, values, types, styles,"
-                                          " merges, panes, columns and rows in xlrd; sheets, values and types in pandas")
+    read = {"xlrd": "names, values, types, styles, merges, panes, columns and rows in xlrd",
+            "pandas": "sheets, values and types in pandas"}
+    report_mismatches("workbook", failed, f"{len(SHEETS)} sheets, {cells} cells: " + "; ".join(read[r] for r in readers))
 
 
 if __name__ == "__main__":
