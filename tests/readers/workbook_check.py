@@ -13,7 +13,7 @@ sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 from expected_workbook import ACTIVE_SHEET, DEFAULT_COLUMN_WIDTH, DEFAULT_ROW_HEIGHT, ERROR_CODES, LINE_STYLES, SHEETS, Font, Line, \
     Style, address, style_differences
-from reader_report import reader_missing, report_mismatches
+from reader_report import note, reader_missing, report_mismatches
 
 HORIZONTAL = {0: "general", 1: "left", 2: "centre", 3: "right"}
 VERTICAL = {0: "top", 1: "centre", 2: "bottom"}
@@ -109,6 +109,8 @@ def pandas_mismatches(path):
     optional.VERSIONS["xlrd"] = xlrd.__VERSION__
     frames = pandas.read_excel(path, sheet_name=None, header=0, engine="xlrd")
     problems = []
+    note("pandas", "pandas reads no styles, merges, panes, columns or rows, and error cells as NaN:"
+                   " values and types checked (the other readers check the rest)")
 
     def value_of(cell):
         """What pandas holds for a cell: NaN for blanks, errors and cells not written."""
@@ -123,9 +125,9 @@ def pandas_mismatches(path):
     def same(got, expected):
         if isinstance(expected, float) and math.isnan(expected):
             return isinstance(got, float) and math.isnan(got)
-        if isinstance(expected, bool) or isinstance(got, bool):
-            return type(got) is type(expected) and got == expected  # True must not read as 1
-        return type(got) is not str and got == expected if not isinstance(expected, str) else got == expected
+        if isinstance(expected, (bool, str)) or isinstance(got, (bool, str)):
+            return type(got) is type(expected) and got == expected  # True must not read as 1, nor "1" as 1
+        return got == expected
 
     compare(problems, "sheet names", list(frames), [s.name for s in SHEETS])
     for want in SHEETS:
