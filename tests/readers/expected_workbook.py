@@ -156,18 +156,13 @@ SHEETS = _workbook()
 ACTIVE_SHEET = 2  # "Layout"
 
 
-def sheet_named(name):
-    return next(sheet for sheet in SHEETS if sheet.name == name)
-
-
 def address(row, col):
     return f"{column_letters(col)}{row + 1}"
 
 
-def style_differences(got, want, unreported=()):
+def style_differences(got, want):
     """The attributes of a Style a reader gave that differ from the expected one: "what is X, expected Y" texts.
 
-    unreported names the attributes ("font.colour", "rotation", ...) this reader cannot give; they are not compared.
     A line of style none has no colour to compare.
     """
     def flat(style):
@@ -191,7 +186,7 @@ def style_differences(got, want, unreported=()):
     have, expected = flat(got), flat(want)
     return [f"{name} is {shown(name, have.get(name))!r}, expected {shown(name, value)!r}"
             for name, value in expected.items()
-            if name not in unreported and have.get(name) != value
+            if have.get(name) != value
             and not (isinstance(value, float) and abs((have.get(name) or 0) - value) < 1e-6)]
 
 
