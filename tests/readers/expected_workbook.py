@@ -76,6 +76,21 @@ class Cell:
         return (self.value - datetime.datetime(1899, 12, 30)) / datetime.timedelta(days=1)
 
 
+@dataclasses.dataclass(frozen=True)
+class PageSetup:
+    landscape: bool = False
+    paper_size: int = 0  # the format's paper code: 9 is A4
+    scale: int = 100  # percent
+    fit: tuple = (0, 0)  # at most this many pages across and down; (0, 0): print at scale
+    margins: dict = dataclasses.field(default_factory=dict)  # left, right, top, bottom, header, footer: inches
+    header: str = ""  # with the format's codes (&L, &C, &R, &P, &N)
+    footer: str = ""
+    title_rows: tuple | None = None  # first and last row printed at the top of every page
+    gridlines: bool = False
+    centre_horizontally: bool = False
+    centre_vertically: bool = False
+
+
 @dataclasses.dataclass
 class Sheet:
     name: str
@@ -86,6 +101,12 @@ class Sheet:
     hidden_columns: set = dataclasses.field(default_factory=set)
     row_heights: dict = dataclasses.field(default_factory=dict)  # row -> points, set by the calls
     hidden_rows: set = dataclasses.field(default_factory=set)
+    autofilter: tuple | None = None  # (first row, first col, last row, last col): the header row and the rows below
+    row_breaks: list = dataclasses.field(default_factory=list)  # a page ends above these rows
+    column_breaks: list = dataclasses.field(default_factory=list)  # a page ends left of these columns
+    protected: bool = False
+    password: str | None = None  # the sheet protection's password
+    page: PageSetup | None = None  # set by the calls; None: the reader's defaults
 
     @property
     def last_row(self):
@@ -128,7 +149,12 @@ def _workbook():
         styles.cells[(row, 0)] = Cell("text", label)
         styles.cells[(row, 1)] = cell
 
-    values = Sheet("Values", frozen=(1, 1))
+    values = Sheet("Values", frozen=(1, 1), autofilter=(0, 0, 13, 1), row_breaks=[7], column_breaks=[1],
+                   page=PageSetup(landscape=True, paper_size=9, fit=(1, 0),
+                                  margins={"left": 0.5, "right": 0.6, "top": 1.2, "bottom": 0.9, "header": 0.4,
+                                           "footer": 0.35},
+                                  header="&CValues", footer="&LFolharo&RPage &P of &N", title_rows=(0, 0),
+                                  gridlines=True, centre_horizontally=True))
     values.cells[(0, 0)] = Cell("text", "Kind", header)
     values.cells[(0, 1)] = Cell("text", "Cell", header)
     kinds = [("number", Cell("number", 3.14159)), ("integer", Cell("number", 42.0)),
@@ -140,7 +166,8 @@ def _workbook():
         values.cells[(row, 1)] = cell
 
     layout = Sheet("Layout", merges=[(0, 0, 0, 3), (2, 0, 5, 0)], frozen=(0, 1), column_widths={1: 15, 2: 15},
-                   hidden_columns={4}, row_heights={1: 30}, hidden_rows={7})
+                   hidden_columns={4}, row_heights={1: 30}, hidden_rows={7}, row_breaks=[5], protected=True,
+                   password="folharo")
     layout.cells[(0, 0)] = Cell("text", "Merged header", header)
     for col in range(1, 4):
         layout.cells[(0, col)] = Cell("blank", None, header)
@@ -205,6 +232,9 @@ def as_json():
                         "hidden_columns": sorted(s.hidden_columns),
                         "row_heights": {str(r): h for r, h in s.row_heights.items()},
                         "hidden_rows": sorted(s.hidden_rows), "last_row": s.last_row, "last_col": s.last_col,
+                        "autofilter": s.autofilter and list(s.autofilter), "row_breaks": s.row_breaks,
+                        "column_breaks": s.column_breaks, "protected": s.protected, "password": s.password,
+                        "page": s.page and dataclasses.asdict(s.page),
                         "cells": [cell(r, c, v) for (r, c), v in sorted(s.cells.items())]} for s in SHEETS]}
 
 
