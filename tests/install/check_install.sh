@@ -98,6 +98,16 @@ for route in pkg-config cmake; do
 done
 cmp "$work/pkg-config/report.xls" "$work/cmake/report.xls" || fail "the two builds wrote different files"
 
+# The Workbook example, built and run as app.cpp is through pkg-config.
+compound_signature=d0cf11e0a1b11ae1
+mkdir "$work/workbook"
+example sales.cpp >"$work/workbook/sales.cpp"
+(cd "$work/workbook" && export PKG_CONFIG_PATH="$HOME/.local/lib/pkgconfig" &&
+  g++ -std=c++20 -Wall -Wextra -Werror sales.cpp $(pkg-config --cflags --libs folharo) -o sales && ./sales) ||
+  fail "the README's Workbook example did not build or run"
+[[ $(od -An -tx1 -N8 "$work/workbook/sales.xls" | tr -d ' \n') == "$compound_signature" ]] ||
+  fail "the README's Workbook example wrote no compound file"
+
 # The C program, as C11, through the static and the shared library.
 c_routes=(c-pkg-config c-shared c-cmake)
 for route in "${c_routes[@]}"; do
@@ -111,7 +121,6 @@ done
 [[ $(readelf -d "$work/c-shared/app-shared" | grep -c 'NEEDED.*libfolharo\.so') -eq 1 ]] ||
   fail "app-shared does not load libfolharo.so"
 ! readelf -d "$work/c-pkg-config/app" | grep -q 'NEEDED.*libfolharo' || fail "folharo.pc gave app the shared library"
-compound_signature=d0cf11e0a1b11ae1
 for route in "${c_routes[@]}"; do
   report=$work/$route/report.xls
   [[ -f $report ]] || fail "the $route build wrote no report.xls"
@@ -121,4 +130,4 @@ for route in "${c_routes[@]}"; do
 done
 c_size=$(stat -c %s "$work/c-pkg-config/report.xls")
 echo "install check passed: both C++ routes of the README wrote the same $expected_size-byte report.xls," \
-  "the three C routes the same $c_size-byte compound file"
+  "the Workbook example a compound file, the three C routes the same $c_size-byte compound file"

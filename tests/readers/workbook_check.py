@@ -94,6 +94,31 @@ def xlrd_mismatches(path):
                 {r: want.row_heights.get(r, DEFAULT_ROW_HEIGHT) for r in range(want.last_row + 1)})
         compare(problems, f"{name} hidden rows", sorted(r for r, i in sheet.rowinfo_map.items() if i.hidden),
                 sorted(want.hidden_rows))
+        # Each break runs across the whole sheet: columns 0..255, rows 0..65,535.
+        compare(problems, f"{name} page breaks (rows, columns)",
+                (sheet.horizontal_page_breaks, sheet.vertical_page_breaks),
+                ([(r, 0, 255) for r in want.row_breaks], [(c, 0, 65535) for c in want.column_breaks]))
+
+    # The built-in names local to a sheet: the autofilter's range (hidden) and the repeated title rows.
+    names = {(n.name, n.scope): n for n in book.name_obj_list}
+    wanted_names = {}
+    for index, want in enumerate(SHEETS):
+        if want.autofilter:
+            first_row, first_col, last_row, last_col = want.autofilter
+            wanted_names[("_FilterDatabase", index)] = (1, 1, (index, index + 1, first_row, last_row + 1, first_col,
+                                                                last_col + 1))
+        if want.page and want.page.title_rows:
+            first_row, last_row = want.page.title_rows
+            wanted_names[("Print_Titles", index)] = (1, 0, (index, index + 1, first_row, last_row + 1, 0, 256))
+    compare(problems, "names (name, sheet)", sorted(names), sorted(wanted_names))
+    for key, (builtin, hidden, area) in wanted_names.items():
+        if key in names:
+            n = names[key]
+            compare(problems, f"{key[0]} of sheet {key[1]} (built in, hidden, area)",
+                    (n.builtin, n.hidden, [r.coords for r in n.result.value] if n.result else None),
+                    (builtin, hidden, [area]))
+    note("xlrd", "xlrd reads no page setup (SETUP, margins, HEADER, FOOTER, centring, PRINTGRID) and no sheet"
+                 " protection: not checked here (LibreOffice and POI check them)")
     return problems
 
 
@@ -159,7 +184,7 @@ def main():
     for reader in readers:
         failed += [f"{reader}: {p}" for p in which[reader](path)]
     cells = sum(len(s.cells) for s in SHEETS)
-    read = {"xlrd": "names, values, types, styles, merges, panes, columns and rows in xlrd",
+    read = {"xlrd": "names, values, types, styles, merges, panes, columns, rows, page breaks and built-in names in xlrd",
             "pandas": "sheets, values and types in pandas"}
     report_mismatches("workbook", failed, f"{len(SHEETS)} sheets, {cells} cells: " + "; ".join(read[r] for r in readers))
 

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   Check(styles.SetColumnWidth(1, 1, 30), "width B");
   Check(styles.FreezePanes(1, 0), "freeze");
 
-  // Sheet "Values": every kind of cell.
+  // Sheet "Values": every kind of cell, an autofilter over its header row, page breaks both ways and a
+  // page setup of every field.
   auto [s2, values] = book.AddSheet("Values");
   Check(s2, "AddSheet Values");
   Check(values.Text(0, 0, "Kind", header), "A1");
@@ -129,8 +130,30 @@ int main(int argc, char** argv) {
     ++r;
   }
   Check(values.FreezePanes(1, 1), "freeze both");
+  Check(values.AutoFilter(0, 0, 13, 1), "autofilter A1:B14");
+  Check(values.PageBreakBeforeRow(7), "break above row 8");
+  Check(values.PageBreakBeforeColumn(1), "break left of B");
+  PageSetup page;
+  page.orientation = Orientation::kLandscape;
+  page.paper_size = 9;  // A4
+  page.fit_width = 1;
+  page.fit_height = 0;
+  page.left_margin = 0.5;
+  page.right_margin = 0.6;
+  page.top_margin = 1.2;
+  page.bottom_margin = 0.9;
+  page.header_margin = 0.4;
+  page.footer_margin = 0.35;
+  page.header = "&CValues";
+  page.footer = "&LFolharo&RPage &P of &N";
+  page.first_title_row = 0;
+  page.title_row_count = 1;
+  page.print_gridlines = true;
+  page.centre_horizontally = true;
+  Check(values.SetPageSetup(page), "page setup");
 
-  // Sheet "Layout": merges, widths, heights, hidden rows and columns; active.
+  // Sheet "Layout": merges, widths, heights, hidden rows and columns, a page break; protected with the
+  // password "folharo"; active.
   auto [s3, layout] = book.AddSheet("Layout");
   Check(s3, "AddSheet Layout");
   Check(layout.Text(0, 0, "Merged header", header), "merged header");
@@ -146,6 +169,8 @@ int main(int argc, char** argv) {
   Check(layout.SetRowHeight(1, 30), "height 2");
   Check(layout.HideRow(7), "hide 8");
   Check(layout.FreezePanes(0, 1), "freeze column");
+  Check(layout.PageBreakBeforeRow(5), "break above row 6");
+  Check(layout.Protect("folharo"), "protect");
   Check(layout.Activate(), "activate");
 
   // Sheet "Empty" has no cells.

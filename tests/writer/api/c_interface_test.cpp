@@ -61,6 +61,22 @@ Bytes WriteThroughCpp(const std::string& path) {
   EXPECT_EQ(first.HideRow(7), Status::kOk);
   EXPECT_EQ(first.Merge(0, 0, 0, 2), Status::kOk);
   EXPECT_EQ(first.FreezePanes(1, 1), Status::kOk);
+  EXPECT_EQ(first.AutoFilter(0, 0, 3, 2), Status::kOk);
+  EXPECT_EQ(first.PageBreakBeforeRow(2), Status::kOk);
+  EXPECT_EQ(first.PageBreakBeforeColumn(1), Status::kOk);
+  EXPECT_EQ(first.Protect("segredo"), Status::kOk);
+  PageSetup page;
+  page.orientation = Orientation::kLandscape;
+  page.paper_size = 9;
+  page.fit_width = 1;
+  page.left_margin = 0.4;
+  page.footer_margin = 0.3;
+  page.header = "&CVendas";
+  page.first_title_row = 0;
+  page.title_row_count = 1;
+  page.print_gridlines = true;
+  page.centre_vertically = true;
+  EXPECT_EQ(first.SetPageSetup(page), Status::kOk);
   Sheet second = book.AddSheet("Custos").sheet;
   EXPECT_EQ(second.Text(0, 0, std::string_view("a\0b", 3)), Status::kOk);
   EXPECT_EQ(second.Number(65535, 255, 1), Status::kOk);
@@ -127,6 +143,23 @@ Bytes WriteThroughC(const std::string& path) {
   EXPECT_EQ(folharo_sheet_hide_row(first, 7, 1), FOLHARO_OK);
   EXPECT_EQ(folharo_sheet_merge(first, 0, 0, 0, 2), FOLHARO_OK);
   EXPECT_EQ(folharo_sheet_freeze_panes(first, 1, 1), FOLHARO_OK);
+  EXPECT_EQ(folharo_sheet_autofilter(first, 0, 0, 3, 2), FOLHARO_OK);
+  EXPECT_EQ(folharo_sheet_page_break_before_row(first, 2), FOLHARO_OK);
+  EXPECT_EQ(folharo_sheet_page_break_before_column(first, 1), FOLHARO_OK);
+  EXPECT_EQ(folharo_sheet_protect(first, "segredo"), FOLHARO_OK);
+  folharo_page_setup page;
+  folharo_page_setup_init(&page);
+  page.orientation = FOLHARO_LANDSCAPE;
+  page.paper_size = 9;
+  page.fit_width = 1;
+  page.left_margin = 0.4;
+  page.footer_margin = 0.3;
+  page.header = "&CVendas";
+  page.first_title_row = 0;
+  page.title_row_count = 1;
+  page.print_gridlines = 1;
+  page.centre_vertically = 2;
+  EXPECT_EQ(folharo_sheet_set_page_setup(first, &page), FOLHARO_OK);
   EXPECT_EQ(folharo_workbook_add_sheet(book, "Custos", &second), FOLHARO_OK);
   EXPECT_EQ(folharo_sheet_text_n(second, 0, 0, "a\0b and more", 3, FOLHARO_DEFAULT_STYLE), FOLHARO_OK);
   EXPECT_EQ(folharo_sheet_number(second, 65535, 255, 1, FOLHARO_DEFAULT_STYLE), FOLHARO_OK);
@@ -152,6 +185,16 @@ TEST(CInterface, WritesTheSameWorkbookAsTheCppInterface) {
   EXPECT_EQ(biff8::Count(records, 0x0085), 2u);  // BOUNDSHEET
   EXPECT_EQ(biff8::Count(records, 0x00E5), 1u);  // MERGEDCELLS
   EXPECT_EQ(biff8::Count(records, 0x0041), 1u);  // PANE
+  EXPECT_EQ(biff8::Count(records, 0x0018), 2u);  // NAME: Print_Titles and _FilterDatabase
+  EXPECT_EQ(biff8::Count(records, 0x009D), 1u);  // AUTOFILTERINFO
+  EXPECT_EQ(biff8::Count(records, 0x001A), 1u);  // VERTICALPAGEBREAKS
+  const biff8::Record* password = biff8::Find(records, 0x0013, 1);  // the globals' PASSWORD is the first
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(biff8::U16(password->body, 0), 0xE906);  // "segredo"
+  const biff8::Record* setup = biff8::Find(records, 0x00A1);
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(biff8::U16(setup->body, 0), 9);        // A4
+  EXPECT_EQ(biff8::U16(setup->body, 10) & 2, 0);   // landscape
 }
 
 TEST(CInterface, StyleIdsAreSharedByEqualStylesAndBelongToTheirWorkbook) {
@@ -211,6 +254,11 @@ TEST(CInterface, RefusedCallsGiveTheirCodes) {
       {"malformed UTF-8", folharo_sheet_text(sheet, 0, 0, "\xC3\x28", 0), FOLHARO_INVALID_TEXT},
       {"no such cell error", folharo_sheet_error(sheet, 0, 0, 3, 0), FOLHARO_OUT_OF_RANGE},
       {"one-cell merge", folharo_sheet_merge(sheet, 1, 1, 1, 1), FOLHARO_INVALID_ARGUMENT},
+      {"autofilter past the columns", folharo_sheet_autofilter(sheet, 0, 0, 5, 256), FOLHARO_OUT_OF_RANGE},
+      {"break above row 0", folharo_sheet_page_break_before_row(sheet, 0), FOLHARO_OUT_OF_RANGE},
+      {"break left of column 0", folharo_sheet_page_break_before_column(sheet, 0), FOLHARO_OUT_OF_RANGE},
+      {"password outside Windows-1252", folharo_sheet_protect(sheet, "密码"), FOLHARO_INVALID_TEXT},
+      {"null page setup", folharo_sheet_set_page_setup(sheet, nullptr), FOLHARO_NULL_ARGUMENT},
       {"bad date", folharo_sheet_date(sheet, 0, 0, 2023, 2, 29, 0, 0, 0, 0), FOLHARO_OUT_OF_RANGE},
       {"underline 3", folharo_style_set_underline(style, 3), FOLHARO_OUT_OF_RANGE},
       {"colour 7", folharo_style_set_font_colour(style, 7), FOLHARO_OUT_OF_RANGE},
@@ -237,6 +285,13 @@ TEST(CInterface, RefusedCallsGiveTheirCodes) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.call;
   EXPECT_EQ(other, nullptr);
+  folharo_page_setup page;
+  folharo_page_setup_init(&page);
+  page.orientation = 2;
+  EXPECT_EQ(folharo_sheet_set_page_setup(sheet, &page), FOLHARO_OUT_OF_RANGE);
+  page.orientation = FOLHARO_PORTRAIT;
+  page.footer = "\xC3\x28";
+  EXPECT_EQ(folharo_sheet_set_page_setup(sheet, &page), FOLHARO_INVALID_TEXT);
   // A refused call changed nothing: the sheet is still current and the style still the default.
   EXPECT_EQ(folharo_sheet_text_n(sheet, 0, 0, nullptr, 0, 0), FOLHARO_OK);
   EXPECT_EQ(folharo_workbook_add_style(book, style, &id), FOLHARO_OK);

@@ -61,6 +61,33 @@ TEST(BookRecords, WorkbookOfSeveralSheets) {
   EXPECT_EQ(Framed(Window1{2}), Hex("3d 00 12 00 00 00 00 00 00 40 00 20 38 00 02 00 00 00 01 00 58 02"));
 }
 
+TEST(BookRecords, NamesOfAutofilterAndTitleRows) {
+  // _FilterDatabase of the first sheet over A1:C10 (hidden), through reference 0.
+  EXPECT_EQ(Framed(BuiltInName{BuiltInName::kFilterDatabase, true, 0, 0, {0, 9, 0, 2}}),
+            Hex("18 00 1b 00 21 00 00 01 0b 00 00 00 01 00 00 00 00 00 00 0d 3b 00 00 00 00 09 00 00 00 02 00"));
+  // Print_Titles of the third sheet: rows 1 and 2, every column, through reference 1.
+  EXPECT_EQ(Framed(BuiltInName{BuiltInName::kPrintTitles, false, 2, 1, {0, 1, 0, 255}}),
+            Hex("18 00 1b 00 20 00 00 01 0b 00 00 00 03 00 00 00 00 00 00 07 3b 01 00 00 00 01 00 00 00 ff 00"));
+  EXPECT_EQ(Framed(SupBook{3}), Hex("ae 01 04 00 03 00 01 04"));
+  const std::array<Xti, 2> references = {{{0, 0, 0}, {0, 2, 2}}};
+  EXPECT_EQ(Framed(ExternSheet{2, references}), Hex("17 00 0e 00 02 00 00 00 00 00 00 00 00 00 02 00 02 00"));
+  EXPECT_EQ(Framed(XtiContinue{std::span(references).subspan(1)}), Hex("3c 00 06 00 00 00 02 00 02 00"));
+  EXPECT_EQ(Framed(AutoFilterInfo{3}), Hex("9d 00 02 00 03 00"));
+}
+
+TEST(BookRecords, PrintSetup) {
+  const std::array<std::uint16_t, 2> columns = {2, 5};
+  EXPECT_EQ(Framed(VerticalPageBreaks{columns}), Hex("1a 00 0e 00 02 00 02 00 00 00 ff ff 05 00 00 00 ff ff"));
+  // No printer data: the reader keeps its own paper, scale and orientation.
+  EXPECT_EQ(Framed(biff8::Setup{}), Hex("a1 00 22 00 00 00 64 00 01 00 01 00 01 00 06 00 00 00 00 00"
+                                 " 00 00 00 00 00 00 e0 3f 00 00 00 00 00 00 e0 3f 01 00"));
+  // A4 landscape, one page wide and as many down as it takes, header 0.3", footer 0.4".
+  EXPECT_EQ(Framed(biff8::Setup{.paper_size = 9, .scale = 100, .fit_width = 1, .fit_height = 0, .portrait = false,
+                         .printer_data = true, .header_margin = 0.3, .footer_margin = 0.4}),
+            Hex("a1 00 22 00 09 00 64 00 01 00 01 00 00 00 00 00 58 02 58 02"
+                " 33 33 33 33 33 33 d3 3f 9a 99 99 99 99 99 d9 3f 01 00"));
+}
+
 TEST(BookRecords, XfOfAStyleWithBordersFillAlignment) {
   StyleTable table;
   Style style;

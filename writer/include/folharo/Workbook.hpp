@@ -176,6 +176,36 @@ struct DateTime {
   double second = 0;
 };
 
+enum class Orientation : std::uint8_t { kPortrait, kLandscape };
+
+// How a sheet prints. A sheet given none prints as the reader's defaults
+// say; one given a PageSetup prints with every field of it (its defaults are
+// Excel's own).
+struct PageSetup {
+  Orientation orientation = Orientation::kPortrait;
+  // The format's paper code: 0 the printer's default, 1 Letter, 5 Legal,
+  // 8 A3, 9 A4, 11 A5, ...
+  std::uint16_t paper_size = 0;
+  // Percent, 10..400, when fit_width and fit_height are both 0.
+  std::uint16_t scale = 100;
+  // Shrinks the print to at most this many pages across and down (0..32,767;
+  // 0 on one side: as many as it takes that way). Both 0: print at `scale`.
+  std::uint16_t fit_width = 0, fit_height = 0;
+  // Inches, 0..49. The header and footer margins are from the paper's edge.
+  double left_margin = 0.75, right_margin = 0.75, top_margin = 1, bottom_margin = 1;
+  double header_margin = 0.5, footer_margin = 0.5;
+  // UTF-8, at most 255 UTF-16 code units, with the format's codes: &L, &C, &R
+  // start the left, centre and right parts, &P is the page number, &N the page
+  // count, &D the date, &A the sheet's name, && an ampersand.
+  std::string header{}, footer{};
+  // title_row_count rows from first_title_row print at the top of every
+  // page; a count of 0: none.
+  std::uint32_t first_title_row = 0, title_row_count = 0;
+  bool print_gridlines = false;
+  bool centre_horizontally = false, centre_vertically = false;
+  bool operator==(const PageSetup&) const = default;
+};
+
 class Workbook;
 
 // A handle of one sheet of a workbook; it stays usable until the next
@@ -212,6 +242,25 @@ class Sheet {
   Status FreezePanes(std::uint32_t rows, std::uint32_t columns);
   // The sheet shown and selected when the file opens (the first one unless set).
   Status Activate();
+
+  // Drop-down filter buttons on row first_row over columns
+  // first_column..last_column; the rows below it, to last_row, are what they
+  // filter. One autofilter a sheet: a second call replaces the first.
+  Status AutoFilter(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row, std::uint32_t last_column);
+  // A printed page ends above `row` (1..65,535) or left of `column` (1..255);
+  // a break set twice counts once; at most 1,026 breaks each way (kOutOfRange
+  // for row or column 0, or past the limit).
+  Status PageBreakBeforeRow(std::uint32_t row);
+  Status PageBreakBeforeColumn(std::uint32_t column);
+  // Protects the sheet's cells (except those of unlocked styles), objects and
+  // scenarios. The password, when not empty, is stored as the format's 16-bit
+  // hash of its Windows-1252 bytes: at most 255 characters, each one
+  // Windows-1252 has (kInvalidText otherwise). A second call replaces it.
+  Status Protect(std::string_view password = {});
+  // Replaces the sheet's page setup: kOutOfRange for a scale, fit, margin or
+  // title row outside its range (nothing changes), kInvalidText for a header
+  // or footer that is not UTF-8 or too long.
+  Status SetPageSetup(const PageSetup& setup);
 
  private:
   friend class Workbook;

@@ -44,6 +44,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* What libfolharo.so exports: these functions alone (it is built with
+ * -fvisibility=hidden, so nothing of the C++ code behind them shows). */
+#if defined(__GNUC__)
+#define FOLHARO_API __attribute__((visibility("default")))
+#else
+#define FOLHARO_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #define FOLHARO_NOEXCEPT noexcept /* no exception leaves any function below */
@@ -52,7 +60,7 @@ extern "C" {
 #endif
 
 /* "1.0.0": the version of the library the program runs with. */
-const char *folharo_version(void) FOLHARO_NOEXCEPT;
+FOLHARO_API const char *folharo_version(void) FOLHARO_NOEXCEPT;
 
 /* ---- Result codes of the workbook, sheet and style functions ---- */
 
@@ -82,7 +90,7 @@ enum {
 
 /* A short English description of a status, e.g. "the sheet name is in use";
  * "unknown result code" for any other number. Never NULL; static storage. */
-const char *folharo_status_message(folharo_status status) FOLHARO_NOEXCEPT;
+FOLHARO_API const char *folharo_status_message(folharo_status status) FOLHARO_NOEXCEPT;
 
 /* ---- Styles ---- */
 
@@ -114,7 +122,7 @@ enum {
 
 /* The palette index nearest to 0xRRGGBB, by squared distance in RGB space;
  * of equally near entries the lowest index. */
-int folharo_colour_from_rgb(uint32_t rgb) FOLHARO_NOEXCEPT;
+FOLHARO_API int folharo_colour_from_rgb(uint32_t rgb) FOLHARO_NOEXCEPT;
 
 enum { FOLHARO_UNDERLINE_NONE = 0, FOLHARO_UNDERLINE_SINGLE = 1, FOLHARO_UNDERLINE_DOUBLE = 2 };
 
@@ -165,43 +173,43 @@ enum {
 typedef struct folharo_style folharo_style;
 
 /* NULL when memory is short. */
-folharo_style *folharo_style_new(void) FOLHARO_NOEXCEPT;
-void folharo_style_free(folharo_style *style) FOLHARO_NOEXCEPT; /* NULL is fine */
+FOLHARO_API folharo_style *folharo_style_new(void) FOLHARO_NOEXCEPT;
+FOLHARO_API void folharo_style_free(folharo_style *style) FOLHARO_NOEXCEPT; /* NULL is fine */
 
 /* Font name (1..31 characters, checked by add_style) and size in points (1..409). */
-folharo_status folharo_style_set_font(folharo_style *style, const char *name, double points) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_font(folharo_style *style, const char *name, double points) FOLHARO_NOEXCEPT;
 /* Flags: 0 off, any other value on. */
-folharo_status folharo_style_set_bold(folharo_style *style, int on) FOLHARO_NOEXCEPT;
-folharo_status folharo_style_set_italic(folharo_style *style, int on) FOLHARO_NOEXCEPT;
-folharo_status folharo_style_set_strike_out(folharo_style *style, int on) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_bold(folharo_style *style, int on) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_italic(folharo_style *style, int on) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_strike_out(folharo_style *style, int on) FOLHARO_NOEXCEPT;
 /* FOLHARO_UNDERLINE_*; any other value gives FOLHARO_OUT_OF_RANGE. */
-folharo_status folharo_style_set_underline(folharo_style *style, int underline) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_underline(folharo_style *style, int underline) FOLHARO_NOEXCEPT;
 /* A palette index 8..63 or FOLHARO_COLOUR_AUTOMATIC; else FOLHARO_OUT_OF_RANGE. */
-folharo_status folharo_style_set_font_colour(folharo_style *style, int colour) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_font_colour(folharo_style *style, int colour) FOLHARO_NOEXCEPT;
 /* A built-in number format by index (0 General, 1 "0", 2 "0.00", 3 "#,##0",
  * 4 "#,##0.00", 9 "0%", 10 "0.00%", 14 short date, 22 date and time, 49 "@";
  * 0..22 and 37..49), which also clears a custom format string. */
-folharo_status folharo_style_set_number_format_index(folharo_style *style, int built_in) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_number_format_index(folharo_style *style, int built_in) FOLHARO_NOEXCEPT;
 /* A format string of your own ("0.0%", "yyyy-mm-dd hh:mm", "[Red]-0.00"),
  * which wins over the index when not empty; one equal to a built-in's text
  * uses that built-in. */
-folharo_status folharo_style_set_number_format(folharo_style *style, const char *format) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_number_format(folharo_style *style, const char *format) FOLHARO_NOEXCEPT;
 /* FOLHARO_ALIGN_* and FOLHARO_VALIGN_*. */
-folharo_status folharo_style_set_horizontal(folharo_style *style, int alignment) FOLHARO_NOEXCEPT;
-folharo_status folharo_style_set_vertical(folharo_style *style, int alignment) FOLHARO_NOEXCEPT;
-folharo_status folharo_style_set_wrap(folharo_style *style, int on) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_horizontal(folharo_style *style, int alignment) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_vertical(folharo_style *style, int alignment) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_wrap(folharo_style *style, int on) FOLHARO_NOEXCEPT;
 /* 0..15 levels, with left or right alignment. */
-folharo_status folharo_style_set_indent(folharo_style *style, int levels) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_indent(folharo_style *style, int levels) FOLHARO_NOEXCEPT;
 /* -90..90 degrees, positive counterclockwise. */
-folharo_status folharo_style_set_rotation(folharo_style *style, int degrees) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_rotation(folharo_style *style, int degrees) FOLHARO_NOEXCEPT;
 /* The line style (FOLHARO_LINE_*) and colour of the edges in `edges`
  * (FOLHARO_EDGE_* combined with |, at least one). */
-folharo_status folharo_style_set_border(folharo_style *style, int edges, int line, int colour) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_border(folharo_style *style, int edges, int line, int colour) FOLHARO_NOEXCEPT;
 /* A solid fill of a palette colour; FOLHARO_COLOUR_AUTOMATIC: no fill. */
-folharo_status folharo_style_set_fill(folharo_style *style, int colour) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_fill(folharo_style *style, int colour) FOLHARO_NOEXCEPT;
 /* Take effect when the sheet is protected; a new style is locked, formula shown. */
-folharo_status folharo_style_set_locked(folharo_style *style, int on) FOLHARO_NOEXCEPT;
-folharo_status folharo_style_set_formula_hidden(folharo_style *style, int on) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_locked(folharo_style *style, int on) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_style_set_formula_hidden(folharo_style *style, int on) FOLHARO_NOEXCEPT;
 
 /* A style added to a workbook, valid in that workbook only. */
 typedef uint32_t folharo_style_id;
@@ -216,23 +224,23 @@ typedef struct folharo_sheet folharo_sheet;
  * On FOLHARO_OK *book is the new handle; on any other status *book is NULL
  * and there is nothing to free (a file layer failure's number is then in
  * *file_error when file_error is not NULL, else 0 there). */
-folharo_status folharo_workbook_open(const char *path, folharo_workbook **book, int16_t *file_error) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_workbook_open(const char *path, folharo_workbook **book, int16_t *file_error) FOLHARO_NOEXCEPT;
 
 /* Writes the file (a workbook of no sheet gets one empty "Sheet1") and frees
  * the handle, its sheets' handles with it, whatever the result. *file_error
  * (when not NULL) receives the file layer's error number after
  * FOLHARO_FILE_ERROR, else 0. A NULL book gives FOLHARO_NULL_ARGUMENT. */
-folharo_status folharo_workbook_close(folharo_workbook *book, int16_t *file_error) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_workbook_close(folharo_workbook *book, int16_t *file_error) FOLHARO_NOEXCEPT;
 
 /* Frees the handle without writing: the output file is deleted. NULL is fine. */
-void folharo_workbook_discard(folharo_workbook *book) FOLHARO_NOEXCEPT;
+FOLHARO_API void folharo_workbook_discard(folharo_workbook *book) FOLHARO_NOEXCEPT;
 
 /* Adds the cell format of `style` (equal styles share one format and give the
  * same id) and puts its id in *id; on failure *id is FOLHARO_DEFAULT_STYLE.
  * FOLHARO_TOO_MANY_STYLES/FONTS/FORMATS past the format's limits,
  * FOLHARO_OUT_OF_RANGE for a font size outside 1..409, FOLHARO_INVALID_TEXT
  * for a font name or format string that is not UTF-8 or too long. */
-folharo_status folharo_workbook_add_style(folharo_workbook *book, const folharo_style *style, folharo_style_id *id) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_workbook_add_style(folharo_workbook *book, const folharo_style *style, folharo_style_id *id) FOLHARO_NOEXCEPT;
 
 /* Finishes the current sheet (its handle then gives FOLHARO_SHEET_FINISHED,
  * except folharo_sheet_activate) and starts the next, whose handle goes to
@@ -240,11 +248,11 @@ folharo_status folharo_workbook_add_style(folharo_workbook *book, const folharo_
  * 31 UTF-16 code units, holding one of [ ] : * ? / \, starting or ending
  * with ', or equal to an earlier name ignoring case) writes nothing, keeps
  * the current sheet current and sets *sheet to NULL. */
-folharo_status folharo_workbook_add_sheet(folharo_workbook *book, const char *name, folharo_sheet **sheet) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_workbook_add_sheet(folharo_workbook *book, const char *name, folharo_sheet **sheet) FOLHARO_NOEXCEPT;
 
 /* After FOLHARO_FILE_ERROR: the file layer's error number (see
  * folharo_error_message); 0 otherwise, and for a NULL book. */
-int16_t folharo_workbook_file_error(const folharo_workbook *book) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_workbook_file_error(const folharo_workbook *book) FOLHARO_NOEXCEPT;
 
 /* A failure of the file layer or of memory sticks: every later call on the
  * workbook and its sheets returns it, and so does folharo_workbook_close. A
@@ -253,16 +261,16 @@ int16_t folharo_workbook_file_error(const folharo_workbook *book) FOLHARO_NOEXCE
 /* ---- Cells and sheet settings ---- */
 
 /* Cells may come in any order; a cell written twice keeps its last value. */
-folharo_status folharo_sheet_number(folharo_sheet *sheet, uint32_t row, uint32_t column, double value,
+FOLHARO_API folharo_status folharo_sheet_number(folharo_sheet *sheet, uint32_t row, uint32_t column, double value,
                                     folharo_style_id style) FOLHARO_NOEXCEPT;
 /* At most 32,767 UTF-16 code units. */
-folharo_status folharo_sheet_text(folharo_sheet *sheet, uint32_t row, uint32_t column, const char *text,
+FOLHARO_API folharo_status folharo_sheet_text(folharo_sheet *sheet, uint32_t row, uint32_t column, const char *text,
                                   folharo_style_id style) FOLHARO_NOEXCEPT;
 /* The same for a text of `length` bytes, not NUL-terminated (NUL bytes are kept). */
-folharo_status folharo_sheet_text_n(folharo_sheet *sheet, uint32_t row, uint32_t column, const char *text,
+FOLHARO_API folharo_status folharo_sheet_text_n(folharo_sheet *sheet, uint32_t row, uint32_t column, const char *text,
                                     size_t length, folharo_style_id style) FOLHARO_NOEXCEPT;
 /* 0 false, any other value true. */
-folharo_status folharo_sheet_boolean(folharo_sheet *sheet, uint32_t row, uint32_t column, int value,
+FOLHARO_API folharo_status folharo_sheet_boolean(folharo_sheet *sheet, uint32_t row, uint32_t column, int value,
                                      folharo_style_id style) FOLHARO_NOEXCEPT;
 
 enum {
@@ -275,33 +283,78 @@ enum {
   FOLHARO_CELL_ERROR_NA = 0x2A      /* #N/A */
 };
 /* One of FOLHARO_CELL_ERROR_*; any other value gives FOLHARO_OUT_OF_RANGE. */
-folharo_status folharo_sheet_error(folharo_sheet *sheet, uint32_t row, uint32_t column, int error,
+FOLHARO_API folharo_status folharo_sheet_error(folharo_sheet *sheet, uint32_t row, uint32_t column, int error,
                                    folharo_style_id style) FOLHARO_NOEXCEPT;
 /* A date and time of the 1900 date system, 1900-01-01 to 9999-12-31, written
  * as a number with a date format: with a style of General format the cell
  * shows the reader's short date, or date and time when not midnight. */
-folharo_status folharo_sheet_date(folharo_sheet *sheet, uint32_t row, uint32_t column, int year, int month, int day,
+FOLHARO_API folharo_status folharo_sheet_date(folharo_sheet *sheet, uint32_t row, uint32_t column, int year, int month, int day,
                                   int hour, int minute, double second, folharo_style_id style) FOLHARO_NOEXCEPT;
 /* A cell with a style and no value (borders or fill over empty cells). */
-folharo_status folharo_sheet_blank(folharo_sheet *sheet, uint32_t row, uint32_t column, folharo_style_id style) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_blank(folharo_sheet *sheet, uint32_t row, uint32_t column, folharo_style_id style) FOLHARO_NOEXCEPT;
 
 /* Width in characters of the default font's digit (0..255) of columns first..last. */
-folharo_status folharo_sheet_set_column_width(folharo_sheet *sheet, uint32_t first, uint32_t last, double characters) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_set_column_width(folharo_sheet *sheet, uint32_t first, uint32_t last, double characters) FOLHARO_NOEXCEPT;
 /* Hides (hidden != 0) or shows columns first..last; they keep their width. */
-folharo_status folharo_sheet_hide_columns(folharo_sheet *sheet, uint32_t first, uint32_t last, int hidden) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_hide_columns(folharo_sheet *sheet, uint32_t first, uint32_t last, int hidden) FOLHARO_NOEXCEPT;
 /* Height in points, 0.1..409.6. */
-folharo_status folharo_sheet_set_row_height(folharo_sheet *sheet, uint32_t row, double points) FOLHARO_NOEXCEPT;
-folharo_status folharo_sheet_hide_row(folharo_sheet *sheet, uint32_t row, int hidden) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_set_row_height(folharo_sheet *sheet, uint32_t row, double points) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_hide_row(folharo_sheet *sheet, uint32_t row, int hidden) FOLHARO_NOEXCEPT;
 /* Shows the range as one cell: at least two cells; a range sharing a cell with
  * an earlier one gives FOLHARO_OVERLAPPING_MERGE. Write the value into the top
  * left cell. */
-folharo_status folharo_sheet_merge(folharo_sheet *sheet, uint32_t first_row, uint32_t first_column, uint32_t last_row,
+FOLHARO_API folharo_status folharo_sheet_merge(folharo_sheet *sheet, uint32_t first_row, uint32_t first_column, uint32_t last_row,
                                    uint32_t last_column) FOLHARO_NOEXCEPT;
 /* Keeps the top `rows` rows and left `columns` columns in view; 0, 0 unfreezes. */
-folharo_status folharo_sheet_freeze_panes(folharo_sheet *sheet, uint32_t rows, uint32_t columns) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_freeze_panes(folharo_sheet *sheet, uint32_t rows, uint32_t columns) FOLHARO_NOEXCEPT;
 /* Makes the sheet the one shown and selected when the file opens (else the
  * first); works on a finished sheet too, until the workbook is closed. */
-folharo_status folharo_sheet_activate(folharo_sheet *sheet) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_activate(folharo_sheet *sheet) FOLHARO_NOEXCEPT;
+
+/* Drop-down filter buttons on row first_row over columns first_column ..
+ * last_column; the rows below it, to last_row, are what they filter. One
+ * autofilter a sheet: a second call replaces the first. */
+FOLHARO_API folharo_status folharo_sheet_autofilter(folharo_sheet *sheet, uint32_t first_row, uint32_t first_column,
+                                        uint32_t last_row, uint32_t last_column) FOLHARO_NOEXCEPT;
+/* A printed page ends above `row` (1..65,535) or left of `column` (1..255); a
+ * break set twice counts once; at most 1,026 each way (FOLHARO_OUT_OF_RANGE
+ * for 0 or past the limit). */
+FOLHARO_API folharo_status folharo_sheet_page_break_before_row(folharo_sheet *sheet, uint32_t row) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_page_break_before_column(folharo_sheet *sheet, uint32_t column) FOLHARO_NOEXCEPT;
+/* Protects the sheet's cells (except those of unlocked styles), objects and
+ * scenarios; `password` (NULL or "" for none) is stored as the format's 16-bit
+ * hash of its Windows-1252 bytes: at most 255 characters, each one
+ * Windows-1252 has, else FOLHARO_INVALID_TEXT. */
+FOLHARO_API folharo_status folharo_sheet_protect(folharo_sheet *sheet, const char *password) FOLHARO_NOEXCEPT;
+
+enum { FOLHARO_PORTRAIT = 0, FOLHARO_LANDSCAPE = 1 };
+
+/* How a sheet prints: fill one with folharo_page_setup_init (Excel's
+ * defaults), change fields, pass it to folharo_sheet_set_page_setup. */
+typedef struct folharo_page_setup {
+  int orientation;             /* FOLHARO_PORTRAIT or FOLHARO_LANDSCAPE */
+  uint16_t paper_size;         /* 0 the printer's default, 1 Letter, 5 Legal, 8 A3, 9 A4, 11 A5, ... */
+  uint16_t scale;              /* percent, 10..400, when both fits are 0 */
+  uint16_t fit_width;          /* at most this many pages across (0..32,767; 0: as many as it takes) */
+  uint16_t fit_height;         /* and down; both 0: print at `scale` */
+  double left_margin, right_margin, top_margin, bottom_margin; /* inches, 0..49 */
+  double header_margin, footer_margin;
+  const char *header;          /* UTF-8, at most 255 characters, with &L &C &R &P &N &D &A codes; NULL: none */
+  const char *footer;
+  uint32_t first_title_row;    /* title_row_count rows from here print atop every page */
+  uint32_t title_row_count;    /* 0: none */
+  int print_gridlines;         /* 0 off, any other value on */
+  int centre_horizontally;
+  int centre_vertically;
+} folharo_page_setup;
+
+/* Portrait, the printer's paper, 100 %, margins 0.75 / 0.75 / 1 / 1 inch and
+ * 0.5 for header and footer, no header, footer, title rows or gridlines. */
+FOLHARO_API void folharo_page_setup_init(folharo_page_setup *setup) FOLHARO_NOEXCEPT;
+/* Replaces the sheet's page setup; FOLHARO_OUT_OF_RANGE or
+ * FOLHARO_INVALID_TEXT (header, footer) for a field out of its range, which
+ * changes nothing. */
+FOLHARO_API folharo_status folharo_sheet_set_page_setup(folharo_sheet *sheet, const folharo_page_setup *setup) FOLHARO_NOEXCEPT;
 
 /* ---- The one-sheet writer, clsExcelFile ----
  * Each function is the clsExcelFile operation of the same name
@@ -310,7 +363,7 @@ folharo_status folharo_sheet_activate(folharo_sheet *sheet) FOLHARO_NOEXCEPT;
 
 /* A short English description of a result code, e.g. "Overflow" for 6;
  * never NULL; static storage. */
-const char *folharo_error_message(int16_t code) FOLHARO_NOEXCEPT;
+FOLHARO_API const char *folharo_error_message(int16_t code) FOLHARO_NOEXCEPT;
 
 enum {
   FOLHARO_ERROR_NONE = 0,
@@ -330,54 +383,54 @@ typedef struct folharo_excel_file folharo_excel_file;
 
 /* A writer of FOLHARO_FORMAT_BIFF2 (Excel 2.x) or FOLHARO_FORMAT_BIFF8
  * (Excel 97-2003, one sheet). NULL for another format or when memory is short. */
-folharo_excel_file *folharo_excel_file_new(int format) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_excel_file *folharo_excel_file_new(int format) FOLHARO_NOEXCEPT;
 /* As clsExcelFile's destructor: releases an open file without closing records. */
-void folharo_excel_file_free(folharo_excel_file *file) FOLHARO_NOEXCEPT; /* NULL is fine */
+FOLHARO_API void folharo_excel_file_free(folharo_excel_file *file) FOLHARO_NOEXCEPT; /* NULL is fine */
 
-int16_t folharo_excel_file_create(folharo_excel_file *file, const char *path) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_close(folharo_excel_file *file) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_insert_horiz_page_break(folharo_excel_file *file, int32_t row) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_create(folharo_excel_file *file, const char *path) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_close(folharo_excel_file *file) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_insert_horiz_page_break(folharo_excel_file *file, int32_t row) FOLHARO_NOEXCEPT;
 
 /* WriteValue with the value as the C++ overload of that type takes it:
  * int16, int32, double, a UTF-8 text, a date (days since 1899-12-30) or no
  * value (an empty DynamicValue). The attributes are clsExcelFile's. */
-int16_t folharo_excel_file_write_int16(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
+FOLHARO_API int16_t folharo_excel_file_write_int16(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
                                        int32_t hidden_locked, int32_t row, int32_t column, int16_t value,
                                        int32_t cell_format) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_write_int32(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
+FOLHARO_API int16_t folharo_excel_file_write_int32(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
                                        int32_t hidden_locked, int32_t row, int32_t column, int32_t value,
                                        int32_t cell_format) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_write_double(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
+FOLHARO_API int16_t folharo_excel_file_write_double(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
                                         int32_t hidden_locked, int32_t row, int32_t column, double value,
                                         int32_t cell_format) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_write_text(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
+FOLHARO_API int16_t folharo_excel_file_write_text(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
                                       int32_t hidden_locked, int32_t row, int32_t column, const char *value,
                                       int32_t cell_format) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_write_date(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
+FOLHARO_API int16_t folharo_excel_file_write_date(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
                                       int32_t hidden_locked, int32_t row, int32_t column, double days,
                                       int32_t cell_format) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_write_empty(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
+FOLHARO_API int16_t folharo_excel_file_write_empty(folharo_excel_file *file, int32_t value_type, int32_t font, int32_t alignment,
                                        int32_t hidden_locked, int32_t row, int32_t column, int32_t cell_format) FOLHARO_NOEXCEPT;
 
-int16_t folharo_excel_file_set_margin(folharo_excel_file *file, int32_t margin, double inches) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_margin(folharo_excel_file *file, int32_t margin, double inches) FOLHARO_NOEXCEPT;
 /* The result of SetColumnWidth, SetDefaultRowHeight and SetRowHeight (a
  * DynamicValue in C++) as its number. */
-int16_t folharo_excel_file_set_column_width(folharo_excel_file *file, uint8_t first, uint8_t last, int16_t width) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_set_font(folharo_excel_file *file, const char *name, int16_t height, int32_t flags) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_set_header(folharo_excel_file *file, const char *text) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_set_footer(folharo_excel_file *file, const char *text) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_set_file_password(folharo_excel_file *file, const char *password) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_column_width(folharo_excel_file *file, uint8_t first, uint8_t last, int16_t width) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_font(folharo_excel_file *file, const char *name, int16_t height, int32_t flags) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_header(folharo_excel_file *file, const char *text) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_footer(folharo_excel_file *file, const char *text) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_file_password(folharo_excel_file *file, const char *password) FOLHARO_NOEXCEPT;
 /* These two report nothing in C++: 0 here, unless the handle is NULL. */
-int16_t folharo_excel_file_print_grid_lines(folharo_excel_file *file, int16_t value) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_protect_spreadsheet(folharo_excel_file *file, int16_t value) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_write_default_formats(folharo_excel_file *file) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_set_default_row_height(folharo_excel_file *file, int16_t height) FOLHARO_NOEXCEPT;
-int16_t folharo_excel_file_set_row_height(folharo_excel_file *file, int32_t row, int16_t height) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_print_grid_lines(folharo_excel_file *file, int16_t value) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_protect_spreadsheet(folharo_excel_file *file, int16_t value) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_write_default_formats(folharo_excel_file *file) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_default_row_height(folharo_excel_file *file, int16_t height) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_set_row_height(folharo_excel_file *file, int32_t row, int16_t height) FOLHARO_NOEXCEPT;
 /* The open file's number (1..255), 0 when none or for a NULL handle. */
-int16_t folharo_excel_file_number(const folharo_excel_file *file) FOLHARO_NOEXCEPT;
+FOLHARO_API int16_t folharo_excel_file_number(const folharo_excel_file *file) FOLHARO_NOEXCEPT;
 /* Copies up to `capacity` held page-break rows (0-based, in slot order) to
  * rows and returns how many are held (so a NULL rows with capacity 0 asks). */
-size_t folharo_excel_file_held_page_breaks(const folharo_excel_file *file, int16_t *rows, size_t capacity) FOLHARO_NOEXCEPT;
+FOLHARO_API size_t folharo_excel_file_held_page_breaks(const folharo_excel_file *file, int16_t *rows, size_t capacity) FOLHARO_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,8 @@
 #include "biff8/book.hpp"
 #include "biff8/palette.hpp"
 #include "biff8/style_table.hpp"
+#include "common/password_verifier.hpp"
+#include "common/text_codec.hpp"
 #include "folharo/errors.hpp"
 
 namespace folharo {
@@ -216,6 +218,45 @@ Status Sheet::Merge(std::uint32_t first_row, std::uint32_t first_column, std::ui
 
 Status Sheet::FreezePanes(std::uint32_t rows, std::uint32_t columns) {
   return On([&](biff8::Book& b) { return b.FreezePanes(rows, columns); });
+}
+
+Status Sheet::AutoFilter(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row,
+                         std::uint32_t last_column) {
+  return On([&](biff8::Book& b) { return b.AutoFilter(first_row, first_column, last_row, last_column); });
+}
+
+Status Sheet::PageBreakBeforeRow(std::uint32_t row) {
+  return On([&](biff8::Book& b) { return b.PageBreakBeforeRow(row); });
+}
+
+Status Sheet::PageBreakBeforeColumn(std::uint32_t column) {
+  return On([&](biff8::Book& b) { return b.PageBreakBeforeColumn(column); });
+}
+
+Status Sheet::Protect(std::string_view password) {
+  constexpr std::size_t kMaxPassword = 255;
+  return On([&](biff8::Book& b) {
+    if (password.empty()) return b.Protect(std::nullopt);
+    const std::optional<std::string> bytes = ToWindows1252(password, Unmappable::kRefuse);
+    if (!bytes || bytes->size() > kMaxPassword) return Status::kInvalidText;
+    return b.Protect(PasswordVerifier(*bytes));
+  });
+}
+
+Status Sheet::SetPageSetup(const PageSetup& setup) {
+  constexpr double kMaxMargin = 49;  // inches
+  constexpr std::uint16_t kMaxFit = 32767;
+  for (const double margin : {setup.left_margin, setup.right_margin, setup.top_margin, setup.bottom_margin,
+                              setup.header_margin, setup.footer_margin}) {
+    if (!Within(margin, 0, kMaxMargin)) return Status::kOutOfRange;
+  }
+  if (setup.scale < 10 || setup.scale > 400 || setup.fit_width > kMaxFit || setup.fit_height > kMaxFit) {
+    return Status::kOutOfRange;
+  }
+  if (setup.orientation != Orientation::kPortrait && setup.orientation != Orientation::kLandscape) {
+    return Status::kOutOfRange;
+  }
+  return On([&](biff8::Book& b) { return b.SetPageSetup(setup); });
 }
 
 Status Sheet::Activate() {

@@ -76,6 +76,13 @@ class Book {
   Status HideRow(std::uint32_t row, bool hidden);
   Status Merge(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row, std::uint32_t last_column);
   Status FreezePanes(std::uint32_t rows, std::uint32_t columns);
+  Status AutoFilter(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row, std::uint32_t last_column);
+  Status PageBreakBeforeRow(std::uint32_t row);
+  Status PageBreakBeforeColumn(std::uint32_t column);
+  // Protects the sheet, with a password's hash when given one.
+  Status Protect(std::optional<std::uint16_t> password_hash);
+  // Numbers already checked; title rows, header and footer checked here.
+  Status SetPageSetup(const PageSetup& setup);
   void Activate(std::size_t sheet) { active_ = sheet; }
 
   Status Close();
@@ -95,6 +102,12 @@ class Book {
     std::vector<CellRange> merges;
     std::uint16_t frozen_rows = 0, frozen_columns = 0;
     std::uint32_t first_string = 0;  // the strings it added are numbered from here
+    std::optional<CellRange> filter;
+    std::vector<std::uint16_t> row_breaks, column_breaks;  // sorted
+    bool protect = false;
+    std::optional<std::uint16_t> password_hash;
+    std::optional<PageSetup> page;
+    StoredString header, footer;  // of `page`
   };
   struct FinishedSheet {
     StoredString name;
@@ -105,6 +118,7 @@ class Book {
     std::uint32_t defcolwidth;     // offsets from the sheet's BOF
     std::vector<std::uint32_t> dbcells;
     bool frozen;
+    std::optional<CellRange> filter, title_rows;  // the areas of its built-in names
     std::uint64_t size() const;
   };
 
@@ -120,6 +134,8 @@ class Book {
   // The records from CALCMODE to DIMENSIONS; `defcolwidth_at` gets where DEFCOLWIDTH starts.
   std::vector<std::uint8_t> SheetHead(const CurrentSheet& sheet, std::size_t& defcolwidth_at) const;
   std::vector<std::uint8_t> GlobalsHead(std::vector<std::size_t>& boundsheets) const;
+  // SUPBOOK, EXTERNSHEET and the NAME records of the sheets' autofilters and title rows.
+  void AddNames(RecordBytes& r) const;
   std::int16_t Assemble();
   std::int16_t CopyScratch(StreamOutput& out, std::uint64_t at, std::uint64_t size);
 

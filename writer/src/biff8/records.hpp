@@ -36,7 +36,9 @@ inline constexpr std::uint16_t kCalcCount = 0x000C, kCalcMode = 0x000D, kCalcPre
                                kNumber = 0x0203, kRow = 0x0208, kIndex = 0x020B, kDefaultRowHeight = 0x0225,
                                kWindow2 = 0x023E, kRk = 0x027E, kStyle = 0x0293, kFormat = 0x041E, kBof = 0x0809,
                                kEof = 0x000A, kBlank = 0x0201, kBoolErr = 0x0205, kPane = 0x0041,
-                               kMergedCells = 0x00E5;
+                               kMergedCells = 0x00E5, kVerticalPageBreaks = 0x001A, kExternSheet = 0x0017,
+                               kName = 0x0018, kObjProtect = 0x0063, kAutoFilterInfo = 0x009D,
+                               kScenProtect = 0x00DD, kSupBook = 0x01AE;
 }  // namespace number
 
 // Puts the head and body of `record` at `out`; returns the end.
@@ -245,6 +247,73 @@ struct Country {
   void Put(ByteWriter& b) const { b.U16(1).U16(1); }
 };
 
+// SUPBOOK of the workbook itself, which EXTERNSHEET's references name.
+struct SupBook {
+  static constexpr std::uint16_t number = number::kSupBook;
+  std::uint16_t sheets;
+  std::size_t size() const { return 4; }
+  void Put(ByteWriter& b) const { b.U16(sheets).U16(0x0401); }  // 0x0401: this workbook
+};
+
+// One reference of EXTERNSHEET: sheets first..last of a SUPBOOK.
+struct Xti {
+  std::uint16_t supbook = 0;
+  std::uint16_t first_sheet, last_sheet;
+};
+
+// EXTERNSHEET: the total count, then as many references as fit; the rest go in
+// CONTINUE records (XtiContinue), whole references each.
+struct ExternSheet {
+  static constexpr std::uint16_t number = number::kExternSheet;
+  static constexpr std::size_t kMaxFirst = (kMaxBody - 2) / 6, kMaxContinued = kMaxBody / 6;
+  std::uint16_t total;
+  std::span<const Xti> references;
+  std::size_t size() const { return 2 + 6 * references.size(); }
+  void Put(ByteWriter& b) const {
+    b.U16(total);
+    for (const Xti& x : references) b.U16(x.supbook).U16(x.first_sheet).U16(x.last_sheet);
+  }
+};
+
+struct XtiContinue {
+  static constexpr std::uint16_t number = number::kContinue;
+  std::span<const Xti> references;
+  std::size_t size() const { return 6 * references.size(); }
+  void Put(ByteWriter& b) const {
+    for (const Xti& x : references) b.U16(x.supbook).U16(x.first_sheet).U16(x.last_sheet);
+  }
+};
+
+struct CellRange {
+  std::uint16_t first_row, last_row;
+  std::uint16_t first_column, last_column;
+  constexpr bool operator==(const CellRange&) const = default;
+};
+
+// NAME of a built-in name local to one sheet, whose formula is one absolute
+// area of that sheet (PtgArea3d).
+struct BuiltInName {
+  static constexpr std::uint16_t number = number::kName;
+  static constexpr std::uint8_t kPrintTitles = 0x07, kFilterDatabase = 0x0D;
+  std::uint8_t name;
+  bool hidden;
+  std::uint16_t sheet;      // 0-based; the record counts from 1
+  std::uint16_t reference;  // into EXTERNSHEET
+  CellRange area;
+  std::size_t size() const { return 14 + 2 + 11; }
+  void Put(ByteWriter& b) const {
+    b.U16(static_cast<std::uint16_t>(0x0020 | (hidden ? 0x0001 : 0)))  // built-in, hidden
+        .U8(0)                                      // no keyboard shortcut
+        .U8(1)                                      // name length: one code
+        .U16(11)                                    // formula size
+        .U16(0)
+        .U16(static_cast<std::uint16_t>(sheet + 1))
+        .U8(0).U8(0).U8(0).U8(0)                    // no menu, description, help or status texts
+        .U8(0).U8(name);                            // one-byte characters: the built-in code
+    b.U8(0x3B).U16(reference).U16(area.first_row).U16(area.last_row).U16(area.first_column).U16(area.last_column);
+  }
+};
+
 // EXTSST: per bucket of `strings_per_bucket` strings, where its first string stands.
 struct ExtSstEntry {
   std::uint32_t stream_offset;  // of the string's count field
@@ -318,15 +387,34 @@ struct HeaderFooter {
   }
 };
 
+// VERTICALPAGEBREAKS: per break the first column right of it, over every row.
+struct VerticalPageBreaks {
+  static constexpr std::uint16_t number = number::kVerticalPageBreaks;
+  std::span<const std::uint16_t> columns;  // 0-based, sorted
+  std::size_t size() const { return 2 + 6 * columns.size(); }
+  void Put(ByteWriter& b) const {
+    b.U16(static_cast<std::uint16_t>(columns.size()));
+    for (std::uint16_t column : columns) b.U16(column).U16(0).U16(65535);
+  }
+};
+
+// SETUP. Without printer data (the default) a reader ignores paper size,
+// scale, orientation and copies and uses its own.
 struct Setup {
   static constexpr std::uint16_t number = number::kSetup;
+  std::uint16_t paper_size = 0;
+  std::uint16_t scale = 100;  // percent
+  std::uint16_t fit_width = 1, fit_height = 1;  // pages, when WSBOOL asks to fit
+  bool portrait = true;
+  bool printer_data = false;
+  double header_margin = 0.5, footer_margin = 0.5;  // inches
   std::size_t size() const { return 34; }
   void Put(ByteWriter& b) const {
-    b.U16(0).U16(100).U16(1).U16(1).U16(1)  // paper, scale, first page, fit width and height
-        .U16(0x0006)                        // portrait, no printer data
-        .U16(0).U16(0)                      // resolutions
-        .F64(0.5).F64(0.5)                  // header and footer margins
-        .U16(1);                            // copies
+    b.U16(paper_size).U16(scale).U16(1).U16(fit_width).U16(fit_height)  // first page number 1
+        .U16(static_cast<std::uint16_t>((portrait ? 0x0002 : 0) | (printer_data ? 0 : 0x0004)))
+        .U16(printer_data ? 600 : 0).U16(printer_data ? 600 : 0)  // resolutions, dots per inch
+        .F64(header_margin).F64(footer_margin)
+        .U16(1);                                                    // copies
   }
 };
 
@@ -340,6 +428,15 @@ struct ColInfo {
   void Put(ByteWriter& b) const {
     b.U16(first_column).U16(last_column).U16(width).U16(Xf::kDefaultCellXf).U16(hidden ? 0x0003 : 0x0002).U16(0);
   }
+};
+
+// AUTOFILTERINFO: the number of columns of the sheet's autofilter, whose
+// range is the sheet's _FilterDatabase name.
+struct AutoFilterInfo {
+  static constexpr std::uint16_t number = number::kAutoFilterInfo;
+  std::uint16_t columns;
+  std::size_t size() const { return 2; }
+  void Put(ByteWriter& b) const { b.U16(columns); }
 };
 
 struct Dimensions {
@@ -407,11 +504,6 @@ struct Pane {
     const std::uint16_t active = rows != 0 && columns != 0 ? 0 : columns != 0 ? 1 : 2;
     b.U16(columns).U16(rows).U16(rows).U16(columns).U16(active);
   }
-};
-
-struct CellRange {
-  std::uint16_t first_row, last_row;
-  std::uint16_t first_column, last_column;
 };
 
 // MERGEDCELLS: up to 1,027 ranges a record.

@@ -8,6 +8,7 @@
 #include "biff8/random_bytes.hpp"
 #include "biff8/record_bytes.hpp"
 #include "biff8/records.hpp"
+#include "biff8/sheet_settings.hpp"
 #include "biff8/stream_output.hpp"
 #include "cfb/compound_file.hpp"
 #include "common/format_table.hpp"
@@ -16,7 +17,6 @@
 namespace folharo::biff8 {
 namespace {
 
-constexpr std::uint16_t kNoDefaultHeight = 255;
 constexpr std::uint16_t kLowestRowHeight = 2, kHighestRowHeight = 8192;  // twips
 constexpr std::uint16_t kLowestFontHeight = 20, kHighestFontHeight = 8180;
 constexpr std::string_view kSheetName = "Sheet1";
@@ -221,29 +221,16 @@ std::vector<std::uint8_t> Workbook::GlobalsHead(std::size_t& boundsheet_at) cons
 }
 
 std::vector<std::uint8_t> Workbook::SheetSettings(std::span<const std::uint16_t> page_breaks) const {
+  biff8::SheetSettings settings;
+  settings.print_grid = print_grid_;
+  settings.default_row_height = default_row_height_;
+  settings.row_breaks = page_breaks;
+  if (header_) settings.header = header_->view();
+  if (footer_) settings.footer = footer_->view();
+  settings.margins = margins_;
+  settings.protect = protect_;
   RecordBytes r;
-  r.Add(Short{number::kCalcMode, 1});
-  r.Add(Short{number::kCalcCount, 100});
-  r.Add(Short{number::kCalcRefMode, 1});
-  r.Add(Short{number::kCalcIter, 0});
-  r.Add(Double{number::kCalcDelta, 0.001});
-  r.Add(Short{number::kSaveRecalc, 1});
-  r.Add(Short{number::kPrintRowCol, 0});
-  r.Add(Short{number::kPrintGrid, print_grid_ ? std::uint16_t{1} : std::uint16_t{0}});
-  r.Add(Short{number::kGridSet, 1});
-  r.Add(Guts{});
-  r.Add(DefaultRowHeight{default_row_height_.has_value(), default_row_height_.value_or(kNoDefaultHeight)});
-  r.Add(Short{number::kWsBool, 0x04C1});
-  if (!page_breaks.empty()) r.Add(HorizontalPageBreaks{page_breaks});
-  r.Add(HeaderFooter{number::kHeader, header_ ? header_->view() : StringBytes{}});
-  r.Add(HeaderFooter{number::kFooter, footer_ ? footer_->view() : StringBytes{}});
-  r.Add(Short{number::kHCenter, 0});
-  r.Add(Short{number::kVCenter, 0});
-  for (std::size_t i = 0; i < margins_.size(); ++i) {
-    if (margins_[i]) r.Add(Double{static_cast<std::uint16_t>(number::kLeftMargin + i), *margins_[i]});
-  }
-  r.Add(Setup{});
-  if (protect_) r.Add(Short{number::kProtect, *protect_ ? std::uint16_t{1} : std::uint16_t{0}});
+  AddSheetSettings(settings, r);
   return r.Take();
 }
 
@@ -343,7 +330,7 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   if (e == 0) e = out.Put(settings);
   if (e == 0) e = out.Put(columns);
   if (e == 0 && out.offset() != table_offset) e = error::kInternal;
-  if (e == 0) e = cells_.Write(out, default_row_height_.value_or(kNoDefaultHeight), referenced_ ? &*referenced_ : nullptr);
+  if (e == 0) e = cells_.Write(out, default_row_height_.value_or(biff8::SheetSettings::kNoDefaultHeight), referenced_ ? &*referenced_ : nullptr);
   if (e == 0) e = out.Add(Window2{});
   if (e == 0) e = out.Add(Eof{});
   if (e == 0 && out.offset() != stream_end) e = error::kInternal;

@@ -38,6 +38,7 @@
 #include "biff8/referenced_strings.hpp"
 #include "biff8/rc4_encryption.hpp"
 #include "biff8/shared_strings.hpp"
+#include "biff8/sheet_settings.hpp"
 #include "biff8/string_forms.hpp"
 #include "biff8/unicode_text.hpp"
 #include "common/cell_styles.hpp"
@@ -57,7 +58,7 @@ class Workbook {
   static constexpr std::size_t kMaxCellText = 32767;  // UTF-16 code units
   static constexpr std::size_t kMaxShortText = 255;   // font names, header, footer
   static constexpr std::size_t kMaxFonts = 510;
-  static constexpr std::size_t kMaxPageBreaks = 1026;
+  static constexpr std::size_t kMaxPageBreaks = biff8::SheetSettings::kMaxPageBreaks;
 
   // Opens `path` (which the caller has cleared) and the scratch files beside it.
   static OpenedWorkbook Open(FileSystem& files, const std::string& path);

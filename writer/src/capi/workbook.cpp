@@ -187,6 +187,78 @@ folharo_status folharo_sheet_freeze_panes(folharo_sheet* sheet, uint32_t rows, u
   return OnSheet(sheet, [&](Sheet& s) { return s.FreezePanes(rows, columns); });
 }
 
+folharo_status folharo_sheet_autofilter(folharo_sheet* sheet, uint32_t first_row, uint32_t first_column,
+                                        uint32_t last_row, uint32_t last_column) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.AutoFilter(first_row, first_column, last_row, last_column); });
+}
+
+folharo_status folharo_sheet_page_break_before_row(folharo_sheet* sheet, uint32_t row) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.PageBreakBeforeRow(row); });
+}
+
+folharo_status folharo_sheet_page_break_before_column(folharo_sheet* sheet, uint32_t column) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.PageBreakBeforeColumn(column); });
+}
+
+folharo_status folharo_sheet_protect(folharo_sheet* sheet, const char* password) noexcept {
+  return OnSheet(sheet, [&](Sheet& s) { return s.Protect(password ? std::string_view(password) : std::string_view()); });
+}
+
+void folharo_page_setup_init(folharo_page_setup* setup) noexcept {
+  if (!setup) return;
+  const folharo::PageSetup defaults;
+  *setup = folharo_page_setup{
+      .orientation = FOLHARO_PORTRAIT,
+      .paper_size = defaults.paper_size,
+      .scale = defaults.scale,
+      .fit_width = defaults.fit_width,
+      .fit_height = defaults.fit_height,
+      .left_margin = defaults.left_margin,
+      .right_margin = defaults.right_margin,
+      .top_margin = defaults.top_margin,
+      .bottom_margin = defaults.bottom_margin,
+      .header_margin = defaults.header_margin,
+      .footer_margin = defaults.footer_margin,
+      .header = nullptr,
+      .footer = nullptr,
+      .first_title_row = defaults.first_title_row,
+      .title_row_count = defaults.title_row_count,
+      .print_gridlines = 0,
+      .centre_horizontally = 0,
+      .centre_vertically = 0,
+  };
+}
+
+folharo_status folharo_sheet_set_page_setup(folharo_sheet* sheet, const folharo_page_setup* setup) noexcept {
+  if (!setup) return FOLHARO_NULL_ARGUMENT;
+  return OnSheet(sheet, [&](Sheet& s) {
+    if (setup->orientation != FOLHARO_PORTRAIT && setup->orientation != FOLHARO_LANDSCAPE) {
+      return folharo::Status::kOutOfRange;
+    }
+    folharo::PageSetup page;
+    page.orientation = setup->orientation == FOLHARO_LANDSCAPE ? folharo::Orientation::kLandscape
+                                                                : folharo::Orientation::kPortrait;
+    page.paper_size = setup->paper_size;
+    page.scale = setup->scale;
+    page.fit_width = setup->fit_width;
+    page.fit_height = setup->fit_height;
+    page.left_margin = setup->left_margin;
+    page.right_margin = setup->right_margin;
+    page.top_margin = setup->top_margin;
+    page.bottom_margin = setup->bottom_margin;
+    page.header_margin = setup->header_margin;
+    page.footer_margin = setup->footer_margin;
+    if (setup->header) page.header = setup->header;
+    if (setup->footer) page.footer = setup->footer;
+    page.first_title_row = setup->first_title_row;
+    page.title_row_count = setup->title_row_count;
+    page.print_gridlines = setup->print_gridlines != 0;
+    page.centre_horizontally = setup->centre_horizontally != 0;
+    page.centre_vertically = setup->centre_vertically != 0;
+    return s.SetPageSetup(page);
+  });
+}
+
 folharo_status folharo_sheet_activate(folharo_sheet* sheet) noexcept {
   return OnSheet(sheet, [&](Sheet& s) { return s.Activate(); });
 }
