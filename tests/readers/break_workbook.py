@@ -11,7 +11,7 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
   font-height-swap   the two bytes of the fourth FONT's height exchanged
   row-flag           the first ROW loses its height-set-by-hand flag
   page-break-row     the first page break one row lower
-  header-char        one character of the HEADER text changed
+  header-char        one character of the first HEADER text that is not empty changed
   gridlines-on       PRINTGRID set
   number-byte        one mantissa byte of the first NUMBER changed
   sst-char           one character of the first shared string changed
@@ -21,6 +21,8 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
   sheet-name         one letter of the first sheet's name changed in case
   pane-moved         the first sheet's frozen panes one row lower
   column-width       the first COLINFO one character wider
+  setup-portrait     the first SETUP that prints landscape prints portrait
+  protect-off        the first PROTECT that is on turned off
   sst-references     the SST's count of references one below its count of strings, as in a table
                      that holds a string no cell refers to
   fat-entry          the FAT entry of the stream's second sector points one sector further
@@ -36,7 +38,8 @@ import sys
 
 XF, FONT, ROW, HORIZONTALPAGEBREAKS, HEADER, PRINTGRID, NUMBER, SST, EOF = (
     0x00E0, 0x0031, 0x0208, 0x001B, 0x0014, 0x002B, 0x0203, 0x00FC, 0x000A)
-BOUNDSHEET, MERGECELLS, PANE, COLINFO = 0x0085, 0x00E5, 0x0041, 0x007D
+BOUNDSHEET, MERGECELLS, PANE, COLINFO, SETUP, PROTECT = 0x0085, 0x00E5, 0x0041, 0x007D, 0x00A1, 0x0012
+PORTRAIT = 0x02  # in SETUP's option flags
 BUILT_IN_FONTS = 4
 BOLD, REGULAR = 700, 400
 FIRST_CELL_XF = 16
@@ -132,7 +135,8 @@ def put_fault(book, fault):
         row = book.body(HORIZONTALPAGEBREAKS) + 2
         book.set(row, book.byte(row) + 1)
     elif fault == "header-char":
-        character = book.body(HEADER) + 3
+        header = next(offset + 4 for offset, n, length in book.records if n == HEADER and length > 0)
+        character = header + 3
         book.set(character, book.byte(character) ^ 0x20)
     elif fault == "gridlines-on":
         book.set(book.body(PRINTGRID), 1)
@@ -168,6 +172,17 @@ def put_fault(book, fault):
     elif fault == "column-width":
         width = book.body(COLINFO) + 4
         book.set16(width, book.get16(width) + 256)
+    elif fault == "setup-portrait":
+        flags = next((offset + 4 + 10 for offset, n, _ in book.records if n == SETUP
+                      and not book.byte(offset + 4 + 10) & PORTRAIT), None)
+        if flags is None:
+            raise SystemExit("no SETUP prints landscape")
+        book.set(flags, book.byte(flags) | PORTRAIT)
+    elif fault == "protect-off":
+        protect = next((offset + 4 for offset, n, _ in book.records if n == PROTECT and book.byte(offset + 4)), None)
+        if protect is None:
+            raise SystemExit("no PROTECT is on")
+        book.set(protect, 0)
     elif fault == "sst-references":
         (unique,) = struct.unpack("<I", book.stream(book.body(SST) + 4, 4))
         book.set32(book.body(SST), unique - 1)

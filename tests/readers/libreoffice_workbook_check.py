@@ -3,7 +3,9 @@
 expected_workbook.py: sheet names and the active sheet; every cell's type, value and style (number format,
 font name, size, bold, italic, underline, strike-out and colour, horizontal and vertical alignment, wrap,
 indent, rotation, each border's line and colour, fill colour); merged ranges, frozen panes, column widths and
-hidden columns, row heights and hidden rows.
+hidden columns, row heights and hidden rows; autofilters, page breaks, sheet protection (refused with a wrong
+password, lifted with the right one) and the page styles of the sheets given a page setup (orientation, paper,
+scale or fit, margins, header, footer, title rows, gridlines, centring).
 
 Usage: libreoffice_workbook_check.py FILE.xls
 """
@@ -14,8 +16,8 @@ import sys
 sys.dont_write_bytecode = True  # keep __pycache__ out of the source tree
 
 from expected_workbook import ACTIVE_SHEET, BLACK, DEFAULT_ROW_HEIGHT, SHEETS, Font, Line, Style, address, style_differences
-from libreoffice_session import ANY_WIDTH_PER_CHARACTER, HUNDREDTHS_MM_PER_POINT, WIDTH_PER_CHARACTER, \
-    WIDTH_SPREAD, close, run
+from libreoffice_session import ANY_WIDTH_PER_CHARACTER, HEADER_LINE, HUNDREDTHS_MM_PER_INCH, \
+    HUNDREDTHS_MM_PER_POINT, WIDTH_PER_CHARACTER, WIDTH_SPREAD, close, run
 from reader_report import note, report_mismatches
 
 READER = "LibreOffice"
@@ -30,6 +32,10 @@ LINES = {(0, 2): "hair", (0, 26): "thin", (0, 62): "medium", (0, 88): "thick", (
 INDENT_STEP = 353  # 1/100 mm of ParaIndent for one indent level (10 points)
 # LibreOffice reads the built-in date format 14 as its locale's short date (en-US in its own profile).
 FORMAT_AS_READ = {"M/D/YY": "M/D/YYYY"}
+# Paper sizes of the format's paper codes, in 1/100 mm (portrait), as LibreOffice gives them.
+PAPER = {9: (21001, 29700)}
+# The header and footer fields LibreOffice makes of the format's codes.
+FIELD_CODES = {"Page": "&P", "Pages": "&N", "Date": "&D", "SheetName": "&A"}
 # Error codes of LibreOffice's formula cells for the error values of BOOLERR.
 ERRORS = {"#NULL!": 521, "#DIV/0!": 532, "#VALUE!": 519, "#REF!": 524, "#NAME?": 525, "#NUM!": 503, "#N/A": 32767}
 
@@ -100,6 +106,89 @@ def merged_ranges(table, last_row, last_col):
     return sorted(ranges)
 
 
+def header_footer_codes(content):
+    """A header's or footer's three parts written back in the format's codes (&L, &C, &R, &P, &N, ...)."""
+    codes = ""
+    for code, part in (("&L", content.LeftText), ("&C", content.CenterText), ("&R", content.RightText)):
+        text = ""
+        paragraphs = part.createEnumeration()
+        while paragraphs.hasMoreElements():
+            portions = paragraphs.nextElement().createEnumeration()
+            while portions.hasMoreElements():
+                portion = portions.nextElement()
+                if portion.TextPortionType == "TextField":
+                    kind = portion.TextField.getPresentation(True)
+                    text += FIELD_CODES.get(kind, f"[field {kind}]")
+                else:
+                    text += portion.getString()
+        if text:
+            codes += code + text
+    return codes
+
+
+def page_mismatches(document, index, table, want):
+    """Autofilter, page breaks, protection and, where the calls gave one, the page style."""
+    mismatches = []
+    ranges = document.getPropertyValue("UnnamedDatabaseRanges")
+    autofilter = None
+    if ranges.hasByTable(index) and ranges.getByTable(index).AutoFilter:
+        a = ranges.getByTable(index).DataArea
+        autofilter = (a.StartRow, a.StartColumn, a.EndRow, a.EndColumn)
+    if autofilter != want.autofilter:
+        mismatches.append(f"{want.name} autofilter is {autofilter}, expected {want.autofilter}")
+
+    breaks = ([b.Position for b in table.getRowPageBreaks() if b.ManualBreak],
+              [b.Position for b in table.getColumnPageBreaks() if b.ManualBreak])
+    if breaks != (want.row_breaks, want.column_breaks):
+        mismatches.append(f"{want.name} page breaks (rows, columns) is {breaks},"
+                          f" expected {(want.row_breaks, want.column_breaks)}")
+
+    if table.isProtected() != want.protected:
+        mismatches.append(f"{want.name} protected is {table.isProtected()}, expected {want.protected}")
+    elif want.protected:
+        try:
+            table.unprotect(want.password + "?")
+            mismatches.append(f"{want.name} protection lifted with the wrong password {want.password + '?'!r}")
+        except Exception:
+            pass  # refused, as it must be
+        if table.isProtected():
+            try:
+                table.unprotect(want.password or "")
+            except Exception as error:
+                mismatches.append(f"{want.name} protection refuses its password {want.password!r}: {error}")
+
+    page = want.page
+    if page is None:
+        return mismatches
+    style = document.getStyleFamilies().getByName("PageStyles").getByName(table.PageStyle)
+    width, height = PAPER[page.paper_size]
+    # With a header, LibreOffice's top margin is the file's header margin, and the rest of the file's top
+    # margin is the header's spacing and one line; likewise at the bottom.
+    got = {"landscape": style.IsLandscape, "paper (1/100 mm)": (style.Width, style.Height),
+           "scale": style.PageScale, "fit": (style.ScaleToPagesX, style.ScaleToPagesY),
+           "header": header_footer_codes(style.RightPageHeaderContent) if style.HeaderIsOn else "",
+           "footer": header_footer_codes(style.RightPageFooterContent) if style.FooterIsOn else "",
+           "title rows": (table.getTitleRows().StartRow, table.getTitleRows().EndRow) if table.PrintTitleRows else None,
+           "gridlines": style.PrintGrid, "centred horizontally": style.CenterHorizontally,
+           "centred vertically": style.CenterVertically}
+    expected = {"landscape": page.landscape, "paper (1/100 mm)": (height, width) if page.landscape else (width, height),
+                "scale": page.scale, "fit": page.fit, "header": page.header, "footer": page.footer,
+                "title rows": page.title_rows, "gridlines": page.gridlines,
+                "centred horizontally": page.centre_horizontally, "centred vertically": page.centre_vertically}
+    margins = {"left": style.LeftMargin, "right": style.RightMargin,
+               "top": style.TopMargin + style.HeaderBodyDistance + HEADER_LINE if style.HeaderIsOn else style.TopMargin,
+               "bottom": (style.BottomMargin + style.FooterBodyDistance + HEADER_LINE if style.FooterIsOn
+                          else style.BottomMargin),
+               "header": style.TopMargin if style.HeaderIsOn else None,
+               "footer": style.BottomMargin if style.FooterIsOn else None}
+    for side, inches in page.margins.items():
+        if margins[side] is None or abs(margins[side] - inches * HUNDREDTHS_MM_PER_INCH) > 2:
+            mismatches.append(f"{want.name} {side} margin is {margins[side]} (1/100 mm), expected {inches} inches")
+    mismatches += [f"{want.name} page {what} is {got[what]!r}, expected {value!r}"
+                   for what, value in expected.items() if got[what] != value]
+    return mismatches
+
+
 def sheet_mismatches(document, table, want):
     from com.sun.star.table.CellContentType import EMPTY
 
@@ -158,11 +247,12 @@ def check(session, path):
         active = controller.getActiveSheet().Name
         if active != SHEETS[ACTIVE_SHEET].name:
             mismatches.append(f"active sheet is {active!r}, expected {SHEETS[ACTIVE_SHEET].name!r}")
-        for want in SHEETS:
+        for index, want in enumerate(SHEETS):
             if not sheets.hasByName(want.name):
                 continue
             table = sheets.getByName(want.name)
             mismatches += sheet_mismatches(document, table, want)
+            mismatches += page_mismatches(document, index, table, want)
             controller.setActiveSheet(table)
             frozen = (controller.getSplitRow(), controller.getSplitColumn()) if controller.hasFrozenPanes() else (0, 0)
             if frozen != want.frozen:
@@ -173,7 +263,8 @@ def check(session, path):
     note(READER, "LibreOffice reads the built-in date format 14 as its locale's short date M/D/YYYY")
     cells = sum(len(s.cells) for s in SHEETS)
     report_mismatches(READER, mismatches, f"{len(SHEETS)} sheets, {cells} cells with their styles, merged ranges,"
-                                          f" frozen panes, columns, rows and the active sheet of {path}")
+                                          f" frozen panes, columns, rows, the active sheet, autofilters, page breaks, protection"
+                                          f" and page setups of {path}")
     return 0
 
 
