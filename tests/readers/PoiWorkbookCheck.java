@@ -3,7 +3,10 @@
 // through HSSFCellStyle and HSSFFont (format string, font name, size, bold, italic, underline,
 // strike-out, colour; alignment, wrap, indent, rotation; each border's line and colour; fill colour),
 // colours through the workbook's palette; and through HSSFSheet the merged ranges, frozen panes,
-// column widths and hidden columns, row heights and hidden rows.
+// column widths and hidden columns, row heights and hidden rows, page breaks, protection and its
+// password hash; the autofilter's built-in name; and, where the calls gave a page setup, HSSFPrintSetup
+// (orientation, paper, scale, fit, header and footer margins) and the sheet's margins, header, footer,
+// repeated rows, gridlines and centring.
 //
 // Usage: java PoiWorkbookCheck FILE.xls EXPECTED.json
 // Exits 0 and prints "POI: ok, ..." when everything matches, 1 listing each mismatch.
@@ -24,6 +27,8 @@ import java.util.TreeSet;
 import org.apache.poi.hssf.usermodel.HSSFCell;
 import org.apache.poi.hssf.usermodel.HSSFCellStyle;
 import org.apache.poi.hssf.usermodel.HSSFFont;
+import org.apache.poi.hssf.usermodel.HSSFName;
+import org.apache.poi.hssf.usermodel.HSSFPrintSetup;
 import org.apache.poi.hssf.usermodel.HSSFPalette;
 import org.apache.poi.hssf.usermodel.HSSFRow;
 import org.apache.poi.hssf.usermodel.HSSFSheet;
@@ -32,7 +37,10 @@ import org.apache.poi.hssf.util.HSSFColor;
 import org.apache.poi.ss.usermodel.BorderStyle;
 import org.apache.poi.ss.usermodel.CellType;
 import org.apache.poi.ss.usermodel.DateUtil;
+import org.apache.poi.poifs.crypt.CryptoFunctions;
 import org.apache.poi.ss.usermodel.FillPatternType;
+import org.apache.poi.ss.usermodel.HeaderFooter;
+import org.apache.poi.ss.usermodel.Sheet;
 import org.apache.poi.ss.util.CellRangeAddress;
 import org.apache.poi.ss.util.PaneInformation;
 
@@ -68,7 +76,8 @@ public final class PoiWorkbookCheck {
       System.exit(1);
     }
     System.out.println(READER + ": ok, " + asList(expected.get("sheets")).size() + " sheets, " + cells + " cells with their styles,"
-        + " merged ranges, frozen panes, columns, rows and the active sheet of " + args[0]
+        + " merged ranges, frozen panes, columns, rows, the active sheet, page breaks, protection, autofilters"
+        + " and page setups of " + args[0]
         + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
   }
 
@@ -166,7 +175,87 @@ public final class PoiWorkbookCheck {
       expect(name + " row " + (r + 1) + " height (twips)", (int) (row == null ? sheet.getDefaultRowHeight() : row.getHeight()), twips);
     }
     expect(name + " hidden rows", hiddenRows, wantedHiddenRows);
+    comparePrinting(book, sheet, want);
     return cells.size();
+  }
+
+  private void comparePrinting(HSSFWorkbook book, HSSFSheet sheet, Map<String, Object> want) {
+    String name = sheet.getSheetName();
+    expect(name + " page breaks above rows", breaks(sheet.getRowBreaks()), ints(want.get("row_breaks")));
+    expect(name + " page breaks left of columns", breaks(sheet.getColumnBreaks()), ints(want.get("column_breaks")));
+    expect(name + " protected", sheet.getProtect(), want.get("protected"));
+    Object password = want.get("password");
+    if (password != null) {
+      expect(name + " password hash", sheet.getPassword() & 0xFFFF, CryptoFunctions.createXorVerifier1((String) password));
+    }
+
+    String filter = null;
+    for (int i = 0; i < book.getNumberOfNames(); i++) {
+      HSSFName defined = book.getNameAt(i);
+      if (defined.getNameName().equals("_FilterDatabase") && defined.getSheetIndex() == book.getSheetIndex(sheet)) {
+        filter = defined.getRefersToFormula();
+      }
+    }
+    Object autofilter = want.get("autofilter");
+    expect(name + " autofilter range", filter, autofilter == null ? null : name + "!" + absolute(ints(autofilter)));
+
+    Object setup = want.get("page");
+    if (setup == null) return;
+    Map<String, Object> page = asMap(setup);
+    HSSFPrintSetup print = sheet.getPrintSetup();
+    List<Integer> fit = ints(page.get("fit"));
+    boolean fitting = fit.get(0) != 0 || fit.get(1) != 0;
+    expect(name + " landscape", print.getLandscape(), page.get("landscape"));
+    expect(name + " paper size", (int) print.getPaperSize(), asInt(page.get("paper_size")));
+    expect(name + " fit to pages", sheet.getFitToPage(), fitting);
+    if (fitting) expect(name + " fit (across, down)", List.of((int) print.getFitWidth(), (int) print.getFitHeight()), fit);
+    else expect(name + " scale", (int) print.getScale(), asInt(page.get("scale")));
+    Map<String, Object> margins = asMap(page.get("margins"));
+    Map<String, Short> sides = Map.of("left", Sheet.LeftMargin, "right", Sheet.RightMargin, "top", Sheet.TopMargin,
+        "bottom", Sheet.BottomMargin, "header", Sheet.HeaderMargin, "footer", Sheet.FooterMargin);
+    for (Map.Entry<String, Object> margin : margins.entrySet()) {
+      expect(name + " " + margin.getKey() + " margin (inches)", sheet.getMargin(sides.get(margin.getKey())), asDouble(margin.getValue()));
+    }
+    expect(name + " header", codes(sheet.getHeader()), page.get("header"));
+    expect(name + " footer", codes(sheet.getFooter()), page.get("footer"));
+    CellRangeAddress titles = sheet.getRepeatingRows();
+    Object titleRows = page.get("title_rows");
+    expect(name + " title rows", titles == null ? null : List.of(titles.getFirstRow(), titles.getLastRow()),
+        titleRows == null ? null : ints(titleRows));
+    expect(name + " gridlines printed", sheet.isPrintGridlines(), page.get("gridlines"));
+    expect(name + " centred horizontally", sheet.getHorizontallyCenter(), page.get("centre_horizontally"));
+    expect(name + " centred vertically", sheet.getVerticallyCenter(), page.get("centre_vertically"));
+  }
+
+  // A header or footer written back in the format's codes: &L, &C and &R before the parts that are not empty.
+  private static String codes(HeaderFooter part) {
+    String text = "";
+    if (!part.getLeft().isEmpty()) text += "&L" + part.getLeft();
+    if (!part.getCenter().isEmpty()) text += "&C" + part.getCenter();
+    if (!part.getRight().isEmpty()) text += "&R" + part.getRight();
+    return text;
+  }
+
+  // POI gives each break as the last row above it (the last column left of it): the first one past it is one more.
+  private static List<Integer> breaks(int[] lastBefore) {
+    List<Integer> list = new ArrayList<>();
+    for (int position : lastBefore) list.add(position + 1);
+    return list;
+  }
+
+  private static List<Integer> ints(Object values) {
+    List<Integer> list = new ArrayList<>();
+    for (Object value : asList(values)) list.add(asInt(value));
+    return list;
+  }
+
+  // (first row, first col, last row, last col) as an absolute reference: $A$1:$B$14.
+  private static String absolute(List<Integer> range) {
+    return "$" + columnName(range.get(1)) + "$" + (range.get(0) + 1) + ":$" + columnName(range.get(3)) + "$" + (range.get(2) + 1);
+  }
+
+  private static String columnName(int column) {
+    return column < 26 ? String.valueOf((char) ('A' + column)) : columnName(column / 26 - 1) + (char) ('A' + column % 26);
   }
 
   private static List<Object> typeAndValue(HSSFCell cell) {
