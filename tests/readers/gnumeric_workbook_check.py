@@ -167,6 +167,8 @@ def main():
     for sheet, name in zip(sheets, names):
         if any(s.name == name for s in SHEETS):
             mismatches += sheet_mismatches(sheet, next(s for s in SHEETS if s.name == name))
+    note(READER, "the autofilter, page breaks, protection and page setup are not compared here"
+                 " (LibreOffice and POI compare them)")
     note(READER, "Gnumeric keeps no automatic colour: automatic text and lines are compared as black")
     note(READER, "Gnumeric reads the built-in date format 14 as the system's short date [$-f8f2]m/d/yy")
     note(READER, "Gnumeric keeps no blank cells: their styles are checked, not that they exist")

@@ -98,6 +98,8 @@ for (const want of expected.sheets) {
 
 console.log(`${READER}: note: SheetJS reports no fonts, alignment, wrap, indent, rotation, borders, frozen panes`
   + " or active sheet of an .xls file: not checked here (LibreOffice, POI, Gnumeric and xlrd check them)");
+console.log(`${READER}: note: the autofilter, margins and protection are not compared here (LibreOffice and POI`
+  + " compare them)");
 console.log(`${READER}: note: SheetJS reports a row's height only where it differs from the default`);
 if (mismatches.length > 0) {
   for (const line of mismatches.slice(0, 40)) console.error(`${READER}: FAIL: ${line}`);
