@@ -24,6 +24,7 @@ if [ "$what" = test ]; then
     llvm-14                                       # llvm-symbolizer: readable sanitizer stack traces
     locales                                       # regional-rule tests
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
+    poppler-utils                                 # pdftoppm: the picture of the styled workbook (render-styled-workbook.sh)
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     libapache-poi-java default-jdk-headless       # Apache POI HSSF, and javac for its check

@@ -23,6 +23,9 @@
 # string larger than the SST record, 4,259,840 distinct strings), with every reader.
 # Each BIFF8 check of POI, olefile, pandas and readxl must then notice a fault put into a
 # copy of the BIFF8 sample, feature file or 65,536-row file (tests/readers/break_workbook.py).
+# Then a styled workbook of several sheets (BUILD_DIR/bin/write-styled-workbook) in LibreOffice,
+# POI, xlrd, Gnumeric, SheetJS and pandas against tests/readers/expected_workbook.py, each
+# check also on copies with faults it must notice.
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
@@ -141,8 +144,9 @@ if ! command -v javac >/dev/null; then
   poi_missing="reader missing: no javac (Debian package default-jdk-headless)"
 elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
   poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
-elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" 2>&1); then
-  poi_missing="PoiCheck.java does not compile: $javac_output"
+elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" \
+                    "$readers/PoiWorkbookCheck.java" "$readers/Json.java" 2>&1); then
+  poi_missing="the POI checks do not compile: $javac_output"
 fi
 
 # poi LABEL FILE MANIFEST [--password PASSWORD]: POI against every attribute the calls set.
@@ -358,12 +362,52 @@ if [[ -f $rows8 ]]; then  # past 109 FAT sectors, the rest of the FAT is found t
   fi
 fi
 
-# A workbook of several sheets through folharo::Workbook: every style element and sheet feature.
+# A workbook of several sheets through folharo::Workbook: every style element and sheet feature,
+# in every reader against tests/readers/expected_workbook.py; then each check must notice faults put
+# into a copy (a font no longer bold, an XF's left and right lines exchanged, a merged range moved,
+# a sheet renamed, the frozen panes moved, a column widened, a shared string changed, a page break
+# moved, a landscape page turned portrait, a header changed, a protected sheet unprotected) that it
+# can see.
 styled=$biff8/styled.xls
 if ! styled_output=$("$build_dir/bin/write-styled-workbook" "$styled" 2>&1); then
   fail write-styled-workbook "wrote no styled workbook" "$styled_output"
 else
-  run_reader "xlrd+pandas workbook" "$python" "$readers/workbook_check.py" "$styled"
+  style_faults=(font-bold-off xf-border-swap merge-moved sheet-name pane-moved column-width)
+  print_faults=(page-break-row setup-portrait header-char protect-off)  # xlrd sees the page breaks alone
+  run_reader "xlrd workbook" "$python" "$readers/workbook_check.py" "$styled" xlrd
+  run_reader "pandas workbook" "$python" "$readers/workbook_check.py" "$styled" pandas
+  run_reader "LibreOffice workbook" "$python" "$readers/libreoffice_workbook_check.py" "$styled"
+  run_reader "Gnumeric workbook" "$python" "$readers/gnumeric_workbook_check.py" "$styled"
+  for fault in "${style_faults[@]}" page-break-row; do
+    fault_check xlrd "$fault" "$styled" "$python" "$readers/workbook_check.py" @BROKEN@ xlrd
+  done
+  for fault in "${style_faults[@]}" "${print_faults[@]}"; do
+    fault_check LibreOffice "$fault" "$styled" "$python" "$readers/libreoffice_workbook_check.py" @BROKEN@
+  done
+  for fault in "${style_faults[@]}"; do
+    fault_check Gnumeric "$fault" "$styled" "$python" "$readers/gnumeric_workbook_check.py" @BROKEN@
+  done
+  for fault in sheet-name sst-char; do  # pandas sees names, values and types only
+    fault_check pandas "$fault" "$styled" "$python" "$readers/workbook_check.py" @BROKEN@ pandas
+  done
+  if [[ -n $poi_missing ]]; then
+    fail "POI workbook" "$poi_missing"
+  elif ! derive_output=$("$python" "$readers/expected_workbook.py" 2>&1 >"$biff8/workbook.expected.json"); then
+    fail "POI workbook" "cannot derive the expectations from expected_workbook.py" "$derive_output"
+  else
+    run_reader "POI workbook" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiWorkbookCheck "$styled" "$biff8/workbook.expected.json"
+    for fault in "${style_faults[@]}" "${print_faults[@]}"; do
+      fault_check POI "$fault" "$styled" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiWorkbookCheck @BROKEN@ "$biff8/workbook.expected.json"
+    done
+  fi
+  if [[ -d $repo/node_modules/xlsx ]]; then
+    run_reader "SheetJS workbook" node "$readers/sheetjs_workbook_check.mjs" "$styled"
+    for fault in merge-moved sheet-name column-width sst-char; do  # SheetJS sees no fonts, borders or panes
+      fault_check SheetJS "$fault" "$styled" node "$readers/sheetjs_workbook_check.mjs" @BROKEN@
+    done
+  else
+    fail "SheetJS workbook" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
+  fi
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte

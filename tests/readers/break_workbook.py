@@ -11,10 +11,18 @@ Usage: break_workbook.py FILE.xls OUT.xls FAULT
   font-height-swap   the two bytes of the fourth FONT's height exchanged
   row-flag           the first ROW loses its height-set-by-hand flag
   page-break-row     the first page break one row lower
-  header-char        one character of the HEADER text changed
+  header-char        one character of the first HEADER text that is not empty changed
   gridlines-on       PRINTGRID set
   number-byte        one mantissa byte of the first NUMBER changed
   sst-char           one character of the first shared string changed
+  font-bold-off      the first FONT after the four built-in ones that is bold becomes regular
+  xf-border-swap     the first cell XF whose left and right line styles differ has them exchanged
+  merge-moved        the first merged range one column to the right
+  sheet-name         one letter of the first sheet's name changed in case
+  pane-moved         the first sheet's frozen panes one row lower
+  column-width       the first COLINFO one character wider
+  setup-portrait     the first SETUP that prints landscape prints portrait
+  protect-off        the first PROTECT that is on turned off
   sst-references     the SST's count of references one below its count of strings, as in a table
                      that holds a string no cell refers to
   fat-entry          the FAT entry of the stream's second sector points one sector further
@@ -30,6 +38,10 @@ import sys
 
 XF, FONT, ROW, HORIZONTALPAGEBREAKS, HEADER, PRINTGRID, NUMBER, SST, EOF = (
     0x00E0, 0x0031, 0x0208, 0x001B, 0x0014, 0x002B, 0x0203, 0x00FC, 0x000A)
+BOUNDSHEET, MERGECELLS, PANE, COLINFO, SETUP, PROTECT = 0x0085, 0x00E5, 0x0041, 0x007D, 0x00A1, 0x0012
+PORTRAIT = 0x02  # in SETUP's option flags
+BUILT_IN_FONTS = 4
+BOLD, REGULAR = 700, 400
 FIRST_CELL_XF = 16
 SECTOR = 512
 END_OF_CHAIN, FREE, FAT_SECTOR = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
@@ -57,11 +69,12 @@ class Workbook:
             self.chain.append(start)
             start = self.fat[start]
         self.records = []
-        offset, ends = 0, 0
-        while ends < 2 and offset + 4 <= self.size:
+        offset, ends, sheets = 0, 0, 0
+        while ends < 1 + sheets and offset + 4 <= self.size:  # the globals' EOF, then each sheet's
             number, length = struct.unpack_from("<HH", self.stream(offset, 4))
             self.records.append((offset, number, length))
             ends += number == EOF
+            sheets += number == BOUNDSHEET
             offset += 4 + length
 
     @staticmethod
@@ -87,6 +100,13 @@ class Workbook:
     def set32(self, position, value):
         for index, byte in enumerate(struct.pack("<I", value)):
             self.set(position + index, byte)
+
+    def get16(self, position):
+        return self.byte(position) | self.byte(position + 1) << 8
+
+    def set16(self, position, value):
+        self.set(position, value & 0xFF)
+        self.set(position + 1, value >> 8)
 
     def swap(self, a, b):
         first, second = self.byte(a), self.byte(b)
@@ -115,7 +135,8 @@ def put_fault(book, fault):
         row = book.body(HORIZONTALPAGEBREAKS) + 2
         book.set(row, book.byte(row) + 1)
     elif fault == "header-char":
-        character = book.body(HEADER) + 3
+        header = next(offset + 4 for offset, n, length in book.records if n == HEADER and length > 0)
+        character = header + 3
         book.set(character, book.byte(character) ^ 0x20)
     elif fault == "gridlines-on":
         book.set(book.body(PRINTGRID), 1)
@@ -125,6 +146,43 @@ def put_fault(book, fault):
     elif fault == "sst-char":
         character = book.body(SST) + 8 + 3  # past the two counts and the string's count and option byte
         book.set(character, book.byte(character) ^ 0x20)
+    elif fault == "font-bold-off":
+        fonts = [offset + 4 for offset, n, _ in book.records if n == FONT][BUILT_IN_FONTS:]
+        weight = next((body + 6 for body in fonts if book.get16(body + 6) == BOLD), None)
+        if weight is None:
+            raise SystemExit("no FONT past the built-in ones is bold")
+        book.set16(weight, REGULAR)
+    elif fault == "xf-border-swap":
+        for index in range(FIRST_CELL_XF, sum(n == XF for _, n, _ in book.records)):
+            lines = book.body(XF, index) + 10  # left in the low four bits, right in the next four
+            if book.byte(lines) & 0x0F != book.byte(lines) >> 4:
+                book.set(lines, (book.byte(lines) & 0x0F) << 4 | book.byte(lines) >> 4)
+                return
+        raise SystemExit("no cell XF has different left and right lines")
+    elif fault == "merge-moved":
+        first_range = book.body(MERGECELLS) + 2
+        for column in (first_range + 4, first_range + 6):
+            book.set16(column, book.get16(column) + 1)
+    elif fault == "sheet-name":
+        book.set(book.body(BOUNDSHEET) + 8, book.byte(book.body(BOUNDSHEET) + 8) ^ 0x20)
+    elif fault == "pane-moved":
+        rows_above = book.body(PANE) + 2
+        book.set16(rows_above, book.get16(rows_above) + 1)
+        book.set16(rows_above + 2, book.get16(rows_above + 2) + 1)  # the first row shown below them
+    elif fault == "column-width":
+        width = book.body(COLINFO) + 4
+        book.set16(width, book.get16(width) + 256)
+    elif fault == "setup-portrait":
+        flags = next((offset + 4 + 10 for offset, n, _ in book.records if n == SETUP
+                      and not book.byte(offset + 4 + 10) & PORTRAIT), None)
+        if flags is None:
+            raise SystemExit("no SETUP prints landscape")
+        book.set(flags, book.byte(flags) | PORTRAIT)
+    elif fault == "protect-off":
+        protect = next((offset + 4 for offset, n, _ in book.records if n == PROTECT and book.byte(offset + 4)), None)
+        if protect is None:
+            raise SystemExit("no PROTECT is on")
+        book.set(protect, 0)
     elif fault == "sst-references":
         (unique,) = struct.unpack("<I", book.stream(book.body(SST) + 4, 4))
         book.set32(book.body(SST), unique - 1)

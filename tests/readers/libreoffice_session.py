@@ -98,6 +98,17 @@ class LibreOfficeSession:
 
     def load_hidden(self, path, password=None):
         """Loads a spreadsheet read-only and hidden; returns the document or raises the UNO error."""
+        return self._load(path, password, hidden=True)
+
+    def load_with_view(self, path):
+        """Loads a spreadsheet read-only in a frame of its own (no window: soffice runs headless).
+
+        A hidden document gets no view, so its controller reports the first sheet as active and no frozen panes,
+        whatever the file says; this one's controller reports the file's window settings.
+        """
+        return self._load(path, None, hidden=False)
+
+    def _load(self, path, password, hidden):
         import uno
         from com.sun.star.beans import PropertyValue
 
@@ -106,7 +117,7 @@ class LibreOfficeSession:
             p.Name, p.Value = name, value
             return p
 
-        args = [prop("Hidden", True), prop("ReadOnly", True)]
+        args = [prop("Hidden", hidden), prop("ReadOnly", True)]
         if password is not None:
             args.append(prop("Password", password))
         url = uno.systemPathToFileUrl(str(pathlib.Path(path).resolve()))

@@ -1,6 +1,6 @@
 // Writes a workbook of several sheets through folharo::Workbook with every
 // style element and sheet feature it offers, for the reader checks
-// (workbook_check.py knows what each sheet holds).
+// (expected_workbook.py describes what each sheet holds, for every reader check).
 //
 //   write-styled-workbook OUT.xls
 
