@@ -125,7 +125,7 @@ def _workbook():
     elements = [
         ("money", 1234.5, Style(format='#,##0.00 "€"')),
         ("percent", 0.125, Style(format="0.0%")),
-        ("red negative", -3.25, Style(format="[Red]-0.00")),
+        ("red negative", -3.25, Style(format="0.00;[Red]-0.00")),
         ("thousands", 1234567.0, Style(format="#,##0")),
         ("italic red", 1.0, Style(font=Font(name="Times New Roman", points=12, italic=True, colour=RED))),
         ("underlined", 2.0, Style(font=Font(underline="single"))),
@@ -137,7 +137,7 @@ def _workbook():
         ("thick hair", 8.0, Style(left=Line("thick"), right=Line("hair"))),
         ("yellow", 9.0, Style(fill=YELLOW)),
     ]
-    styles = Sheet("Styles", column_widths={0: 20, 1: 30}, frozen=(1, 0))
+    styles = Sheet("Styles", column_widths={0: 20, 1: 30}, frozen=(1, 0), row_heights={len(elements) + 1: 26})
     styles.cells[(0, 0)] = Cell("text", "Element", header)
     styles.cells[(0, 1)] = Cell("text", "Value", header)
     tail = [("wrapped", Cell("text", "a text long enough to wrap over several lines", Style(vertical="top", wrap=True))),

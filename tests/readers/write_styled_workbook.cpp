@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
                                     .fill = Colour::Index(Colour::kNavy)});
   const StyleId money = Add(book, {.number_format = {.text = "#,##0.00 \"€\""}});
   const StyleId percent = Add(book, {.number_format = {.text = "0.0%"}});
-  const StyleId red_negative = Add(book, {.number_format = {.text = "[Red]-0.00"}});
+  const StyleId red_negative = Add(book, {.number_format = {.text = "0.00;[Red]-0.00"}});
   const StyleId stamp = Add(book, {.number_format = {.text = "yyyy-mm-dd hh:mm"}});
   const StyleId thousands = Add(book, {.number_format = {.built_in = 3}});
   const StyleId italic_red = Add(book, {.font = {.name = "Times New Roman", .points = 12, .italic = true,
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   }
   Check(styles.Text(r, 0, "wrapped"), "name");
   Check(styles.Text(r, 1, "a text long enough to wrap over several lines", wrapped), "wrapped");
+  Check(styles.SetRowHeight(r, 26), "two lines");  // readers keep a row's stored height: room for the wrap
   ++r;
   Check(styles.Text(r, 0, "stamp"), "name");
   Check(styles.Date(r, 1, {2024, 2, 29, 13, 45, 0}, stamp), "stamp");
