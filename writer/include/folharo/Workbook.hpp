@@ -49,6 +49,9 @@ enum class [[nodiscard]] Status : std::int16_t {
   kTooManyFormats,      // past 210 custom number formats
   kFileError,           // the file layer failed: see file_error()
   kOutOfMemory,
+  // The Workbook stream would pass 2,147,483,647 bytes (below 2 GiB), the most an
+  // Excel 97-2003 file holds and its readers take. (16..18 are the C interface's own.)
+  kWorkbookTooLarge = 19,
 };
 
 // A short English description of a status, e.g. "the sheet name is in use".
