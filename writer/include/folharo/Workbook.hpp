@@ -25,7 +25,7 @@
 // 2,147,483,647 bytes (the compound file's 2 GiB, less the one byte that keeps
 // it within the signed 32-bit sizes of its readers; LibreOffice, xlrd, POI and
 // olefile read a 2.06 GB one). That is about 20 full sheets of numbers (65,536 x
-// 256 as RK cells, 103 MB each), 12 of the benchmark's mixed cells, or 65,490
+// 256 as RK cells, 103 MB each), 7 of the benchmark's mixed cells, or 65,490
 // distinct texts of 32,767 characters. The text cell that takes the strings
 // past it, the AddSheet that finishes a sheet past it, or else Close, before a
 // byte of the file is written, returns kWorkbookTooLarge; it sticks like a
