@@ -1,5 +1,5 @@
 // folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]
-//               [--api workbook [--sheets N]]:
+//               [--api workbook [--sheets N] [--numbers]]:
 // writes ROWS x COLS cells through WriteValue and prints how long it took and
 // how much memory the process peaked at. With --api workbook the same cells go
 // through folharo::Workbook (always BIFF8, the values themselves), on each of
@@ -11,6 +11,8 @@
 //
 // Cell (r, c), 0-based, by c mod 3: an INTEGER of (r * COLS + c) mod 30000, a
 // NUMBER of r * 1.5 + c + 0.25, or a LABEL "r{r}c{c}" with the 1-based numbers.
+// With --numbers (workbook only) every cell is the integer of the first kind:
+// RK cells in MULRK records, the smallest cells a workbook can be made of.
 
 #include <chrono>
 #include <cstdio>
@@ -151,7 +153,8 @@ int FailStatus(const char* step, folharo::Status status) {
   return 1;
 }
 
-[[gnu::noinline]] int WriteBook(const char* path, std::int32_t rows, std::int32_t cols, bool by_columns, int sheets) {
+[[gnu::noinline]] int WriteBook(const char* path, std::int32_t rows, std::int32_t cols, bool by_columns, int sheets,
+                                bool numbers_only) {
   folharo::Workbook book;
   if (const folharo::Status s = book.Open(path); s != folharo::Status::kOk) return FailStatus("Open", s);
   char text[32];
@@ -164,7 +167,11 @@ int FailStatus(const char* step, folharo::Status status) {
     for (std::int32_t i = 0; i < outer; ++i) {
       for (std::int32_t j = 0; j < inner; ++j) {
         const std::int32_t r = by_columns ? j : i, c = by_columns ? i : j;
-        if (const folharo::Status s = WriteSheetCell(added.sheet, r, c, cols, text); s != folharo::Status::kOk) {
+        const folharo::Status s =
+            numbers_only ? added.sheet.Number(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c),
+                                              static_cast<double>(static_cast<std::uint32_t>(r * cols + c) % 30000u))
+                         : WriteSheetCell(added.sheet, r, c, cols, text);
+        if (s != folharo::Status::kOk) {
           return FailStatus("a cell", s);
         }
       }
@@ -180,6 +187,7 @@ int main(int argc, char** argv) {
   bool direct = false;
   bool by_columns = false;
   bool workbook = false;
+  bool numbers_only = false;
   long sheets = 1;
   bool biff2_asked = false;
   folharo::FileFormat format = folharo::FileFormat::kBiff2;
@@ -193,6 +201,8 @@ int main(int argc, char** argv) {
     } else if (option == "--api" && i + 1 < argc && std::string_view(argv[i + 1]) == "workbook") {
       workbook = true;
       ++i;
+    } else if (option == "--numbers") {
+      numbers_only = true;
     } else if (option == "--sheets" && i + 1 < argc) {
       sheets = std::strtol(argv[++i], nullptr, 10);
       usage_ok = sheets >= 1 && sheets <= 4096;
@@ -209,11 +219,11 @@ int main(int argc, char** argv) {
   }
   // The workbook writes BIFF8 and takes the values themselves; --sheets belongs to it.
   if (workbook && (direct || biff2_asked)) usage_ok = false;
-  if (!workbook && sheets != 1) usage_ok = false;
+  if (!workbook && (sheets != 1 || numbers_only)) usage_ok = false;
   if (!usage_ok) {
     std::fprintf(stderr,
                  "usage: folharo-bench ROWS COLS OUT [--direct] [--format biff2|biff8] [--by-columns]\n"
-                 "       folharo-bench ROWS COLS OUT --api workbook [--sheets N] [--by-columns]\n");
+                 "       folharo-bench ROWS COLS OUT --api workbook [--sheets N] [--numbers] [--by-columns]\n");
     return 2;
   }
   if (workbook) format = folharo::FileFormat::kBiff8;
@@ -229,7 +239,7 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   if (workbook) {
-    if (const int e = WriteBook(argv[3], rows, cols, by_columns, static_cast<int>(sheets))) return e;
+    if (const int e = WriteBook(argv[3], rows, cols, by_columns, static_cast<int>(sheets), numbers_only)) return e;
   } else {
     folharo::clsExcelFile writer(format);
     if (const int e = writer.CreateFile(argv[3])) return Fail("CreateFile", e);

@@ -18,6 +18,7 @@ _TOO_MANY_STYLES = 11
 _TOO_MANY_FONTS = 12
 _TOO_MANY_FORMATS = 13
 _FILE_ERROR = 14
+_WORKBOOK_TOO_LARGE = _native.WORKBOOK_TOO_LARGE
 
 
 class Error(Exception):
@@ -54,6 +55,13 @@ class FileError(Error, OSError):
     layer's description (e.g. "Path not found")."""
 
 
+class WorkbookTooLargeError(Error):
+    """The workbook's stream would pass 2,147,483,647 bytes, the most an Excel
+    97-2003 file holds (about 16 full sheets of numbers, or 65,490 texts of
+    32,767 characters). Raised by the cell, ``add_sheet`` or ``close`` that
+    passes it; the workbook then stays failed and no file is left."""
+
+
 def _class_of(status: int) -> type[Error]:
     if status in (_INVALID_SHEET_NAME, _DUPLICATE_SHEET_NAME, _TOO_MANY_SHEETS):
         return SheetNameError
@@ -63,6 +71,8 @@ def _class_of(status: int) -> type[Error]:
         return StyleError
     if status == _FILE_ERROR:
         return FileError
+    if status == _WORKBOOK_TOO_LARGE:
+        return WorkbookTooLargeError
     return Error
 
 

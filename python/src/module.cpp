@@ -78,6 +78,8 @@ folharo::DateTime DateTimeOf(int year, int month, int day, int hour, int minute,
 PYBIND11_MODULE(_native, module) {
   module.doc() = "The Folharo writer's workbook, driven by the folharo package (use that instead).";
 
+  // The statuses that errors.py gives an exception class of their own.
+  module.attr("WORKBOOK_TOO_LARGE") = Code(folharo::Status::kWorkbookTooLarge);
   module.def("status_message", [](int status) { return std::string(folharo::Message(static_cast<folharo::Status>(status))); });
   module.def("file_error_message", [](int code) { return std::string(folharo::error::Description(static_cast<std::int16_t>(code))); });
 

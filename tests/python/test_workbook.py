@@ -242,3 +242,22 @@ def test_help_explains_the_classes():
     assert "with" in folharo.Workbook.__doc__ and "deletes" in folharo.Workbook.__doc__
     assert "datetime.date" in folharo.Sheet.__doc__
     assert "num_format" in folharo.Style.__doc__
+
+
+def test_a_workbook_past_the_file_limit_raises_at_the_cell_that_passes_it(tmp_path):
+    # Distinct texts of the longest length: about 65,500 of them fill the 2 GiB the file holds.
+    path = tmp_path / "huge.xls"
+    book = folharo.Workbook(path)
+    sheet = book.add_sheet("Texts")
+    tail = "x" * 32_759
+    with pytest.raises(folharo.WorkbookTooLargeError, match="larger than an Excel 97-2003 file holds") as caught:
+        for row in range(65_536):
+            sheet.write(row, 0, f"{row:08d}" + tail)
+    assert 65_490 <= row <= 65_533
+    assert f"sheet 'Texts', row {row}, column 0" in str(caught.value)
+    # The failure sticks: a later cell and close raise it too, and no file is left.
+    with pytest.raises(folharo.WorkbookTooLargeError):
+        sheet.write(0, 1, 1.0)
+    with pytest.raises(folharo.WorkbookTooLargeError):
+        book.close()
+    assert not path.exists()

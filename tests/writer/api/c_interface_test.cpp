@@ -331,7 +331,7 @@ TEST(CInterface, DiscardWritesNothing) {
 
 TEST(CInterface, EveryCodeHasItsOwnName) {
   std::set<std::string> names;
-  for (folharo_status code = FOLHARO_OK; code <= FOLHARO_INTERNAL_ERROR; ++code) {
+  for (folharo_status code = FOLHARO_OK; code <= FOLHARO_WORKBOOK_TOO_LARGE; ++code) {
     const char* name = folharo_status_message(code);
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(names.insert(name).second) << code << ": " << name;
@@ -339,7 +339,8 @@ TEST(CInterface, EveryCodeHasItsOwnName) {
   EXPECT_EQ(std::string(folharo_status_message(FOLHARO_DUPLICATE_SHEET_NAME)),
             Message(Status::kDuplicateSheetName));
   EXPECT_STREQ(folharo_status_message(-1), "unknown result code");
-  EXPECT_STREQ(folharo_status_message(FOLHARO_INTERNAL_ERROR + 1), "unknown result code");
+  EXPECT_STREQ(folharo_status_message(FOLHARO_WORKBOOK_TOO_LARGE + 1), "unknown result code");
+  EXPECT_EQ(std::string(folharo_status_message(FOLHARO_WORKBOOK_TOO_LARGE)), Message(Status::kWorkbookTooLarge));
   EXPECT_STREQ(folharo_error_message(FOLHARO_ERROR_OVERFLOW), "Overflow");
   EXPECT_STREQ(folharo_version(), FOLHARO_TEST_PROJECT_VERSION);
 }

@@ -20,6 +20,16 @@
 // changes nothing and the workbook goes on. A failure of the file layer or of
 // memory sticks: every later operation, and Close, return it (as clsExcelFile
 // does); file_error() then gives the file layer's error number (errors.hpp).
+//
+// Size: the Workbook stream of an Excel 97-2003 file holds at most
+// 2,147,483,647 bytes (the compound file's 2 GiB, less the one byte that keeps
+// it within the signed 32-bit sizes of its readers; LibreOffice, xlrd, POI and
+// olefile read a 2.06 GB one). That is about 20 full sheets of numbers (65,536 x
+// 256 as RK cells, 103 MB each), 7 of the benchmark's mixed cells, or 65,490
+// distinct texts of 32,767 characters. The text cell that takes the strings
+// past it, the AddSheet that finishes a sheet past it, or else Close, before a
+// byte of the file is written, returns kWorkbookTooLarge; it sticks like a
+// failure of the file layer, and no file is left.
 
 #include <array>
 #include <cstdint>
@@ -49,6 +59,9 @@ enum class [[nodiscard]] Status : std::int16_t {
   kTooManyFormats,      // past 210 custom number formats
   kFileError,           // the file layer failed: see file_error()
   kOutOfMemory,
+  // The Workbook stream would pass 2,147,483,647 bytes (below 2 GiB), the most an
+  // Excel 97-2003 file holds and its readers take. (16..18 are the C interface's own.)
+  kWorkbookTooLarge = 19,
 };
 
 // A short English description of a status, e.g. "the sheet name is in use".

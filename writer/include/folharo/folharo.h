@@ -85,7 +85,8 @@ enum {
   FOLHARO_OUT_OF_MEMORY = 15,
   FOLHARO_NULL_ARGUMENT = 16,        /* a null handle, or a null pointer where a value is needed */
   FOLHARO_UNKNOWN_STYLE = 17,        /* a style id this workbook did not give */
-  FOLHARO_INTERNAL_ERROR = 18        /* an unexpected failure inside the library */
+  FOLHARO_INTERNAL_ERROR = 18,       /* an unexpected failure inside the library */
+  FOLHARO_WORKBOOK_TOO_LARGE = 19    /* the Workbook stream would reach 2 GiB, more than the file holds */
 };
 
 /* A short English description of a status, e.g. "the sheet name is in use";

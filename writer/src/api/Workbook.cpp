@@ -35,6 +35,7 @@ std::string_view Message(Status status) {
     case Status::kTooManyFormats: return "more than 210 custom number formats";
     case Status::kFileError: return "the file layer failed (see file_error())";
     case Status::kOutOfMemory: return "out of memory";
+    case Status::kWorkbookTooLarge: return "the workbook is larger than an Excel 97-2003 file holds";
   }
   return "unknown status";
 }

@@ -46,6 +46,9 @@ class Book {
  public:
   static constexpr std::size_t kMaxSheets = 4096;
   static constexpr std::uint32_t kRows = 65536, kColumns = 256;
+  // The most bytes of the Workbook stream. The compound file holds 2 GiB; readers
+  // keep the stream's size in a signed 32-bit number (POI) and its offsets in one too.
+  static constexpr std::uint64_t kMaxStreamBytes = (std::uint64_t{1} << 31) - 1;
 
   // Opens `path` and the scratch files beside it; 0 or the file layer's error.
   static std::int16_t Open(FileSystem& files, const std::string& path, std::unique_ptr<Book>& book);
@@ -86,7 +89,7 @@ class Book {
   void Activate(std::size_t sheet) { active_ = sheet; }
 
   Status Close();
-  // The workbook's sticky failure: kOk, kFileError or kOutOfMemory.
+  // The workbook's sticky failure: kOk, kFileError, kOutOfMemory or kWorkbookTooLarge.
   Status failure() const { return failure_; }
   std::int16_t file_error() const { return file_error_; }
   // Marks the workbook failed for good (an exception left an operation).
@@ -126,7 +129,17 @@ class Book {
   Status CheckCell(std::uint32_t row, std::uint32_t column) const;
   template <typename Cell>
   Status AddCell(const Cell& cell);
+  // Prepares the current sheet's cells and builds its records up to DIMENSIONS.
+  Status PrepareSheet(std::vector<std::uint8_t>& head, std::size_t& defcolwidth_at);
+  // The current sheet's entry, once prepared with a head of `head_size` bytes; takes its name.
+  FinishedSheet Describe(const CurrentSheet& sheet, std::size_t head_size, std::size_t defcolwidth_at);
+  // The records before WINDOW2 (head and cell table) and after it (PANE, MERGEDCELLS, EOF).
+  static std::int16_t WriteFirstPart(StreamOutput& out, CurrentSheet& sheet, std::span<const std::uint8_t> head,
+                              const ReferencedStrings* renumbered);
+  static std::int16_t WriteSecondPart(StreamOutput& out, const CurrentSheet& sheet);
+  // Writes the current sheet to the sheets' scratch file.
   Status FinishSheet();
+  Status TooLarge();
   // Strings the finished sheet's replaced cells left without a cell become dropped.
   std::int16_t DropUnreferenced(CurrentSheet& sheet);
   // Every string not dropped, numbered in order.
@@ -136,7 +149,8 @@ class Book {
   std::vector<std::uint8_t> GlobalsHead(std::vector<std::size_t>& boundsheets) const;
   // SUPBOOK, EXTERNSHEET and the NAME records of the sheets' autofilters and title rows.
   void AddNames(RecordBytes& r) const;
-  std::int16_t Assemble();
+  // Writes the file: the globals, the finished sheets from the scratch file, the current one from its cells.
+  Status Assemble();
   std::int16_t CopyScratch(StreamOutput& out, std::uint64_t at, std::uint64_t size);
 
   FileSystem& files_;
@@ -144,6 +158,7 @@ class Book {
   std::unique_ptr<OutputFile> output_;
   std::unique_ptr<ScratchFile> sheets_;  // the finished sheets' records
   std::uint64_t sheets_size_ = 0;
+  std::uint64_t finished_bytes_ = 0;  // of the finished sheets in the stream
   SharedStrings strings_;
   StyleTable styles_;
   UnicodeText text_;

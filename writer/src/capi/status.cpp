@@ -11,6 +11,7 @@ static_assert(FOLHARO_NOT_OPEN == ToC(Status::kNotOpen));
 static_assert(FOLHARO_OVERLAPPING_MERGE == ToC(Status::kOverlappingMerge));
 static_assert(FOLHARO_FILE_ERROR == ToC(Status::kFileError));
 static_assert(FOLHARO_OUT_OF_MEMORY == ToC(Status::kOutOfMemory));
+static_assert(FOLHARO_WORKBOOK_TOO_LARGE == ToC(Status::kWorkbookTooLarge));
 
 }  // namespace
 }  // namespace folharo::capi
@@ -21,7 +22,7 @@ const char* folharo_version(void) noexcept { return FOLHARO_VERSION_STRING; }
 
 const char* folharo_status_message(folharo_status status) noexcept {
   // Every text below is a literal, so the views end in a NUL.
-  if (status >= FOLHARO_OK && status <= FOLHARO_OUT_OF_MEMORY) {
+  if ((status >= FOLHARO_OK && status <= FOLHARO_OUT_OF_MEMORY) || status == FOLHARO_WORKBOOK_TOO_LARGE) {
     return folharo::Message(static_cast<folharo::Status>(status)).data();
   }
   switch (status) {
