@@ -1,7 +1,7 @@
 #pragma once
 // Finds where a run of ordinary bytes of a CSV field ends (at the delimiter,
-// a quote, a CR or an LF) and counts the run's characters in the same pass,
-// eight bytes at a time: most of the input is such runs.
+// a quote, a CR or an LF) and counts the run's characters in the same pass:
+// most of the input is such runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,6 @@ class OrdinaryRunScanner {
   OrdinaryRun Scan(std::string_view text) const;
 
  private:
-  std::uint64_t delimiter_in_every_byte_;
   bool special_[256] = {};
 };
 

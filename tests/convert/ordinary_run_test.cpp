@@ -19,30 +19,28 @@ struct RunCase {
 TEST(OrdinaryRunScanner, EndsAtTheFirstSpecialByteAndCountsCharacters) {
   const RunCase cases[] = {
       {"empty", "", ',', 0, 0},
-      {"no special byte, shorter than a word", "abc", ',', 3, 3},
-      {"no special byte, over two words", "abcdefghijklmnopq", ',', 17, 17},
+      {"no special byte, short", "abc", ',', 3, 3},
+      {"no special byte, over sixteen bytes", "abcdefghijklmnopq", ',', 17, 17},
       {"delimiter first", ",abc", ',', 0, 0},
-      {"delimiter in the first word", "abc,def", ',', 3, 3},
-      {"delimiter last of the first word", "abcdefg,", ',', 7, 7},
-      {"delimiter first of the second word", "abcdefgh,", ',', 8, 8},
-      {"delimiter in the tail after a word", "abcdefghij,", ',', 10, 10},
+      {"delimiter within eight bytes", "abc,def", ',', 3, 3},
+      {"delimiter eighth", "abcdefg,", ',', 7, 7},
+      {"delimiter ninth", "abcdefgh,", ',', 8, 8},
+      {"delimiter eleventh", "abcdefghij,", ',', 10, 10},
       {"quote", "ab\"cd", ',', 2, 2},
       {"CR", "abcdefghijk\rl", ',', 11, 11},
       {"LF", "abcdefghijklmnop\n", ',', 16, 16},
       {"the earliest of several", "abc\n,\"de", ',', 3, 3},
       {"a comma is ordinary in a TSV", "a,b,c\td", '\t', 5, 5},
       {"semicolon", "1,5;2", ';', 3, 3},
-      // 0x01 right after the special byte: the byte a borrow could flag.
-      {"a byte one above zero after the special byte", std::string("ab,\x01\x01\x01\x01\x01", 8), ',', 2, 2},
-      {"a byte one above the delimiter before it", std::string("ab-\x2d,", 5), ',', 4, 4},
+      {"bytes next to the delimiter's are ordinary", "ab-+-+,", ',', 6, 6},
       {"a NUL byte is ordinary", std::string("ab\0cd,e", 7), ',', 5, 5},
       // São, é and € are 2, 2 and 3 bytes; their continuation bytes add no character.
-      {"UTF-8 within a word", "S\xC3\xA3o,", ',', 4, 3},
-      {"UTF-8 across a word boundary", "abcdef\xC3\xA9gh,", ',', 10, 9},
-      {"UTF-8 in the word before, and in the word of, the special byte",
+      {"UTF-8 in a short run", "S\xC3\xA3o,", ',', 4, 3},
+      {"UTF-8 across the eighth byte", "abcdef\xC3\xA9gh,", ',', 10, 9},
+      {"UTF-8 before and after the eighth byte",
        "\xE2\x82\xAC\xE2\x82\xAC\xC3\xA9\xC3\xA9x\n", ',', 11, 5},
       {"UTF-8 after the special byte is not counted", "ab,\xC3\xA9\xC3\xA9\xC3\xA9", ',', 2, 2},
-      {"UTF-8 in the tail", "abcdefgh\xC3\xA9", ',', 10, 9},
+      {"UTF-8 at the end", "abcdefgh\xC3\xA9", ',', 10, 9},
   };
   for (const RunCase& c : cases) {
     const OrdinaryRun run = OrdinaryRunScanner(c.delimiter).Scan(c.text);
@@ -51,8 +49,7 @@ TEST(OrdinaryRunScanner, EndsAtTheFirstSpecialByteAndCountsCharacters) {
   }
 }
 
-// Every special byte at every position of the first three words, after
-// ordinary ASCII and after two-byte characters.
+// Every special byte after 0 to 11 ASCII or two-byte characters.
 TEST(OrdinaryRunScanner, FindsEachSpecialByteWhereverItStands) {
   for (const char special : {';', '"', '\r', '\n'}) {
     for (const std::string_view filler : {std::string_view("a"), std::string_view("\xC3\xA9")}) {
