@@ -386,9 +386,10 @@ bool Conversion::CellFailed(const CsvField& field, std::int16_t code) {
 
 bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold) {
   std::string_view text = field.text;
-  const std::size_t length = CellTextLength(text, limits_);
-  const std::string_view units = limits_.counts_utf16_units ? "UTF-16 code units" : "characters";
+  // A text has no more characters or UTF-16 code units than UTF-8 bytes: only a longer one is counted.
+  const std::size_t length = text.size() > limits_.cell_text ? CellTextLength(text, limits_) : text.size();
   if (length > limits_.cell_text) {
+    const std::string_view units = limits_.counts_utf16_units ? "UTF-16 code units" : "characters";
     const std::string sizes =
         (field.clipped ? "a text of more than " : "a text of ") + std::to_string(length) + " " + std::string(units);
     if (!options_.truncate) {

@@ -1,24 +1,9 @@
 #include "csv_reader.hpp"
 
 namespace folharo::convert {
-namespace {
-
-// Characters are counted by their first byte: UTF-8 continuation bytes add no column.
-std::uint64_t CharacterCount(std::string_view bytes) {
-  std::uint64_t count = 0;
-  for (const char c : bytes) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
-}  // namespace
 
 CsvReader::CsvReader(InputDecoder& input, char delimiter, Limits limits)
-    : input_(input), delimiter_(delimiter), limits_(limits) {
-  special_[static_cast<unsigned char>(delimiter)] = true;
-  special_[static_cast<unsigned char>('"')] = true;
-  special_[static_cast<unsigned char>('\r')] = true;
-  special_[static_cast<unsigned char>('\n')] = true;
-}
+    : input_(input), delimiter_(delimiter), limits_(limits), runs_(delimiter) {}
 
 void CsvReader::StartField(bool quoted) {
   field_begin_ = text_.size();
@@ -135,12 +120,10 @@ bool CsvReader::Scan() {
 
       case State::kUnquoted:
       case State::kQuoted: {
-        std::size_t end = at_;
-        while (end < n && !special_[static_cast<unsigned char>(s[end])]) ++end;
-        const std::string_view run(s + at_, end - at_);
-        Keep(run);
-        position_.column += CharacterCount(run);
-        at_ = end;
+        const OrdinaryRun run = runs_.Scan(std::string_view(s + at_, n - at_));
+        Keep(std::string_view(s + at_, run.bytes));
+        position_.column += run.characters;
+        at_ += run.bytes;
         if (at_ == n) break;
         const char stop = s[at_];
         if (state_ == State::kUnquoted) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input_decoder.hpp"
+#include "ordinary_run.hpp"
 #include "text_position.hpp"
 
 namespace folharo::convert {
@@ -91,7 +92,7 @@ class CsvReader {
   bool field_quoted_ = false;
   bool field_clipped_ = false;
   std::size_t field_begin_ = 0;
-  bool special_[256] = {};  // the bytes that end a run of ordinary characters
+  OrdinaryRunScanner runs_;
   struct PendingField {
     std::size_t begin, end;  // in text_, which may still move while the record grows
     TextPosition position;

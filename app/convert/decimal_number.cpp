@@ -132,22 +132,25 @@ std::optional<Decomposed> DecomposeShort(std::string_view s, char mark) {
   Decomposed number;
   std::size_t at = s[0] == '-' ? 1 : 0;
   const std::size_t whole_start = at;
-  std::size_t digits = 0;
-  std::size_t fraction_digits = 0;
-  bool fraction = false;
-  for (; at < s.size(); ++at) {
-    const char c = s[at];
-    if (IsDigit(c)) {
-      number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
-      ++digits;
-      fraction_digits += fraction;
-    } else if (c == mark && !fraction) {
-      fraction = true;
-    } else {
-      return std::nullopt;
+  // Reads digits from `at` on; of more than 15 the value wraps, and is then refused.
+  const auto read_digits = [&] {
+    const std::size_t first = at;
+    for (; at < s.size() && IsDigit(s[at]); ++at) {
+      number.digits = number.digits * 10 + static_cast<std::uint64_t>(s[at] - '0');
     }
+    return at - first;
+  };
+  const std::size_t whole_digits = read_digits();
+  const bool fraction = at < s.size() && s[at] == mark;
+  std::size_t fraction_digits = 0;
+  if (fraction) {
+    ++at;
+    fraction_digits = read_digits();
   }
-  if (digits == 0 || digits > kDigitsEveryDoubleKeeps || (fraction && fraction_digits == 0)) return std::nullopt;
+  const std::size_t digits = whole_digits + fraction_digits;
+  if (at != s.size() || digits == 0 || digits > kDigitsEveryDoubleKeeps || (fraction && fraction_digits == 0)) {
+    return std::nullopt;
+  }
   number.whole_digits = digits - fraction_digits;
   number.whole = !fraction;
   number.fraction = fraction;

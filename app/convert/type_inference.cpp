@@ -167,9 +167,12 @@ InferredValue InferValue(std::string_view field, const InferenceRules& rules) {
   }
   const char first = field[0];
   if (!IsDigit(first) && first != '-' && first != '.') return {Kind::kText, 0};
+  // A date first: its test is short, and no number has a '-' at both 4 and 7.
+  if (IsDigit(first)) {
+    if (const auto date = ParseIsoDate(field)) return *date;
+  }
   if (const auto number = ParseNumber(field, rules.decimal_comma)) return *number;
   if (!IsDigit(first)) return {Kind::kText, 0};
-  if (const auto date = ParseIsoDate(field)) return *date;
   if (const auto time = ParseTime(field)) return {time->seconds ? Kind::kTimeSeconds : Kind::kTime, time->fraction};
   if (rules.slash_dates != SlashDates::kText) {
     if (const auto date = ParseSlashDate(field, rules.slash_dates)) return *date;
