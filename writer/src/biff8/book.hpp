@@ -146,7 +146,6 @@ class Book {
   std::optional<ReferencedStrings> KeptStrings() const;
   // The records from CALCMODE to DIMENSIONS; `defcolwidth_at` gets where DEFCOLWIDTH starts.
   std::vector<std::uint8_t> SheetHead(const CurrentSheet& sheet, std::size_t& defcolwidth_at) const;
-  std::vector<std::uint8_t> GlobalsHead(std::vector<std::size_t>& boundsheets) const;
   // SUPBOOK, EXTERNSHEET and the NAME records of the sheets' autofilters and title rows.
   void AddNames(RecordBytes& r) const;
   // Writes the file: the globals, the finished sheets from the scratch file, the current one from its cells.

@@ -10,7 +10,7 @@
 #include "biff8/records.hpp"
 #include "biff8/sheet_settings.hpp"
 #include "biff8/stream_output.hpp"
-#include "cfb/compound_file.hpp"
+#include "biff8/workbook_stream.hpp"
 #include "common/discard_output.hpp"
 #include "common/format_table.hpp"
 #include "folharo/errors.hpp"
@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint16_t kLowestRowHeight = 2, kHighestRowHeight = 8192;  // twips
 constexpr std::uint16_t kLowestFontHeight = 20, kHighestFontHeight = 8180;
 constexpr std::string_view kSheetName = "Sheet1";
-constexpr std::string_view kUserName = "Folharo";
 
 std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint16_t highest) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(twips, lowest, highest));
@@ -168,29 +167,7 @@ std::int16_t Workbook::SetRowHeight(std::uint16_t row, std::int16_t height_twips
   });
 }
 
-std::vector<std::uint8_t> Workbook::GlobalsHead(std::size_t& boundsheet_at) const {
-  RecordBytes r;
-  r.Add(Bof{Bof::kGlobals});
-  // FILEPASS goes here, added by Assemble when there is a password.
-  r.Add(Short{number::kInterfaceHdr, 1200});
-  r.Add(Short{number::kMms, 0});
-  r.Add(Empty{number::kInterfaceEnd});
-  r.Add(WriteAccess{AsciiString(kUserName)});
-  r.Add(Short{number::kCodePage, 1200});
-  r.Add(Short{number::kDsf, 0});
-  r.Add(Short{number::kRrTabId, 1});
-  for (std::uint16_t n : {number::kWinProtect, number::kProtect, number::kPassword, number::kProt4Rev,
-                          number::kProt4RevPass}) {
-    r.Add(Short{n, 0});
-  }
-  r.Add(Window1{});
-  r.Add(Short{number::kBackup, 0});
-  r.Add(Short{number::kHideObj, 0});
-  r.Add(Short{number::kDate1904, 0});
-  r.Add(Short{number::kCalcPrecision, 1});
-  r.Add(Short{number::kRefreshAll, 0});
-  r.Add(Short{number::kBookBool, 0});
-
+void Workbook::AddStyleRecords(RecordBytes& r) const {
   // The first four fonts are 0-3 (Arial 10 where a call is missing); later ones
   // are 5, 6, ...: a reader numbers FONT records so that index 4 never exists.
   const std::size_t font_count = std::max<std::size_t>(fonts_.size(), 4);
@@ -211,12 +188,6 @@ std::vector<std::uint8_t> Workbook::GlobalsHead(std::size_t& boundsheet_at) cons
     const CellAttributes a = styles_->At(i);
     r.Add(Xf::Cell(a.hidden_locked, a.format_and_font, a.alignment, FormatIndexOf(a.format_and_font)));
   }
-  r.Add(StyleRecord{});
-  r.Add(Short{number::kUsesElfs, 0});
-  boundsheet_at = r.size();
-  r.Add(BoundSheet{0, AsciiString(kSheetName)});
-  r.Add(Country{});
-  return r.Take();
 }
 
 std::vector<std::uint8_t> Workbook::SheetSettings(std::span<const std::uint16_t> page_breaks) const {
@@ -287,56 +258,36 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
     }
   }
 
-  // The globals: everything up to the SST is built in memory; the SST, EXTSST
-  // and EOF follow, so the sheet's offset is known before a byte is written.
-  std::size_t boundsheet_at = 0;
-  std::vector<std::uint8_t> globals = GlobalsHead(boundsheet_at);
-  if (cipher_) {
-    RecordBytes file_pass;
-    file_pass.Add(FilePass{cipher_->FilePass()});
-    const std::vector<std::uint8_t> bytes = file_pass.Take();
-    const std::size_t after_bof = FramedSize(Bof{Bof::kGlobals});
-    globals.insert(globals.begin() + static_cast<std::ptrdiff_t>(after_bof), bytes.begin(), bytes.end());
-    boundsheet_at += bytes.size();
-  }
-  const std::uint64_t sst_offset = globals.size();
-  const std::uint64_t sheet_offset = sst_offset + strings_.size() + strings_.ext_sst_size() + FramedSize(Eof{});
-  ByteWriter(globals.data() + boundsheet_at + kHeadSize).U32(static_cast<std::uint32_t>(sheet_offset));
+  WorkbookStream stream(cipher_ ? &*cipher_ : nullptr, 1, 0);
+  AddStyleRecords(stream.globals());
+  const StringBytes sheet_name = AsciiString(kSheetName);
+  stream.AddSheets(std::span(&sheet_name, 1));
 
   // The sheet: INDEX needs where DEFCOLWIDTH and every DBCELL will stand.
   const std::vector<std::uint8_t> settings = SheetSettings(page_breaks);
   const std::vector<std::uint8_t> columns = ColumnRecords();
   const std::size_t blocks = cells_.DbCellOffsets(0).size();
-  const std::uint64_t index_offset = sheet_offset + FramedSize(Bof{Bof::kWorksheet});
-  const std::uint64_t defcolwidth_offset = index_offset + kHeadSize + 16 + 4 * blocks + settings.size();
-  const std::uint64_t table_offset = defcolwidth_offset + columns.size();
-  const std::uint64_t stream_end = table_offset + cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
-  const std::optional<cfb::CompoundFile> container =
-      cfb::CompoundFile::ForStream("Workbook", cfb::PaddedStreamLength(stream_end));
-  if (!container) return error::kOverflow;  // past the 2 GB of the container
+  const std::uint64_t index_at = FramedSize(Bof{Bof::kWorksheet});
+  const std::uint64_t defcolwidth_at = index_at + kHeadSize + 16 + 4 * blocks + settings.size();
+  const std::uint64_t table_at = defcolwidth_at + columns.size();
+  const std::uint64_t sheet_size = table_at + cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
+  stream.Place(strings_, std::span(&sheet_size, 1));
+  const std::uint64_t sheet_offset = stream.sheet_offset(0);
 
-  const cfb::Sector header = container->Header();
-  if (const std::int16_t e = output_->Write(std::as_bytes(std::span(header)))) return e;
-  StreamOutput out(*output_, cipher_ ? &*cipher_ : nullptr);
-  std::int16_t e = out.Put(globals);
-  if (e == 0) e = strings_.Write(out, sst_offset, cells_.label_count());
-  if (e == 0) e = out.Add(Eof{});
-  if (e == 0) e = out.Add(Bof{Bof::kWorksheet});
-  if (e == 0) {
-    e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(defcolwidth_offset),
-                      cells_.DbCellOffsets(table_offset)});
-  }
-  if (e == 0) e = out.Put(settings);
-  if (e == 0) e = out.Put(columns);
-  if (e == 0 && out.offset() != table_offset) e = error::kInternal;
-  if (e == 0) e = cells_.Write(out, default_row_height_.value_or(biff8::SheetSettings::kNoDefaultHeight), referenced_ ? &*referenced_ : nullptr);
-  if (e == 0) e = out.Add(Window2{});
-  if (e == 0) e = out.Add(Eof{});
-  if (e == 0 && out.offset() != stream_end) e = error::kInternal;
-  if (e == 0) e = out.Pad(container->stream_length() - stream_end);
-  if (e == 0) e = out.Flush();
-  if (e != 0) return e;
-  return container->WriteTail(*output_);
+  return stream.Write(*output_, strings_, cells_.label_count(), [&](StreamOutput& out) {
+    std::int16_t e = out.Add(Bof{Bof::kWorksheet});
+    if (e == 0) {
+      e = out.Add(Index{cells_.first_row(), cells_.last_row_plus_1(), static_cast<std::uint32_t>(sheet_offset + defcolwidth_at),
+                        cells_.DbCellOffsets(sheet_offset + table_at)});
+    }
+    if (e == 0) e = out.Put(settings);
+    if (e == 0) e = out.Put(columns);
+    if (e == 0 && out.offset() != sheet_offset + table_at) e = error::kInternal;
+    if (e == 0) e = cells_.Write(out, default_row_height_.value_or(biff8::SheetSettings::kNoDefaultHeight), referenced_ ? &*referenced_ : nullptr);
+    if (e == 0) e = out.Add(Window2{});
+    if (e == 0) e = out.Add(Eof{});
+    return e;
+  });
 }
 
 }  // namespace folharo::biff8

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "biff8/cell_table.hpp"
+#include "biff8/record_bytes.hpp"
 #include "biff8/referenced_strings.hpp"
 #include "biff8/rc4_encryption.hpp"
 #include "biff8/shared_strings.hpp"
@@ -114,7 +115,8 @@ class Workbook {
   [[gnu::always_inline]] std::int16_t AddCell(CellAttributes attributes, Cell cell);
   std::int16_t SetShortText(std::optional<StoredString>& slot, std::string_view utf8);
   std::int16_t Assemble(std::span<const std::uint16_t> page_breaks);
-  std::vector<std::uint8_t> GlobalsHead(std::size_t& boundsheet_at) const;
+  // FONT, FORMAT and XF: the fonts set, the formats, an XF per attribute byte.
+  void AddStyleRecords(RecordBytes& r) const;
   std::vector<std::uint8_t> SheetSettings(std::span<const std::uint16_t> page_breaks) const;
   std::vector<std::uint8_t> ColumnRecords() const;
 
