@@ -22,7 +22,6 @@
 //
 // A failure of the file layer sticks: every later call returns it.
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "biff8/cell_table.hpp"
+#include "biff8/column_table.hpp"
 #include "biff8/record_bytes.hpp"
 #include "biff8/records.hpp"
 #include "biff8/shared_strings.hpp"
@@ -99,9 +99,7 @@ class Book {
   struct CurrentSheet {
     explicit CurrentSheet(std::unique_ptr<ScratchFile> scratch) : cells(std::move(scratch)) {}
     CellTable cells;
-    std::array<std::uint16_t, kColumns> widths{};
-    std::bitset<kColumns> width_set;
-    std::bitset<kColumns> hidden;
+    ColumnTable columns;
     std::vector<CellRange> merges;
     std::uint16_t frozen_rows = 0, frozen_columns = 0;
     std::uint32_t first_string = 0;  // the strings it added are numbered from here

@@ -109,8 +109,7 @@ std::int16_t Workbook::SetMargin(std::int16_t margin, double inches) {
 
 std::int16_t Workbook::SetColumnWidth(std::uint8_t first, std::uint8_t last, std::int16_t width_256ths) {
   if (failure_ != 0) return failure_;
-  const auto width = static_cast<std::uint16_t>(std::max<std::int16_t>(width_256ths, 0));
-  for (unsigned c = first; c <= last; ++c) column_widths_[c] = width;
+  columns_.SetWidth(first, last, static_cast<std::uint16_t>(std::max<std::int16_t>(width_256ths, 0)));
   return 0;
 }
 
@@ -206,18 +205,7 @@ std::vector<std::uint8_t> Workbook::SheetSettings(std::span<const std::uint16_t>
 
 std::vector<std::uint8_t> Workbook::ColumnRecords() const {
   RecordBytes r;
-  r.Add(Short{number::kDefColWidth, 8});
-  // One COLINFO per run of neighbouring columns of the same width.
-  for (std::size_t c = 0; c < column_widths_.size();) {
-    if (!column_widths_[c]) {
-      ++c;
-      continue;
-    }
-    std::size_t last = c;
-    while (last + 1 < column_widths_.size() && column_widths_[last + 1] == column_widths_[c]) ++last;
-    r.Add(ColInfo{static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(last), *column_widths_[c]});
-    c = last + 1;
-  }
+  columns_.Add(r);
   r.Add(cells_.dimensions());
   return r.Take();
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "biff8/cell_table.hpp"
+#include "biff8/column_table.hpp"
 #include "biff8/record_bytes.hpp"
 #include "biff8/referenced_strings.hpp"
 #include "biff8/rc4_encryption.hpp"
@@ -133,7 +134,7 @@ class Workbook {
   bool print_grid_ = false;
   std::optional<bool> protect_;
   std::optional<std::uint16_t> default_row_height_;
-  std::array<std::optional<std::uint16_t>, 256> column_widths_;
+  ColumnTable columns_;
   std::optional<Rc4Encryption> cipher_;  // with a password: its key, never the password
   // At close, when replaced cells left strings without a cell: those that keep one.
   std::optional<ReferencedStrings> referenced_;
