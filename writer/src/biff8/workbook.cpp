@@ -255,8 +255,7 @@ std::int16_t Workbook::Assemble(std::span<const std::uint16_t> page_breaks) {
   const std::vector<std::uint8_t> settings = SheetSettings(page_breaks);
   const std::vector<std::uint8_t> columns = ColumnRecords();
   const std::size_t blocks = cells_.DbCellOffsets(0).size();
-  const std::uint64_t index_at = FramedSize(Bof{Bof::kWorksheet});
-  const std::uint64_t defcolwidth_at = index_at + kHeadSize + 16 + 4 * blocks + settings.size();
+  const std::uint64_t defcolwidth_at = SheetOpeningSize(blocks) + settings.size();
   const std::uint64_t table_at = defcolwidth_at + columns.size();
   const std::uint64_t sheet_size = table_at + cells_.size() + FramedSize(Window2{}) + FramedSize(Eof{});
   stream.Place(strings_, std::span(&sheet_size, 1));
