@@ -21,16 +21,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 rows=${1:-16384}
 cols=${2:-256}
 rounds=${3:-21}
-bench=$(realpath "${FOLHARO_BENCH:-build/bin/folharo-bench}")
+source "$here/compare-setup.sh"
 limit=$(realpath "${FOLHARO_LIMIT:-build/bin/limit-biff2}")
-[ -x "$bench" ] || { echo "no $bench: build the project first" >&2; exit 1; }
 [ -x "$limit" ] || { echo "no $limit: build the project first" >&2; exit 1; }
-extra=${FOLHARO_BENCH_ARGS:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
-
-read -ra extra_args <<<"$extra"
 bench_cmd=("$bench" "$rows" "$cols" "$work/f.xls" --format biff2 "${extra_args[@]}")
 limit_cmd=("$limit")
 for a in "${extra_args[@]}"; do
@@ -38,18 +31,6 @@ for a in "${extra_args[@]}"; do
 done
 limit_cmd+=("$rows" "$cols" "$work/l.xls")
 
-# Peak RSS as the OS counted it for each finished process; these runs also give the bytes.
-peak() {
-  local out=$1
-  shift
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/$out.rss" "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-    tail -1 "$work/$out.rss"
-  else
-    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-    echo "?"
-  fi
-}
 rss=$(peak bench "${bench_cmd[@]}") || exit 1
 limit_rss=$(peak limit "${limit_cmd[@]}") || exit 1
 cmp "$work/f.xls" "$work/l.xls" || { echo "limit-biff2's file differs from folharo-bench --format biff2's" >&2; exit 1; }

@@ -22,15 +22,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 rows=${1:-16384}
 cols=${2:-256}
 rounds=${3:-21}
-bench=$(realpath "${FOLHARO_BENCH:-build/bin/folharo-bench}")
-[ -x "$bench" ] || { echo "no $bench: build the project first" >&2; exit 1; }
-extra=${FOLHARO_BENCH_ARGS:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
-
+source "$here/compare-setup.sh"
 c++ -O2 -std=c++20 -Wall -Wextra -Wpedantic -Werror -o "$work/limit" "$here/limit_biff8.cpp"
-read -ra extra_args <<<"$extra"
 bench_cmd=("$bench" "$rows" "$cols" "$work/f.xls" --format biff8 "${extra_args[@]}")
 limit_cmd=("$work/limit")
 for a in "${extra_args[@]}"; do
@@ -38,18 +31,6 @@ for a in "${extra_args[@]}"; do
 done
 limit_cmd+=("$rows" "$cols" "$work/l.xls")
 
-# Peak RSS as the OS counted it for each finished process; these runs also give the bytes.
-peak() {
-  local out=$1
-  shift
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/$out.rss" "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-    tail -1 "$work/$out.rss"
-  else
-    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-    echo "?"
-  fi
-}
 rss=$(peak bench "${bench_cmd[@]}") || exit 1
 limit_rss=$(peak limit "${limit_cmd[@]}") || exit 1
 python3 "$here/same_stream.py" "$work/f.xls" "$work/l.xls" ||

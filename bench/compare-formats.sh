@@ -16,29 +16,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 rows=${1:-16384}
 cols=${2:-256}
 rounds=${3:-21}
-bench=$(realpath "${FOLHARO_BENCH:-build/bin/folharo-bench}")
-[ -x "$bench" ] || { echo "no $bench: build the project first" >&2; exit 1; }
-extra=${FOLHARO_BENCH_ARGS:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
-
-read -ra extra_args <<<"$extra"
+source "$here/compare-setup.sh"
 biff2_cmd=("$bench" "$rows" "$cols" "$work/2.xls" "${extra_args[@]}")
 biff8_cmd=("$bench" "$rows" "$cols" "$work/8.xls" --format biff8 "${extra_args[@]}")
 
-# Peak RSS as the OS counted it for the finished process.
-peak() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-    tail -1 "$work/rss"
-  else
-    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-    echo "?"
-  fi
-}
-rss2=$(peak "${biff2_cmd[@]}") || exit 1
-rss8=$(peak "${biff8_cmd[@]}") || exit 1
+rss2=$(peak biff2 "${biff2_cmd[@]}") || exit 1
+rss8=$(peak biff8 "${biff8_cmd[@]}") || exit 1
 rm -f "$work/2.xls" "$work/8.xls"
 
 python3 - "$here" "$rounds" "$rows" "$cols" "$rss2" "$rss8" "${biff2_cmd[@]}" -- "${biff8_cmd[@]}" <<'PY'

@@ -15,23 +15,12 @@ rows=${1:-16384}
 cols=${2:-256}
 sheets=${3:-1}
 rounds=${4:-21}
-bench=$(realpath "${FOLHARO_BENCH:-build/bin/folharo-bench}")
-[ -x "$bench" ] || { echo "no $bench: build the project first" >&2; exit 1; }
-extra=${FOLHARO_BENCH_ARGS:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
-
-read -ra extra_args <<<"$extra"
+source "$here/compare-setup.sh"
 book_cmd=("$bench" "$rows" "$cols" "$work/w.xls" --api workbook --sheets "$sheets" "${extra_args[@]}")
 file_cmd=("$bench" "$rows" "$cols" "$work/f.xls" --format biff8 "${extra_args[@]}")
 
-peak() {
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
-  tail -1 "$work/rss"
-}
-rss_book=$(peak "${book_cmd[@]}") || exit 1
-rss_file=$(peak "${file_cmd[@]}") || exit 1
+rss_book=$(peak workbook "${book_cmd[@]}") || exit 1
+rss_file=$(peak biff8 "${file_cmd[@]}") || exit 1
 rm -f "$work/w.xls" "$work/f.xls"
 
 python3 - "$here" "$rounds" "$rows" "$cols" "$sheets" "$rss_book" "$rss_file" "${book_cmd[@]}" -- "${file_cmd[@]}" <<'PY'
