@@ -88,7 +88,9 @@ TEST(DirectValues, GiveWhatTheirDynamicValueGives) {
       {{.value_type = 2, .font = std::numeric_limits<std::int32_t>::min(), .format = std::numeric_limits<std::int32_t>::min()},
        {}},
   };
-  for (const auto& [call, locale] : calls) {
+  for (const auto& entry : calls) {
+    const Call& call = entry.first;  // named, not bound: clang 14 captures no structured binding
+    const LocaleRules& locale = entry.second;
     for (const Direct& value : values) {
       const Outcome wrapped = RunOnNewFile(
           [&](clsExcelFile& w) {
