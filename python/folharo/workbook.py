@@ -14,7 +14,7 @@ import datetime
 import decimal
 import math
 import os
-from typing import Any, Callable, Dict, Iterable, List, Optional, Union
+from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
 
@@ -27,7 +27,38 @@ LAST_COLUMN = 255
 
 PathType = Union[str, "os.PathLike[str]"]
 _TIME_FORMAT = "hh:mm:ss"
-_NANOSECONDS_PER_DAY = 86_400 * 10**9
+
+
+# Wider than the years a sheet holds (1900..9999) and inside what datetime64[us] holds.
+_DATE_WINDOW = ("0001-01-01", "10000-01-01")
+
+
+def _datetime_ticks(values: np.ndarray) -> Tuple[np.ndarray, int]:
+    """datetime64 values as int64 ticks since 1970 and the ticks in a second.
+
+    numpy wraps around silently when it casts to a finer unit, and
+    datetime64[ns] holds only 1677..2262: coarser units become microseconds,
+    and their dates outside the window become its first day, which the
+    writer refuses as it would have refused them.
+    """
+    unit = np.datetime_data(values.dtype)[0]
+    if unit in ("ns", "ps", "fs", "as"):
+        return values.astype("datetime64[ns]").view(np.int64), 10**9
+    first, end = (np.datetime64(day).astype(values.dtype) for day in _DATE_WINDOW)
+    inside = np.where((values < first) | (values >= end), first, values)  # NaT compares False: kept
+    return inside.astype("datetime64[us]").view(np.int64), 10**6
+
+
+def _timedelta_days(values: np.ndarray) -> np.ndarray:
+    """timedelta64 values as days, NaN for NaT, without the cast to
+    nanoseconds that wraps around past 292 years."""
+    unit = np.datetime_data(values.dtype)[0]
+    # Units that share no exact divisor with a day: years and months, and those too fine to hold one.
+    if unit in ("Y", "M"):
+        values = values.astype("timedelta64[s]")
+    elif unit in ("fs", "as"):
+        values = values.astype("timedelta64[ns]")
+    return values / np.timedelta64(1, "D")
 
 
 def _is_missing(value: Any) -> bool:
@@ -323,8 +354,8 @@ class Sheet:
         if isinstance(value, np.datetime64):
             if np.isnat(value):
                 return self._missing(row, col, style)
-            nanoseconds = int(value.astype("datetime64[ns]").astype(np.int64))
-            value = datetime.datetime(1970, 1, 1) + datetime.timedelta(microseconds=nanoseconds // 1000)
+            ticks, per_second = _datetime_ticks(np.array([value]))
+            value = datetime.datetime(1970, 1, 1) + datetime.timedelta(microseconds=int(ticks[0]) * 10**6 // per_second)
         if isinstance(value, datetime.datetime):
             if value.tzinfo is not None:
                 raise ValueRangeError(f"a date with a time zone has no .xls cell: drop the zone first "
@@ -364,11 +395,11 @@ class Sheet:
         elif kind == "b":
             result = native.write_booleans(self._number, row, col, values, style)
         elif kind == "M":
-            nanoseconds = values.astype("datetime64[ns]", copy=False).view(np.int64)
-            result = native.write_datetimes(self._number, row, col, nanoseconds, style, missing_text, missing_style)
+            ticks, per_second = _datetime_ticks(values)
+            result = native.write_datetimes(self._number, row, col, ticks, per_second, style, missing_text,
+                                            missing_style)
         elif kind == "m":
-            days = values.astype("timedelta64[ns]", copy=False).view(np.int64) / _NANOSECONDS_PER_DAY
-            days[np.isnat(values)] = np.nan
+            days = _timedelta_days(values)
             result = native.write_floats(self._number, row, col, days, style, missing_text, missing_style,
                                          infinity_text)
         else:

@@ -9,7 +9,7 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr std::int64_t kNanosecondsPerDay = 86'400'000'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
 constexpr std::int64_t kNotATime = std::numeric_limits<std::int64_t>::min();
 
 // The proleptic Gregorian date of a day counted from 1970-01-01 (H. Hinnant's civil_from_days).
@@ -27,18 +27,20 @@ DateTime CivilDate(std::int64_t days) {
   return date;
 }
 
-DateTime FromNanoseconds(std::int64_t nanoseconds) {
-  std::int64_t days = nanoseconds / kNanosecondsPerDay;
-  std::int64_t rest = nanoseconds % kNanosecondsPerDay;
+DateTime FromTicks(std::int64_t ticks, std::int64_t ticks_per_second) {
+  const std::int64_t ticks_per_day = kSecondsPerDay * ticks_per_second;
+  std::int64_t days = ticks / ticks_per_day;
+  std::int64_t rest = ticks % ticks_per_day;
   if (rest < 0) {
-    rest += kNanosecondsPerDay;
+    rest += ticks_per_day;
     --days;
   }
   DateTime when = CivilDate(days);
-  const std::int64_t seconds = rest / 1'000'000'000;
+  const std::int64_t seconds = rest / ticks_per_second;
   when.hour = static_cast<int>(seconds / 3600);
   when.minute = static_cast<int>(seconds / 60 % 60);
-  when.second = static_cast<double>(seconds % 60) + static_cast<double>(rest % 1'000'000'000) / 1e9;
+  when.second = static_cast<double>(seconds % 60) +
+                static_cast<double>(rest % ticks_per_second) / static_cast<double>(ticks_per_second);
   return when;
 }
 
@@ -112,16 +114,17 @@ ColumnResult WriteBooleans(NativeBook& book, std::size_t sheet, std::uint32_t fi
 }
 
 ColumnResult WriteDatetimes(NativeBook& book, std::size_t sheet, std::uint32_t first_row, std::uint32_t column,
-                            const py::array_t<std::int64_t>& nanoseconds, std::size_t style,
-                            const MissingText& missing) {
-  const auto cells = nanoseconds.unchecked<1>();
+                            const py::array_t<std::int64_t>& ticks, std::int64_t ticks_per_second,
+                            std::size_t style, const MissingText& missing) {
+  if (ticks_per_second <= 0 || ticks_per_second > 1'000'000'000) throw py::value_error("ticks per second: 1..10**9");
+  const auto cells = ticks.unchecked<1>();
   if (!RowsFit(static_cast<std::size_t>(cells.shape(0)), first_row)) return {Status::kOutOfRange, 0};
   Sheet& target = book.sheet(sheet);
   const StyleId id = book.style(style);
   return EachRow(static_cast<std::size_t>(cells.shape(0)), first_row, [&](std::size_t i, std::uint32_t row) {
     const std::int64_t value = cells(static_cast<py::ssize_t>(i));
     if (value == kNotATime) return WriteMissing(target, book, row, column, missing);
-    return target.Date(row, column, FromNanoseconds(value), id);
+    return target.Date(row, column, FromTicks(value, ticks_per_second), id);
   });
 }
 

@@ -33,10 +33,11 @@ ColumnResult WriteIntegers(NativeBook& book, std::size_t sheet, std::uint32_t fi
                            const pybind11::array_t<std::int64_t>& values, std::size_t style);
 ColumnResult WriteBooleans(NativeBook& book, std::size_t sheet, std::uint32_t first_row, std::uint32_t column,
                            const pybind11::array_t<bool>& values, std::size_t style);
-// Nanoseconds since 1970-01-01 (numpy's datetime64[ns]); NaT is the smallest int64.
+// Ticks since 1970-01-01 (numpy's datetime64 viewed as int64: 10**9 ticks a
+// second for datetime64[ns], 10**6 for [us]); NaT is the smallest int64.
 ColumnResult WriteDatetimes(NativeBook& book, std::size_t sheet, std::uint32_t first_row, std::uint32_t column,
-                            const pybind11::array_t<std::int64_t>& nanoseconds, std::size_t style,
-                            const MissingText& missing);
+                            const pybind11::array_t<std::int64_t>& ticks, std::int64_t ticks_per_second,
+                            std::size_t style, const MissingText& missing);
 // An object array: str, bool, int and float are written here, None and NaN as
 // missing; any other object goes to `other(index, object)`, which writes it
 // (or raises, which ends the column with the Python exception).

@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -61,6 +62,14 @@ folharo::Style StyleOf(const py::dict& fields) {
   return style;
 }
 
+// A row or column as Python gives it. One outside 0..2**32-1 (a negative row) becomes
+// the largest, which every sheet refuses as out of range, as it refuses row 65,536.
+using Index = std::int64_t;
+std::uint32_t Fit(Index value) {
+  constexpr Index kLargest = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(value < 0 || value > kLargest ? kLargest : value);
+}
+
 int Code(folharo::Status status) { return static_cast<int>(status); }
 
 std::tuple<int, std::size_t> Pair(std::pair<folharo::Status, std::size_t> result) {
@@ -91,65 +100,68 @@ PYBIND11_MODULE(_native, module) {
       .def("file_error", &NativeBook::file_error)
       .def("add_style", [](NativeBook& book, const py::dict& fields) { return Pair(book.AddStyle(StyleOf(fields))); })
       .def("add_sheet", [](NativeBook& book, const std::string& name) { return Pair(book.AddSheet(name)); })
-      .def("number", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column, double value,
-                        std::size_t style) { return Code(book.sheet(sheet).Number(row, column, value, book.style(style))); })
-      .def("text", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column,
+      .def("number", [](NativeBook& book, std::size_t sheet, Index row, Index column, double value, std::size_t style) {
+        return Code(book.sheet(sheet).Number(Fit(row), Fit(column), value, book.style(style)));
+      })
+      .def("text", [](NativeBook& book, std::size_t sheet, Index row, Index column,
                       const std::string& value, std::size_t style) {
-        return Code(book.sheet(sheet).Text(row, column, value, book.style(style)));
+        return Code(book.sheet(sheet).Text(Fit(row), Fit(column), value, book.style(style)));
       })
-      .def("boolean", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column, bool value,
-                         std::size_t style) { return Code(book.sheet(sheet).Boolean(row, column, value, book.style(style))); })
-      .def("date", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column, int year, int month,
+      .def("boolean", [](NativeBook& book, std::size_t sheet, Index row, Index column, bool value, std::size_t style) {
+        return Code(book.sheet(sheet).Boolean(Fit(row), Fit(column), value, book.style(style)));
+      })
+      .def("date", [](NativeBook& book, std::size_t sheet, Index row, Index column, int year, int month,
                       int day, int hour, int minute, double second, std::size_t style) {
-        return Code(book.sheet(sheet).Date(row, column, DateTimeOf(year, month, day, hour, minute, second), book.style(style)));
+        return Code(book.sheet(sheet).Date(Fit(row), Fit(column), DateTimeOf(year, month, day, hour, minute, second),
+                                           book.style(style)));
       })
-      .def("blank", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column, std::size_t style) {
-        return Code(book.sheet(sheet).Blank(row, column, book.style(style)));
+      .def("blank", [](NativeBook& book, std::size_t sheet, Index row, Index column, std::size_t style) {
+        return Code(book.sheet(sheet).Blank(Fit(row), Fit(column), book.style(style)));
       })
-      .def("merge", [](NativeBook& book, std::size_t sheet, std::uint32_t first_row, std::uint32_t first_column,
-                       std::uint32_t last_row, std::uint32_t last_column) {
-        return Code(book.sheet(sheet).Merge(first_row, first_column, last_row, last_column));
+      .def("merge", [](NativeBook& book, std::size_t sheet, Index first_row, Index first_column,
+                       Index last_row, Index last_column) {
+        return Code(book.sheet(sheet).Merge(Fit(first_row), Fit(first_column), Fit(last_row), Fit(last_column)));
       })
-      .def("column_width", [](NativeBook& book, std::size_t sheet, std::uint32_t first, std::uint32_t last, double width) {
-        return Code(book.sheet(sheet).SetColumnWidth(first, last, width));
+      .def("column_width", [](NativeBook& book, std::size_t sheet, Index first, Index last, double width) {
+        return Code(book.sheet(sheet).SetColumnWidth(Fit(first), Fit(last), width));
       })
-      .def("hide_columns", [](NativeBook& book, std::size_t sheet, std::uint32_t first, std::uint32_t last, bool hidden) {
-        return Code(book.sheet(sheet).HideColumns(first, last, hidden));
+      .def("hide_columns", [](NativeBook& book, std::size_t sheet, Index first, Index last, bool hidden) {
+        return Code(book.sheet(sheet).HideColumns(Fit(first), Fit(last), hidden));
       })
-      .def("row_height", [](NativeBook& book, std::size_t sheet, std::uint32_t row, double points) {
-        return Code(book.sheet(sheet).SetRowHeight(row, points));
+      .def("row_height", [](NativeBook& book, std::size_t sheet, Index row, double points) {
+        return Code(book.sheet(sheet).SetRowHeight(Fit(row), points));
       })
-      .def("hide_row", [](NativeBook& book, std::size_t sheet, std::uint32_t row, bool hidden) {
-        return Code(book.sheet(sheet).HideRow(row, hidden));
+      .def("hide_row", [](NativeBook& book, std::size_t sheet, Index row, bool hidden) {
+        return Code(book.sheet(sheet).HideRow(Fit(row), hidden));
       })
-      .def("freeze_panes", [](NativeBook& book, std::size_t sheet, std::uint32_t rows, std::uint32_t columns) {
-        return Code(book.sheet(sheet).FreezePanes(rows, columns));
+      .def("freeze_panes", [](NativeBook& book, std::size_t sheet, Index rows, Index columns) {
+        return Code(book.sheet(sheet).FreezePanes(Fit(rows), Fit(columns)));
       })
       .def("activate", [](NativeBook& book, std::size_t sheet) { return Code(book.sheet(sheet).Activate()); })
-      .def("write_floats", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column,
+      .def("write_floats", [](NativeBook& book, std::size_t sheet, Index row, Index column,
                               const py::array_t<double>& values, std::size_t style, const std::string& missing_text,
                               std::size_t missing_style, const std::string& infinity_text) {
-        return Column(folharo::python::WriteFloats(book, sheet, row, column, values, style,
+        return Column(folharo::python::WriteFloats(book, sheet, Fit(row), Fit(column), values, style,
                                                    MissingText{missing_text, missing_style}, infinity_text));
       })
-      .def("write_integers", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column,
+      .def("write_integers", [](NativeBook& book, std::size_t sheet, Index row, Index column,
                                 const py::array_t<std::int64_t>& values, std::size_t style) {
-        return Column(folharo::python::WriteIntegers(book, sheet, row, column, values, style));
+        return Column(folharo::python::WriteIntegers(book, sheet, Fit(row), Fit(column), values, style));
       })
-      .def("write_booleans", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column,
+      .def("write_booleans", [](NativeBook& book, std::size_t sheet, Index row, Index column,
                                 const py::array_t<bool>& values, std::size_t style) {
-        return Column(folharo::python::WriteBooleans(book, sheet, row, column, values, style));
+        return Column(folharo::python::WriteBooleans(book, sheet, Fit(row), Fit(column), values, style));
       })
-      .def("write_datetimes", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column,
-                                 const py::array_t<std::int64_t>& nanoseconds, std::size_t style,
-                                 const std::string& missing_text, std::size_t missing_style) {
-        return Column(folharo::python::WriteDatetimes(book, sheet, row, column, nanoseconds, style,
-                                                      MissingText{missing_text, missing_style}));
+      .def("write_datetimes", [](NativeBook& book, std::size_t sheet, Index row, Index column,
+                                 const py::array_t<std::int64_t>& ticks, std::int64_t ticks_per_second,
+                                 std::size_t style, const std::string& missing_text, std::size_t missing_style) {
+        return Column(folharo::python::WriteDatetimes(book, sheet, Fit(row), Fit(column), ticks, ticks_per_second,
+                                                      style, MissingText{missing_text, missing_style}));
       })
-      .def("write_objects", [](NativeBook& book, std::size_t sheet, std::uint32_t row, std::uint32_t column,
+      .def("write_objects", [](NativeBook& book, std::size_t sheet, Index row, Index column,
                                const py::array& objects, std::size_t style, const std::string& missing_text,
                                std::size_t missing_style, const std::string& infinity_text, const py::function& other) {
-        return Column(folharo::python::WriteObjects(book, sheet, row, column, objects, style,
+        return Column(folharo::python::WriteObjects(book, sheet, Fit(row), Fit(column), objects, style,
                                                     MissingText{missing_text, missing_style}, infinity_text, other));
       });
 }

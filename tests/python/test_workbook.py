@@ -53,6 +53,80 @@ def test_each_python_type_becomes_its_cell(tmp_path, read_book):
         assert cell.value == pytest.approx(expected, abs=1e-9) if kind in (NUMBER, DATE) else cell.value == expected
 
 
+def serial(when):
+    return (when - datetime.datetime(1899, 12, 30)) / datetime.timedelta(days=1)
+
+
+# datetime64 values of several units and the dates they write (None: no cell); datetime64[ns] holds only
+# 1677..2262, so that a cast to it wraps the later and earlier dates of coarser units around.
+DATETIME64_CASES = [
+    (np.array(["3000-01-01", "NaT", "9999-12-31"], "datetime64[D]"),
+     [datetime.datetime(3000, 1, 1), None, datetime.datetime(9999, 12, 31)]),
+    (np.array(["2500-06-01T12:00:00", "1900-03-01T00:00:01"], "datetime64[s]"),
+     [datetime.datetime(2500, 6, 1, 12), datetime.datetime(1900, 3, 1, 0, 0, 1)]),
+    (np.array(["2024-01-02T03:04:05.250"], "datetime64[ms]"), [datetime.datetime(2024, 1, 2, 3, 4, 5, 250_000)]),
+    (np.array(["2024", "5000"], "datetime64[Y]"), [datetime.datetime(2024, 1, 1), datetime.datetime(5000, 1, 1)]),
+    (np.array(["2024-01-02T03:04:05.000001", "NaT"], "datetime64[ns]"),
+     [datetime.datetime(2024, 1, 2, 3, 4, 5, 1), None]),
+]
+
+
+@pytest.mark.parametrize("values, expected", DATETIME64_CASES, ids=[str(case[0].dtype) for case in DATETIME64_CASES])
+def test_datetime64_of_any_unit_writes_its_date_as_column_and_as_value(tmp_path, read_book, values, expected):
+    path = tmp_path / "datetime64.xls"
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("S")
+        sheet.write_column(0, 0, values)
+        for row, value in enumerate(values):
+            sheet.write(row, 1, value)
+        sheet.write(len(values), 0, "end")  # so that a NaT in the last row is inside the sheet read back
+    cells = read_book(path).sheet_by_index(0)
+    for row, when in enumerate(expected):
+        for col in (0, 1):
+            if when is None:
+                assert cells.cell_type(row, col) == EMPTY
+            else:
+                assert cells.cell_type(row, col) == DATE
+                assert cells.cell_value(row, col) == pytest.approx(serial(when), abs=1e-9), (row, col)
+
+
+@pytest.mark.parametrize("outside", [np.datetime64("1000-01-01", "s"), np.datetime64("10000-01-01", "D"),
+                                  np.datetime64(10**17, "Y"), np.datetime64(-(10**17), "D")], ids=str)
+def test_datetime64_outside_the_years_of_a_sheet_is_refused(tmp_path, outside):
+    with folharo.Workbook(tmp_path / "refused.xls") as book:
+        sheet = book.add_sheet("S")
+        column = np.array([np.datetime64("2024-01-01"), outside])
+        with pytest.raises(folharo.ValueRangeError, match="row 1, column 0"):
+            sheet.write_column(0, 0, column)
+        with pytest.raises(folharo.ValueRangeError, match="row 5, column 5"):
+            sheet.write(5, 5, outside)
+
+
+# timedelta64 columns of several units and the days they write (None: no cell); nanoseconds hold only 292 years.
+TIMEDELTA64_CASES = [
+    (np.array([200_000, "NaT", 1], "timedelta64[D]"), [200_000.0, None, 1.0]),
+    (np.array([10**12, -36], "timedelta64[s]"), [10**12 / 86_400, -36 / 86_400]),
+    (np.array([36, "NaT"], "timedelta64[h]"), [1.5, None]),
+    (np.array([1000], "timedelta64[Y]"), [365_242.5]),
+    (np.array([86_400 * 10**9 // 2], "timedelta64[ns]"), [0.5]),
+]
+
+
+@pytest.mark.parametrize("values, expected", TIMEDELTA64_CASES, ids=[str(case[0].dtype) for case in TIMEDELTA64_CASES])
+def test_timedelta64_of_any_unit_writes_its_days(tmp_path, read_book, values, expected):
+    path = tmp_path / "timedelta64.xls"
+    with folharo.Workbook(path) as book:
+        sheet = book.add_sheet("S")
+        sheet.write_column(0, 0, values)
+        sheet.write(len(values), 0, "end")  # so that a NaT in the last row is inside the sheet read back
+    cells = read_book(path).sheet_by_index(0)
+    for row, days in enumerate(expected):
+        if days is None:
+            assert cells.cell_type(row, 0) == EMPTY
+        else:
+            assert (cells.cell_type(row, 0), cells.cell_value(row, 0)) == (NUMBER, pytest.approx(days, rel=1e-12))
+
+
 @pytest.mark.parametrize("missing", [None, float("nan"), np.nan, np.datetime64("NaT")])
 def test_missing_values_write_no_cell_or_a_styled_blank(tmp_path, read_book, missing):
     path = tmp_path / "missing.xls"
@@ -143,6 +217,14 @@ ERROR_CASES = [
      folharo.ValueRangeError, "time zone"),
     (lambda sheet: sheet.write_column(65_535, 0, np.array([1.0, 2.0])), folharo.ValueRangeError, "row 65536"),
     (lambda sheet: sheet.write_column(0, 0, np.array([1.0, np.inf])), folharo.ValueRangeError, "row 1, column 0"),
+    # rows and columns outside what the extension's integers hold: refused as row 65,536 is
+    (lambda sheet: sheet.write(-1, 0, 1), folharo.ValueRangeError, r"rows 0\.\.65535 .*row -1, column 0"),
+    (lambda sheet: sheet.write(0, -1, "x"), folharo.ValueRangeError, "row 0, column -1"),
+    (lambda sheet: sheet.write_column(-1, 0, np.array([1.0, 2.0])), folharo.ValueRangeError, "row -1, column 0"),
+    (lambda sheet: sheet.write_column(2**32, 0, np.array(["a"], dtype=object)), folharo.ValueRangeError,
+     "row 4294967296, column 0"),
+    (lambda sheet: sheet.merge(-1, 0, 0, 0), folharo.ValueRangeError, r"merging rows -1\.\.0"),
+    (lambda sheet: sheet.freeze_panes(-2, 0), folharo.ValueRangeError, "freezing -2, 0"),
     (lambda sheet: sheet.merge(0, 0, 0, 0), folharo.Error, "merging rows 0..0"),
     (lambda sheet: sheet.write(0, 0, object()), TypeError, "no cell of type object"),
 ]
