@@ -432,7 +432,8 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
       return false;
     }
   }
-  const std::int32_t row = ++parts_.back()->rows;
+  Part& part = *parts_.back();
+  const std::int32_t row = ++part.rows;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const CsvField& field = fields[k];
     if (field.text.empty()) continue;
@@ -447,7 +448,7 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
     if (value.kind == InferredValue::Kind::kText) {
       if (!header) column_types_.NoteText(k, field.text, records_ + 1);
       if (!WriteText(row, column, field, header)) return false;
-    } else if (const std::int16_t e = parts_.back()->writer->WriteInferred(row, column, value)) {
+    } else if (const std::int16_t e = part.writer->WriteInferred(row, column, value)) {
       return CellFailed(field, e);
     }
   }
