@@ -14,16 +14,18 @@ void CsvReader::StartField(bool quoted) {
   field_quoted_ = quoted;
 }
 
-void CsvReader::Keep(std::string_view bytes) {
-  if (field_clipped_) return;
-  const std::size_t kept = text_size_ - field_begin_;
-  if (bytes.size() > kMaxKeptFieldBytes - kept) {
-    std::size_t cut = kMaxKeptFieldBytes - kept;
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
-    bytes = bytes.substr(0, cut);
-    field_clipped_ = true;
-    if (limits_.stop_at_long_field) stop_ = Stop::kInField;
-  }
+std::string_view CsvReader::Clipped(std::string_view bytes) {
+  if (field_clipped_) return {};
+  std::size_t cut = kMaxKeptFieldBytes - (text_size_ - field_begin_);
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
+  field_clipped_ = true;
+  if (limits_.stop_at_long_field) stop_ = Stop::kInField;
+  return bytes.substr(0, cut);
+}
+
+// Inline, as EndField: both run for every field, their rare paths out of line.
+inline void CsvReader::Keep(std::string_view bytes) {
+  if (field_clipped_ || bytes.size() > kMaxKeptFieldBytes - (text_size_ - field_begin_)) bytes = Clipped(bytes);
   if (bytes.size() > text_.size() - text_size_) Grow(bytes.size());
   std::copy(bytes.begin(), bytes.end(), text_.begin() + static_cast<std::ptrdiff_t>(text_size_));
   text_size_ += bytes.size();
@@ -38,14 +40,15 @@ void CsvReader::Grow(std::size_t more) {
   text_.swap(larger);
 }
 
-void CsvReader::EndField() {
-  if (++record_fields_ > limits_.max_line_fields) {
-    error_ = CsvError{field_position_, "the line has more than " + std::to_string(limits_.max_line_fields) +
-                                           " fields: it is not read further"};
-    stop_ = Stop::kFailed;
-    done_ = true;
-    return;
-  }
+void CsvReader::FailLongLine() {
+  error_ = CsvError{field_position_, "the line has more than " + std::to_string(limits_.max_line_fields) +
+                                         " fields: it is not read further"};
+  stop_ = Stop::kFailed;
+  done_ = true;
+}
+
+inline void CsvReader::EndField() {
+  if (++record_fields_ > limits_.max_line_fields) return FailLongLine();
   if (fields_.size() >= limits_.max_fields) {
     if (text_size_ == field_begin_) return;
     stop_ = Stop::kAfterField;

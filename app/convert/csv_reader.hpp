@@ -69,7 +69,11 @@ class CsvReader {
   void StartField(bool quoted);
   // Appends to the current field's text, up to kMaxKeptFieldBytes.
   void Keep(std::string_view bytes);
+  // What of `bytes` the current field keeps once they would make it too long.
+  std::string_view Clipped(std::string_view bytes);
   void EndField();
+  // Ends the reading at a record of more than max_line_fields fields.
+  void FailLongLine();
   // The current field's text so far.
   std::string_view FieldText() const { return {text_.data() + field_begin_, text_size_ - field_begin_}; }
   // True when a record ended within the current piece.
