@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "cell_text.hpp"
@@ -138,7 +139,7 @@ class Conversion {
   bool FinishPart();
   bool NextSheet();
   bool WriteHeader();
-  bool WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header);
+  bool WriteRecord(std::span<const CsvField> fields, TextPosition position, bool header);
   bool WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold);
   bool CellFailed(const CsvField& field, std::int16_t code);
   bool CommitParts();
@@ -417,7 +418,7 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
   return true;
 }
 
-bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header) {
+bool Conversion::WriteRecord(std::span<const CsvField> fields, TextPosition position, bool header) {
   if (parts_.back()->rows == limits_.rows) {
     if (options_.sheets) {
       if (!NextSheet()) return false;
