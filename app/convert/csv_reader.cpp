@@ -111,19 +111,22 @@ bool CsvReader::Scan() {
           state_ = State::kQuoted;
           ++position_.column;
           ++at_;
-        } else if (c == delimiter_) {
+          break;
+        }
+        if (c == delimiter_) {
           StartField(false);
           EndField();
           ++position_.column;
           ++at_;
-        } else if (c == '\r' || c == '\n') {
+          break;
+        }
+        if (c == '\r' || c == '\n') {
           StartField(false);
           return EndRecord(c);
-        } else {
-          StartField(false);
-          state_ = State::kUnquoted;
         }
-        break;
+        StartField(false);
+        state_ = State::kUnquoted;
+        [[fallthrough]];  // straight on to the run the field starts with
 
       case State::kUnquoted:
       case State::kQuoted: {
