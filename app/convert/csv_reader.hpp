@@ -107,7 +107,8 @@ class CsvReader {
   // Makes room in text_ for `more` bytes, taking along the fields that point into it.
   void Grow(std::size_t more);
 
-  // The record's field texts, back to back, in the first text_size_ bytes.
+  // The record's field texts, back to back, in the first text_size_ bytes; it
+  // doubles when a record needs more, and then stays that large.
   std::vector<char> text_ = std::vector<char>(4096);
   std::size_t text_size_ = 0;
   std::size_t record_fields_ = 0;  // ended in the record under way, the dropped empty ones too
