@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "cell_text.hpp"
@@ -138,7 +139,7 @@ class Conversion {
   bool FinishPart();
   bool NextSheet();
   bool WriteHeader();
-  bool WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header);
+  bool WriteRecord(std::span<const CsvField> fields, TextPosition position, bool header);
   bool WriteText(std::int32_t row, std::int32_t column, const CsvField& field, bool bold);
   bool CellFailed(const CsvField& field, std::int16_t code);
   bool CommitParts();
@@ -417,7 +418,7 @@ bool Conversion::WriteText(std::int32_t row, std::int32_t column, const CsvField
   return true;
 }
 
-bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition position, bool header) {
+bool Conversion::WriteRecord(std::span<const CsvField> fields, TextPosition position, bool header) {
   if (parts_.back()->rows == limits_.rows) {
     if (options_.sheets) {
       if (!NextSheet()) return false;
@@ -432,7 +433,8 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
       return false;
     }
   }
-  const std::int32_t row = ++parts_.back()->rows;
+  Part& part = *parts_.back();
+  const std::int32_t row = ++part.rows;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const CsvField& field = fields[k];
     if (field.text.empty()) continue;
@@ -447,7 +449,7 @@ bool Conversion::WriteRecord(const std::vector<CsvField>& fields, TextPosition p
     if (value.kind == InferredValue::Kind::kText) {
       if (!header) column_types_.NoteText(k, field.text, records_ + 1);
       if (!WriteText(row, column, field, header)) return false;
-    } else if (const std::int16_t e = parts_.back()->writer->WriteInferred(row, column, value)) {
+    } else if (const std::int16_t e = part.writer->WriteInferred(row, column, value)) {
       return CellFailed(field, e);
     }
   }

@@ -1,56 +1,65 @@
 #include "csv_reader.hpp"
 
+#include <algorithm>
+
 namespace folharo::convert {
 
 CsvReader::CsvReader(InputDecoder& input, char delimiter, Limits limits)
     : input_(input), delimiter_(delimiter), limits_(limits), runs_(delimiter) {}
 
 void CsvReader::StartField(bool quoted) {
-  field_begin_ = text_.size();
+  field_begin_ = text_size_;
   field_clipped_ = false;
   field_position_ = position_;
   field_quoted_ = quoted;
 }
 
-void CsvReader::Keep(std::string_view bytes) {
-  if (field_clipped_) return;
-  const std::size_t kept = text_.size() - field_begin_;
-  if (bytes.size() > kMaxKeptFieldBytes - kept) {
-    std::size_t cut = kMaxKeptFieldBytes - kept;
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
-    bytes = bytes.substr(0, cut);
-    field_clipped_ = true;
-    if (limits_.stop_at_long_field) stop_ = Stop::kInField;
-  }
-  text_.append(bytes);
+std::string_view CsvReader::Clipped(std::string_view bytes) {
+  if (field_clipped_) return {};
+  std::size_t cut = kMaxKeptFieldBytes - (text_size_ - field_begin_);
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
+  field_clipped_ = true;
+  if (limits_.stop_at_long_field) stop_ = Stop::kInField;
+  return bytes.substr(0, cut);
 }
 
-void CsvReader::EndField() {
-  if (++record_fields_ > limits_.max_line_fields) {
-    error_ = CsvError{field_position_, "the line has more than " + std::to_string(limits_.max_line_fields) +
-                                           " fields: it is not read further"};
-    stop_ = Stop::kFailed;
-    done_ = true;
-    return;
+// Inline, as EndField: both run for every field, their rare paths out of line.
+inline void CsvReader::Keep(std::string_view bytes) {
+  if (field_clipped_ || bytes.size() > kMaxKeptFieldBytes - (text_size_ - field_begin_)) bytes = Clipped(bytes);
+  if (bytes.size() > text_.size() - text_size_) Grow(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), text_.begin() + static_cast<std::ptrdiff_t>(text_size_));
+  text_size_ += bytes.size();
+}
+
+void CsvReader::Grow(std::size_t more) {
+  std::vector<char> larger(std::max(2 * text_.size(), text_size_ + more));
+  std::copy_n(text_.begin(), text_size_, larger.begin());
+  for (CsvField& field : fields_) {
+    field.text = std::string_view(larger.data() + (field.text.data() - text_.data()), field.text.size());
   }
-  if (pending_.size() >= limits_.max_fields) {
-    if (text_.size() == field_begin_) return;
+  text_.swap(larger);
+}
+
+void CsvReader::FailLongLine() {
+  error_ = CsvError{field_position_, "the line has more than " + std::to_string(limits_.max_line_fields) +
+                                         " fields: it is not read further"};
+  stop_ = Stop::kFailed;
+  done_ = true;
+}
+
+inline void CsvReader::EndField() {
+  if (++record_fields_ > limits_.max_line_fields) return FailLongLine();
+  if (fields_.size() >= limits_.max_fields) {
+    if (text_size_ == field_begin_) return;
     stop_ = Stop::kAfterField;
   }
-  pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_, field_clipped_});
+  fields_.push_back({FieldText(), field_position_, field_quoted_, field_clipped_});
   if (stop_ == Stop::kInField) stop_ = Stop::kAfterField;
 }
 
 void CsvReader::AdvanceLine() {
   ++position_.line;
   position_.column = 1;
-}
-
-void CsvReader::PublishFields() {
-  fields_.clear();
-  for (const PendingField& f : pending_) {
-    fields_.push_back({std::string_view(text_).substr(f.begin, f.end - f.begin), f.position, f.quoted, f.clipped});
-  }
 }
 
 bool CsvReader::EndRecord(char line_break) {
@@ -61,7 +70,6 @@ bool CsvReader::EndRecord(char line_break) {
   ++at_;
   state_ = State::kFieldStart;
   in_record_ = false;
-  PublishFields();
   if (stop_ != Stop::kNo) {  // the field ended with its record: still the last one
     stop_ = Stop::kNo;
     done_ = true;
@@ -71,8 +79,7 @@ bool CsvReader::EndRecord(char line_break) {
 
 bool CsvReader::StopHere() {
   if (stop_ == Stop::kFailed) return false;
-  if (stop_ == Stop::kInField) pending_.push_back({field_begin_, text_.size(), field_position_, field_quoted_, true});
-  PublishFields();
+  if (stop_ == Stop::kInField) fields_.push_back({FieldText(), field_position_, field_quoted_, true});
   done_ = true;
   return true;
 }
@@ -95,8 +102,8 @@ bool CsvReader::Scan() {
         if (!in_record_) {
           in_record_ = true;
           record_position_ = position_;
-          text_.clear();
-          pending_.clear();
+          text_size_ = 0;
+          fields_.clear();
           record_fields_ = 0;
         }
         if (c == '"') {
@@ -104,19 +111,22 @@ bool CsvReader::Scan() {
           state_ = State::kQuoted;
           ++position_.column;
           ++at_;
-        } else if (c == delimiter_) {
+          break;
+        }
+        if (c == delimiter_) {
           StartField(false);
           EndField();
           ++position_.column;
           ++at_;
-        } else if (c == '\r' || c == '\n') {
+          break;
+        }
+        if (c == '\r' || c == '\n') {
           StartField(false);
           return EndRecord(c);
-        } else {
-          StartField(false);
-          state_ = State::kUnquoted;
         }
-        break;
+        StartField(false);
+        state_ = State::kUnquoted;
+        [[fallthrough]];  // straight on to the run the field starts with
 
       case State::kUnquoted:
       case State::kQuoted: {

@@ -69,7 +69,13 @@ class CsvReader {
   void StartField(bool quoted);
   // Appends to the current field's text, up to kMaxKeptFieldBytes.
   void Keep(std::string_view bytes);
+  // What of `bytes` the current field keeps once they would make it too long.
+  std::string_view Clipped(std::string_view bytes);
   void EndField();
+  // Ends the reading at a record of more than max_line_fields fields.
+  void FailLongLine();
+  // The current field's text so far.
+  std::string_view FieldText() const { return {text_.data() + field_begin_, text_size_ - field_begin_}; }
   // True when a record ended within the current piece.
   bool Scan();
 
@@ -93,23 +99,20 @@ class CsvReader {
   bool field_clipped_ = false;
   std::size_t field_begin_ = 0;
   OrdinaryRunScanner runs_;
-  struct PendingField {
-    std::size_t begin, end;  // in text_, which may still move while the record grows
-    TextPosition position;
-    bool quoted;
-    bool clipped;
-  };
 
   bool Finish();
   bool EndRecord(char line_break);
-  void PublishFields();
   bool StopHere();
   void AdvanceLine();
+  // Makes room in text_ for `more` bytes, taking along the fields that point into it.
+  void Grow(std::size_t more);
 
-  std::string text_;  // the record's field texts, back to back
-  std::vector<PendingField> pending_;
+  // The record's field texts, back to back, in the first text_size_ bytes; it
+  // doubles when a record needs more, and then stays that large.
+  std::vector<char> text_ = std::vector<char>(4096);
+  std::size_t text_size_ = 0;
   std::size_t record_fields_ = 0;  // ended in the record under way, the dropped empty ones too
-  std::vector<CsvField> fields_;
+  std::vector<CsvField> fields_;  // point into text_: complete once Next() returns true
   bool done_ = false;
   std::optional<CsvError> error_;
 };

@@ -22,7 +22,11 @@ class OrdinaryRunScanner {
   OrdinaryRun Scan(std::string_view text) const;
 
  private:
-  bool special_[256] = {};
+  // Each byte's class, so that one look-up both ends the run and counts it:
+  // 0 for a byte that starts a character.
+  static constexpr std::uint8_t kContinuation = 1;  // of UTF-8: not a character of its own
+  static constexpr std::uint8_t kSpecial = 2;
+  std::uint8_t class_[256] = {};
 };
 
 }  // namespace folharo::convert

@@ -93,6 +93,31 @@ TEST(CsvReader, ReadsTheSameWhenTheInputComesByteByByte) {
   }
 }
 
+// A record far longer than the ones before it: the fields it has ended stay
+// right while the memory under them grows, whole and byte by byte.
+TEST(CsvReader, KeepsEveryFieldOfARecordLongerThanTheOnesBefore) {
+  std::vector<std::string> wide;
+  std::string input = "a,b\n";
+  for (int k = 0; k < 2000; ++k) {
+    const std::string name = "field" + std::to_string(k);
+    if (k > 0) input += ',';
+    if (k % 7 == 0) {  // quoted, with doubled quotes
+      wide.push_back(name + "\"q\"");
+      input += "\"" + name + "\"\"q\"\"\"";
+    } else {
+      wide.push_back(name);
+      input += name;
+    }
+  }
+  input += "\nc,d\n";
+  const Records expected = {{"a", "b"}, wide, {"c", "d"}};
+  for (const std::size_t piece : {std::string::npos, std::size_t{1}, std::size_t{4093}}) {
+    const ReadResult result = ReadAll(input, ',', piece);
+    EXPECT_FALSE(result.error) << piece;
+    EXPECT_EQ(result.records, expected) << piece;
+  }
+}
+
 TEST(CsvReader, GivesEachFieldItsLineAndColumn) {
   StringSource source("ab,\"c\nd\",é,x\r\nlast,\"q\"\n");
   InputDecoder decoder(source, Encoding::kUtf8);
