@@ -15,6 +15,25 @@ final class Json {
     this.text = text;
   }
 
+  // The parsed values as the checks use them.
+  @SuppressWarnings("unchecked")
+  static Map<String, Object> asMap(Object value) {
+    return (Map<String, Object>) value;
+  }
+
+  @SuppressWarnings("unchecked")
+  static List<Object> asList(Object value) {
+    return (List<Object>) value;
+  }
+
+  static int asInt(Object value) {
+    return (int) asDouble(value);
+  }
+
+  static double asDouble(Object value) {
+    return ((Number) value).doubleValue();
+  }
+
   Object parse() {
     Object value = value();
     space();

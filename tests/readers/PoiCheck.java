@@ -58,7 +58,7 @@ public final class PoiCheck {
       System.exit(2);
     }
     String path = args[0];
-    Map<String, Object> expected = asMap(new Json(Files.readString(Path.of(args[1]), StandardCharsets.UTF_8)).parse());
+    Map<String, Object> expected = Json.asMap(new Json(Files.readString(Path.of(args[1]), StandardCharsets.UTF_8)).parse());
     String password = args.length == 4 ? args[3] : null;
     PoiCheck check = new PoiCheck();
 
@@ -113,7 +113,7 @@ public final class PoiCheck {
     if (book.getNumberOfSheets() != 1) mismatches.add(book.getNumberOfSheets() + " sheets, expected 1");
     HSSFSheet sheet = book.getSheetAt(0);
     Object written = expected.get("cells_written");
-    compareCells(book, sheet, asList(expected.get("cells")), written == null ? -1 : asInt(written));
+    compareCells(book, sheet, Json.asList(expected.get("cells")), written == null ? -1 : Json.asInt(written));
     if (expected.containsKey("margins")) compareSheet(sheet, expected);
   }
 
@@ -121,8 +121,8 @@ public final class PoiCheck {
   private void compareCells(HSSFWorkbook book, HSSFSheet sheet, List<Object> cells, int written) {
     Map<Long, Map<String, Object>> wanted = new LinkedHashMap<>();
     for (Object item : cells) {
-      Map<String, Object> cell = asMap(item);
-      wanted.put(key(asInt(cell.get("row")), asInt(cell.get("col"))), cell);
+      Map<String, Object> cell = Json.asMap(item);
+      wanted.put(key(Json.asInt(cell.get("row")), Json.asInt(cell.get("col"))), cell);
     }
     long counted = 0;
     for (Row row : sheet) {
@@ -138,8 +138,8 @@ public final class PoiCheck {
       if (counted != written) mismatches.add(counted + " cells, expected " + written);
     }
     for (Map<String, Object> want : wanted.values()) {
-      int r = asInt(want.get("row"));
-      int c = asInt(want.get("col"));
+      int r = Json.asInt(want.get("row"));
+      int c = Json.asInt(want.get("col"));
       String where = name(r, c);
       HSSFRow row = sheet.getRow(r);
       HSSFCell cell = row == null ? null : row.getCell(c);
@@ -154,7 +154,7 @@ public final class PoiCheck {
           mismatches.add(where + " is " + describe(cell) + ", expected the text " + quote(text));
         }
       } else {
-        double number = asDouble(want.get("number"));
+        double number = Json.asDouble(want.get("number"));
         if (cell.getCellType() != CellType.NUMERIC || cell.getNumericCellValue() != number) {
           mismatches.add(where + " is " + describe(cell) + ", expected the number " + number);
         }
@@ -165,10 +165,10 @@ public final class PoiCheck {
 
   private void compareStyle(HSSFWorkbook book, String where, HSSFCellStyle style, Map<String, Object> want) {
     expect(where + " number format", style.getDataFormatString(), want.get("format"));
-    Map<String, Object> font = asMap(want.get("font"));
+    Map<String, Object> font = Json.asMap(want.get("font"));
     HSSFFont got = style.getFont(book);
     expect(where + " font name", got.getFontName(), font.get("name"));
-    expect(where + " font height (twips)", (int) got.getFontHeight(), asInt(font.get("points")) * 20);
+    expect(where + " font height (twips)", (int) got.getFontHeight(), Json.asInt(font.get("points")) * 20);
     expect(where + " bold", got.getBold(), font.get("bold"));
     expect(where + " italic", got.getItalic(), font.get("italic"));
     expect(where + " underlined", got.getUnderline() == HSSFFont.U_SINGLE, font.get("underline"));
@@ -176,7 +176,7 @@ public final class PoiCheck {
         (Boolean) font.get("underline") ? HSSFFont.U_SINGLE : HSSFFont.U_NONE);
     expect(where + " struck out", got.getStrikeout(), font.get("strikeout"));
     expect(where + " horizontal alignment", alignmentName(style.getAlignment()), want.get("halign"));
-    Map<String, Object> borders = asMap(want.get("borders"));
+    Map<String, Object> borders = Json.asMap(want.get("borders"));
     expect(where + " left border", style.getBorderLeft(), border((Boolean) borders.get("left")));
     expect(where + " right border", style.getBorderRight(), border((Boolean) borders.get("right")));
     expect(where + " top border", style.getBorderTop(), border((Boolean) borders.get("top")));
@@ -190,13 +190,13 @@ public final class PoiCheck {
   // Every sheet setting of the expected sheet. Widths are in characters, heights in points; a
   // setting no call made is null (or absent from its table) and must read as the file's default.
   private void compareSheet(HSSFSheet sheet, Map<String, Object> want) {
-    Map<String, Object> widths = asMap(want.get("column_widths"));
+    Map<String, Object> widths = Json.asMap(want.get("column_widths"));
     int fallback = sheet.getDefaultColumnWidth() * 256;
     List<String> offDefault = new ArrayList<>();
     for (int column = 0; column < COLUMNS; column++) {
       Object width = widths.get(Integer.toString(column));
       if (width != null) {
-        expect("width of column " + columnName(column), sheet.getColumnWidth(column), (asInt(width) * 256) & 0xFFFF);
+        expect("width of column " + columnName(column), sheet.getColumnWidth(column), (Json.asInt(width) * 256) & 0xFFFF);
       } else if (sheet.getColumnWidth(column) != fallback) {
         offDefault.add(columnName(column) + " " + sheet.getColumnWidth(column));
       }
@@ -208,16 +208,16 @@ public final class PoiCheck {
 
     // A negative height asks for the default height.
     Object defaultPoints = want.get("default_row_height");
-    Short defaultHeight = defaultPoints == null || asInt(defaultPoints) < 0 ? null : twips(asInt(defaultPoints));
+    Short defaultHeight = defaultPoints == null || Json.asInt(defaultPoints) < 0 ? null : twips(Json.asInt(defaultPoints));
     if (defaultHeight != null) expect("default row height (twips)", sheet.getDefaultRowHeight(), defaultHeight);
-    Map<String, Object> heights = asMap(want.get("row_heights"));
+    Map<String, Object> heights = Json.asMap(want.get("row_heights"));
     for (Row row : sheet) {
       Object points = heights.get(Integer.toString(row.getRowNum()));
       String where = "row " + (row.getRowNum() + 1);
-      boolean byHand = points != null && asInt(points) >= 0;
+      boolean byHand = points != null && Json.asInt(points) >= 0;
       expect(where + " height set by hand", heightSetByHand((HSSFRow) row), byHand);
       if (byHand) {
-        expect(where + " height (twips)", row.getHeight(), twips(asInt(points)));
+        expect(where + " height (twips)", row.getHeight(), twips(Json.asInt(points)));
       } else if (defaultHeight != null) {
         expect(where + " height (twips)", row.getHeight(), defaultHeight);
       }
@@ -226,11 +226,11 @@ public final class PoiCheck {
       if (sheet.getRow(Integer.parseInt(row)) == null) mismatches.add("row " + (Integer.parseInt(row) + 1) + " has no ROW record");
     }
 
-    Map<String, Object> margins = asMap(want.get("margins"));
+    Map<String, Object> margins = Json.asMap(want.get("margins"));
     String[] sides = {"left", "right", "top", "bottom"};
     short[] ids = {Sheet.LeftMargin, Sheet.RightMargin, Sheet.TopMargin, Sheet.BottomMargin};
     for (int i = 0; i < sides.length; i++) {
-      if (margins.containsKey(sides[i])) expect(sides[i] + " margin", sheet.getMargin(ids[i]), asDouble(margins.get(sides[i])));
+      if (margins.containsKey(sides[i])) expect(sides[i] + " margin", sheet.getMargin(ids[i]), Json.asDouble(margins.get(sides[i])));
     }
     expect("header", rawText(sheet.getHeader()), orDefault(want.get("header"), ""));
     expect("footer", rawText(sheet.getFooter()), orDefault(want.get("footer"), ""));
@@ -240,7 +240,7 @@ public final class PoiCheck {
     // A break above the first row separates nothing: the file holds none. HSSF numbers a break by
     // the last row above it, the file (and the expectation) by the first row below it.
     List<Integer> breaks = new ArrayList<>();
-    for (Object row : asList(want.get("page_breaks"))) if (asInt(row) > 0) breaks.add(asInt(row));
+    for (Object row : Json.asList(want.get("page_breaks"))) if (Json.asInt(row) > 0) breaks.add(Json.asInt(row));
     List<Integer> gotBreaks = new ArrayList<>();
     for (int rowAbove : sheet.getRowBreaks()) gotBreaks.add(rowAbove + 1);
     expect("page breaks (first rows below them, from 0)", gotBreaks, breaks);
@@ -334,21 +334,4 @@ public final class PoiCheck {
     System.exit(1);
   }
 
-  @SuppressWarnings("unchecked")
-  private static Map<String, Object> asMap(Object value) {
-    return (Map<String, Object>) value;
-  }
-
-  @SuppressWarnings("unchecked")
-  private static List<Object> asList(Object value) {
-    return (List<Object>) value;
-  }
-
-  private static int asInt(Object value) {
-    return (int) asDouble(value);
-  }
-
-  private static double asDouble(Object value) {
-    return ((Number) value).doubleValue();
-  }
 }

@@ -60,7 +60,7 @@ public final class PoiWorkbookCheck {
       System.err.println("usage: java PoiWorkbookCheck FILE.xls EXPECTED.json");
       System.exit(2);
     }
-    Map<String, Object> expected = asMap(new Json(Files.readString(Path.of(args[1]), StandardCharsets.UTF_8)).parse());
+    Map<String, Object> expected = Json.asMap(new Json(Files.readString(Path.of(args[1]), StandardCharsets.UTF_8)).parse());
     PoiWorkbookCheck check = new PoiWorkbookCheck();
     int cells = 0;
     try (InputStream stream = new FileInputStream(args[0]); HSSFWorkbook book = new HSSFWorkbook(stream)) {
@@ -75,7 +75,7 @@ public final class PoiWorkbookCheck {
       if (shown < check.mismatches.size()) System.err.println(READER + ": FAIL: ... and " + (check.mismatches.size() - shown) + " more");
       System.exit(1);
     }
-    System.out.println(READER + ": ok, " + asList(expected.get("sheets")).size() + " sheets, " + cells + " cells with their styles,"
+    System.out.println(READER + ": ok, " + Json.asList(expected.get("sheets")).size() + " sheets, " + cells + " cells with their styles,"
         + " merged ranges, frozen panes, columns, rows, the active sheet, page breaks, protection, autofilters"
         + " and page setups of " + args[0]
         + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
@@ -83,20 +83,20 @@ public final class PoiWorkbookCheck {
 
   private int compare(HSSFWorkbook book, Map<String, Object> expected) {
     palette = book.getCustomPalette();
-    List<Object> sheets = asList(expected.get("sheets"));
+    List<Object> sheets = Json.asList(expected.get("sheets"));
     List<String> names = new ArrayList<>();
     for (int i = 0; i < book.getNumberOfSheets(); i++) names.add(book.getSheetName(i));
     List<String> wantedNames = new ArrayList<>();
-    for (Object sheet : sheets) wantedNames.add((String) asMap(sheet).get("name"));
+    for (Object sheet : sheets) wantedNames.add((String) Json.asMap(sheet).get("name"));
     expect("sheet names", names, wantedNames);
-    expect("active sheet", book.getActiveSheetIndex(), asInt(expected.get("active")));
+    expect("active sheet", book.getActiveSheetIndex(), Json.asInt(expected.get("active")));
     int cells = 0;
     for (Object item : sheets) {
-      Map<String, Object> want = asMap(item);
+      Map<String, Object> want = Json.asMap(item);
       HSSFSheet sheet = book.getSheet((String) want.get("name"));
       if (sheet == null) continue;
-      cells += compareSheet(book, sheet, want, asDouble(expected.get("default_row_height")),
-          asMap(expected.get("error_codes")));
+      cells += compareSheet(book, sheet, want, Json.asDouble(expected.get("default_row_height")),
+          Json.asMap(expected.get("error_codes")));
     }
     return cells;
   }
@@ -104,7 +104,7 @@ public final class PoiWorkbookCheck {
   private int compareSheet(HSSFWorkbook book, HSSFSheet sheet, Map<String, Object> want, double defaultPoints,
                            Map<String, Object> errorCodes) {
     String name = sheet.getSheetName();
-    List<Object> cells = asList(want.get("cells"));
+    List<Object> cells = Json.asList(want.get("cells"));
     int found = 0;
     for (int r = sheet.getFirstRowNum(); r <= sheet.getLastRowNum(); r++) {
       HSSFRow row = sheet.getRow(r);
@@ -112,17 +112,17 @@ public final class PoiWorkbookCheck {
     }
     expect(name + " cells", found, cells.size());
     for (Object item : cells) {
-      Map<String, Object> cell = asMap(item);
+      Map<String, Object> cell = Json.asMap(item);
       String where = name + "!" + cell.get("address");
-      HSSFRow row = sheet.getRow(asInt(cell.get("row")));
-      HSSFCell got = row == null ? null : row.getCell(asInt(cell.get("col")));
+      HSSFRow row = sheet.getRow(Json.asInt(cell.get("row")));
+      HSSFCell got = row == null ? null : row.getCell(Json.asInt(cell.get("col")));
       if (got == null) {
         mismatches.add(where + " is missing");
         continue;
       }
       expect(where + " type and value", typeAndValue(got), expectedTypeAndValue(cell, errorCodes));
       Map<String, Object> have = flatStyle(book, got.getCellStyle());
-      Map<String, Object> wanted = flatExpected(asMap(cell.get("style")));
+      Map<String, Object> wanted = flatExpected(Json.asMap(cell.get("style")));
       for (Map.Entry<String, Object> entry : wanted.entrySet()) {
         expect(where + " " + entry.getKey(), have.get(entry.getKey()), entry.getValue());
       }
@@ -135,9 +135,9 @@ public final class PoiWorkbookCheck {
     }
     merges.sort((a, b) -> a.toString().compareTo(b.toString()));
     List<List<Integer>> wantedMerges = new ArrayList<>();
-    for (Object merge : asList(want.get("merges"))) {
+    for (Object merge : Json.asList(want.get("merges"))) {
       List<Integer> range = new ArrayList<>();
-      for (Object n : asList(merge)) range.add(asInt(n));
+      for (Object n : Json.asList(merge)) range.add(Json.asInt(n));
       wantedMerges.add(range);
     }
     wantedMerges.sort((a, b) -> a.toString().compareTo(b.toString()));
@@ -146,32 +146,32 @@ public final class PoiWorkbookCheck {
     PaneInformation pane = sheet.getPaneInformation();
     List<Integer> frozen = pane == null || !pane.isFreezePane() ? List.of(0, 0)
         : List.of((int) pane.getHorizontalSplitPosition(), (int) pane.getVerticalSplitPosition());
-    List<Integer> wantedFrozen = List.of(asInt(asList(want.get("frozen")).get(0)), asInt(asList(want.get("frozen")).get(1)));
+    List<Integer> wantedFrozen = List.of(Json.asInt(Json.asList(want.get("frozen")).get(0)), Json.asInt(Json.asList(want.get("frozen")).get(1)));
     expect(name + " frozen panes (rows, columns)", frozen, wantedFrozen);
 
-    int lastCol = asInt(want.get("last_col"));
-    int lastRow = asInt(want.get("last_row"));
-    Map<String, Object> widths = asMap(want.get("column_widths"));
+    int lastCol = Json.asInt(want.get("last_col"));
+    int lastRow = Json.asInt(want.get("last_row"));
+    Map<String, Object> widths = Json.asMap(want.get("column_widths"));
     TreeSet<Integer> hidden = new TreeSet<>();
     TreeSet<Integer> wantedHidden = new TreeSet<>();
-    for (Object c : asList(want.get("hidden_columns"))) wantedHidden.add(asInt(c));
+    for (Object c : Json.asList(want.get("hidden_columns"))) wantedHidden.add(Json.asInt(c));
     for (int c = 0; c <= lastCol + 1; c++) {
       if (sheet.isColumnHidden(c)) hidden.add(c);
       Object chars = widths.get(Integer.toString(c));
-      if (chars != null) expect(name + " column " + c + " width (1/256 characters)", sheet.getColumnWidth(c), asInt(chars) * 256);
+      if (chars != null) expect(name + " column " + c + " width (1/256 characters)", sheet.getColumnWidth(c), Json.asInt(chars) * 256);
     }
     expect(name + " hidden columns", hidden, wantedHidden);
 
-    Map<String, Object> heights = asMap(want.get("row_heights"));
+    Map<String, Object> heights = Json.asMap(want.get("row_heights"));
     TreeSet<Integer> hiddenRows = new TreeSet<>();
     TreeSet<Integer> wantedHiddenRows = new TreeSet<>();
-    for (Object r : asList(want.get("hidden_rows"))) wantedHiddenRows.add(asInt(r));
+    for (Object r : Json.asList(want.get("hidden_rows"))) wantedHiddenRows.add(Json.asInt(r));
     for (int r = 0; r <= lastRow + 1; r++) {
       HSSFRow row = sheet.getRow(r);
       if (row != null && row.getZeroHeight()) hiddenRows.add(r);
       if (r > lastRow) continue;
       Object points = heights.get(Integer.toString(r));
-      int twips = (int) Math.round((points == null ? defaultPoints : asDouble(points)) * 20);
+      int twips = (int) Math.round((points == null ? defaultPoints : Json.asDouble(points)) * 20);
       expect(name + " row " + (r + 1) + " height (twips)", (int) (row == null ? sheet.getDefaultRowHeight() : row.getHeight()), twips);
     }
     expect(name + " hidden rows", hiddenRows, wantedHiddenRows);
@@ -201,20 +201,20 @@ public final class PoiWorkbookCheck {
 
     Object setup = want.get("page");
     if (setup == null) return;
-    Map<String, Object> page = asMap(setup);
+    Map<String, Object> page = Json.asMap(setup);
     HSSFPrintSetup print = sheet.getPrintSetup();
     List<Integer> fit = ints(page.get("fit"));
     boolean fitting = fit.get(0) != 0 || fit.get(1) != 0;
     expect(name + " landscape", print.getLandscape(), page.get("landscape"));
-    expect(name + " paper size", (int) print.getPaperSize(), asInt(page.get("paper_size")));
+    expect(name + " paper size", (int) print.getPaperSize(), Json.asInt(page.get("paper_size")));
     expect(name + " fit to pages", sheet.getFitToPage(), fitting);
     if (fitting) expect(name + " fit (across, down)", List.of((int) print.getFitWidth(), (int) print.getFitHeight()), fit);
-    else expect(name + " scale", (int) print.getScale(), asInt(page.get("scale")));
-    Map<String, Object> margins = asMap(page.get("margins"));
+    else expect(name + " scale", (int) print.getScale(), Json.asInt(page.get("scale")));
+    Map<String, Object> margins = Json.asMap(page.get("margins"));
     Map<String, Short> sides = Map.of("left", Sheet.LeftMargin, "right", Sheet.RightMargin, "top", Sheet.TopMargin,
         "bottom", Sheet.BottomMargin, "header", Sheet.HeaderMargin, "footer", Sheet.FooterMargin);
     for (Map.Entry<String, Object> margin : margins.entrySet()) {
-      expect(name + " " + margin.getKey() + " margin (inches)", sheet.getMargin(sides.get(margin.getKey())), asDouble(margin.getValue()));
+      expect(name + " " + margin.getKey() + " margin (inches)", sheet.getMargin(sides.get(margin.getKey())), Json.asDouble(margin.getValue()));
     }
     expect(name + " header", codes(sheet.getHeader()), page.get("header"));
     expect(name + " footer", codes(sheet.getFooter()), page.get("footer"));
@@ -245,7 +245,7 @@ public final class PoiWorkbookCheck {
 
   private static List<Integer> ints(Object values) {
     List<Integer> list = new ArrayList<>();
-    for (Object value : asList(values)) list.add(asInt(value));
+    for (Object value : Json.asList(values)) list.add(Json.asInt(value));
     return list;
   }
 
@@ -274,7 +274,7 @@ public final class PoiWorkbookCheck {
   private static List<Object> expectedTypeAndValue(Map<String, Object> cell, Map<String, Object> errorCodes) {
     String kind = (String) cell.get("kind");
     if (kind.equals("blank")) return List.of("blank");
-    if (kind.equals("error")) return List.of("error", asDouble(errorCodes.get((String) cell.get("value"))));
+    if (kind.equals("error")) return List.of("error", Json.asDouble(errorCodes.get((String) cell.get("value"))));
     return List.of(kind, cell.get("value"));
   }
 
@@ -309,10 +309,10 @@ public final class PoiWorkbookCheck {
   private static Map<String, Object> flatExpected(Map<String, Object> style) {
     Map<String, Object> flat = new LinkedHashMap<>();
     flat.put("format", style.get("format"));
-    for (Map.Entry<String, Object> entry : asMap(style.get("font")).entrySet()) flat.put("font." + entry.getKey(), number(entry.getValue()));
+    for (Map.Entry<String, Object> entry : Json.asMap(style.get("font")).entrySet()) flat.put("font." + entry.getKey(), number(entry.getValue()));
     for (String key : new String[] {"horizontal", "vertical", "wrap", "indent", "rotation"}) flat.put(key, number(style.get(key)));
     for (String side : SIDES) {
-      Map<String, Object> line = asMap(style.get(side));
+      Map<String, Object> line = Json.asMap(style.get(side));
       flat.put(side + " border", line.get("style"));
       if (!"none".equals(line.get("style"))) flat.put(side + " border colour", number(line.get("colour")));
     }
@@ -321,7 +321,7 @@ public final class PoiWorkbookCheck {
   }
 
   private static Object number(Object value) {
-    return value instanceof Number ? (Object) asDouble(value) : value;
+    return value instanceof Number ? (Object) Json.asDouble(value) : value;
   }
 
   // A palette index as 0xRRGGBB through the workbook's palette; null for the automatic colours.
@@ -341,21 +341,4 @@ public final class PoiWorkbookCheck {
     return value instanceof String ? "\"" + value + "\"" : String.valueOf(value);
   }
 
-  @SuppressWarnings("unchecked")
-  private static Map<String, Object> asMap(Object value) {
-    return (Map<String, Object>) value;
-  }
-
-  @SuppressWarnings("unchecked")
-  private static List<Object> asList(Object value) {
-    return (List<Object>) value;
-  }
-
-  private static int asInt(Object value) {
-    return (int) asDouble(value);
-  }
-
-  private static double asDouble(Object value) {
-    return ((Number) value).doubleValue();
-  }
 }
