@@ -17,7 +17,9 @@ void CsvReader::StartField(bool quoted) {
 std::string_view CsvReader::Clipped(std::string_view bytes) {
   if (field_clipped_) return {};
   std::size_t cut = kMaxKeptFieldBytes - (text_size_ - field_begin_);
-  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // between characters
+  // Back to the start of a character; `cut < bytes.size()` always holds here (Keep calls this only for
+  // bytes past the limit), but a compiler that inlines this into a one-byte call cannot see it.
+  while (cut > 0 && cut < bytes.size() && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
   field_clipped_ = true;
   if (limits_.stop_at_long_field) stop_ = Stop::kInField;
   return bytes.substr(0, cut);
