@@ -62,13 +62,13 @@ CellTable::RowInfo& CellTable::UsedRow(std::uint32_t row) {
 
 void CellTable::EndRkRun() {
   const std::uint64_t at = scratch_.size();
-  const std::size_t size = run_.count == 1 ? kHeadSize + 10 : kHeadSize + 6 + MulRk::kCellSize * run_.count;
+  const std::size_t cells_end = kHeadSize + 4 + MulRk::kCellSize * run_.count;
   const auto last_column = static_cast<std::uint16_t>(run_.first_column + run_.count - 1);
-  // An RK record's body starts as a MULRK's: row, column, then XF and value.
-  ByteWriter record(scratch_.Reserve(size));
-  record.U16(run_.count == 1 ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize));
-  record.U16(run_.row).U16(run_.first_column).Bytes(std::span<const std::uint8_t>(run_.cells, MulRk::kCellSize * run_.count));
-  if (run_.count > 1) record.U16(last_column);
+  const bool single = run_.count == 1;
+  const std::size_t size = single ? cells_end : cells_end + 2;
+  ByteWriter(run_.record).U16(single ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize))
+      .U16(run_.row).U16(run_.first_column);
+  if (!single) ByteWriter(run_.record + cells_end).U16(last_column);
   scratch_.Commit(size);
   Note(run_.row, run_.first_column, last_column, at, size, run_.count);
   run_.count = 0;

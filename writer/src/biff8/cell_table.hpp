@@ -56,6 +56,8 @@ class CellTable {
       return scratch_.failure();
     }
     if (run_.count != 0) EndRkRun();
+    // Room for a MULRK of a whole row: nothing else reaches the scratch file until the run ends.
+    run_.record = scratch_.Reserve(kHeadSize + 6 + MulRk::kCellSize * 256);
     run_.row = cell.cell.row;
     run_.first_column = cell.cell.column;
     PutRunCell(cell);
@@ -118,11 +120,12 @@ class CellTable {
     bool ordered = true;  // [first, end) holds this block's records alone, in order, each cell once
   };
 
-  // RK cells of one row in neighbouring columns, as the cells of a MULRK
-  // (XF and RK value each); when the run ends they go to the scratch file as
-  // one MULRK, or as an RK record for one cell.
+  // RK cells of one row in neighbouring columns, written (XF and RK value
+  // each) where a MULRK's cells stand in the scratch buffer's free room; when
+  // the run ends its head goes before them and it is committed, or for one
+  // cell an RK record, whose body starts as a MULRK's.
   struct RkRun {
-    std::uint8_t cells[256 * MulRk::kCellSize];
+    std::uint8_t* record = nullptr;
     std::uint16_t row = 0;
     std::uint16_t first_column = 0;
     std::uint16_t count = 0;
@@ -147,7 +150,7 @@ class CellTable {
   };
 
   void PutRunCell(const Rk& cell) {
-    ByteWriter(run_.cells + MulRk::kCellSize * run_.count).U16(cell.cell.xf).U32(cell.value);
+    ByteWriter(run_.record + kHeadSize + 4 + MulRk::kCellSize * run_.count).U16(cell.cell.xf).U32(cell.value);
     ++run_.count;
   }
   // Writes the waiting RK cells (at least one) as an RK or MULRK record.
