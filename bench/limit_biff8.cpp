@@ -1,7 +1,10 @@
-// limit_biff8 [--by-columns] ROWS COLS OUT: the reference for how fast this machine can
-// produce the file of `folharo-bench ROWS COLS OUT --format biff8 [--by-columns]` (with or
-// without --direct: the same bytes). No library, one thread: every record is formatted with
-// plain stores into a 1 MiB buffer that goes to write() when full. The same Workbook stream
+// limit_biff8 [--by-columns] [--through-scratch] ROWS COLS OUT: the reference for how fast
+// this machine can produce the file of `folharo-bench ROWS COLS OUT --format biff8
+// [--by-columns]` (with or without --direct: the same bytes). No library, one thread: every
+// record is formatted with plain stores into a 1 MiB buffer that goes to write() when full.
+// With --through-scratch the buffer goes to a scratch file instead (unnamed, in the output's
+// folder), copied into the output at the end: the I/O of a writer that holds every byte of
+// the file in scratch files until close, which the workbook does with its cells and strings. The same Workbook stream
 // as folharo-bench (compare-biff8.sh checks), in the same layout: the compound file's
 // header, the stream's sectors in order, the FAT, the DIFAT sectors past the header's 109
 // FAT sector numbers, the directory sector. The file is removed first and created afresh,
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +63,7 @@ constexpr std::string_view kUserFormats[] = {
 };
 
 int fd = -1;
+int scratch = -1;  // with --through-scratch: where the buffer goes until the end
 std::uint8_t buf[kChunk + 64 * 1024];  // past the chunk: room for what one step adds
 std::uint8_t* p = buf;                  // where the next byte goes
 std::uint64_t flushed = 0;              // file bytes written so far
@@ -69,9 +74,9 @@ inline void Store32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4);
 // Position in the Workbook stream, which starts after the 512-byte header.
 inline std::uint64_t StreamPos() { return flushed + static_cast<std::uint64_t>(p - buf) - kSector; }
 
-void WriteAll(const std::uint8_t* from, std::size_t n) {
+void WriteAll(const std::uint8_t* from, std::size_t n, int to) {
   while (n > 0) {
-    const ssize_t w = ::write(fd, from, n);
+    const ssize_t w = ::write(to, from, n);
     if (w <= 0) {
       std::perror("limit_biff8: write");
       std::exit(1);
@@ -79,6 +84,24 @@ void WriteAll(const std::uint8_t* from, std::size_t n) {
     from += w;
     n -= static_cast<std::size_t>(w);
   }
+}
+
+void WriteAll(const std::uint8_t* from, std::size_t n) { WriteAll(from, n, scratch >= 0 ? scratch : fd); }
+
+// Copies the scratch file into the output, a chunk at a time.
+void CopyScratch() {
+  static std::uint8_t chunk[kChunk];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(scratch, chunk, sizeof chunk, at);
+    if (n < 0) {
+      std::perror("limit_biff8: read");
+      std::exit(1);
+    }
+    if (n == 0) break;
+    WriteAll(chunk, static_cast<std::size_t>(n), fd);
+    at += n;
+  }
+  ::close(scratch);
 }
 
 // Between records: a full chunk goes out.
@@ -280,13 +303,20 @@ struct SstLayout {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool by_columns = argc > 1 && std::string_view(argv[1]) == "--by-columns";
-  if (by_columns) {
-    --argc;
-    ++argv;
+  bool by_columns = false, through_scratch = false;
+  for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
+    const std::string_view option = argv[1];
+    if (option == "--by-columns") {
+      by_columns = true;
+    } else if (option == "--through-scratch") {
+      through_scratch = true;
+    } else {
+      argc = 0;  // an unknown option: the usage below
+      break;
+    }
   }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: limit_biff8 [--by-columns] ROWS COLS OUT\n");
+    std::fprintf(stderr, "usage: limit_biff8 [--by-columns] [--through-scratch] ROWS COLS OUT\n");
     return 2;
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
@@ -301,6 +331,16 @@ int main(int argc, char** argv) {
   if (fd < 0) {
     std::perror("limit_biff8: open");
     return 1;
+  }
+  if (through_scratch) {
+    const std::string_view out = argv[3];
+    const std::size_t slash = out.rfind('/');
+    const std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(out.substr(0, slash));
+    scratch = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (scratch < 0) {
+      std::perror("limit_biff8: scratch file");
+      return 1;
+    }
   }
 
   // The texts, in the order the bench writes them.
@@ -440,6 +480,7 @@ int main(int argc, char** argv) {
     Store32(unused + 0x4C, kNoStream);
   }
   WriteAll(buf, static_cast<std::size_t>(p - buf));
+  if (scratch >= 0) CopyScratch();
 
   std::uint8_t header[kSector] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   Store16(header + 0x18, 0x003E);
