@@ -249,17 +249,16 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
     }
   }
   std::int16_t failure = 0;
-  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, RecordSize, [&](std::span<const std::uint8_t> run) {
-    for (std::size_t at = 0; at < run.size(); at += RecordSize(run.data() + at, run.size() - at)) {
-      const std::uint8_t* const record = run.data() + at;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<std::uint8_t> run) {
+    return ForEachWholeEntry(run, RecordSize, [&](const std::uint8_t* record) {
       const std::int16_t i = group_of[Load16(record + 4) / kRowsPerBlock];
-      if (i < 0) continue;
+      if (i < 0) return;
       Group& g = round[static_cast<std::size_t>(i)];
       ForEachCell(record, [&](const std::uint8_t* cell, std::size_t size) {
         if (g.pending.size() + size > kChunkBody && failure == 0) failure = WriteChunk(g);
         g.pending.insert(g.pending.end(), cell, cell + size);
       });
-    }
+    });
   });
   if (read != 0) return read;
   return failure;
@@ -283,11 +282,11 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
   // place in the chunk. The cells not yet in a chunk came last.
   held_.clear();
   // A chunk holds fewer than 2^10 cells.
-  auto hold_run = [this](std::span<const std::uint8_t> run, std::uint64_t ordinal) {
-    std::uint32_t index = 0;
-    for (std::size_t at = 0; at < run.size(); at += kHeadSize + Load16(run.data() + at + 2)) {
-      Hold(run.data() + at, static_cast<std::uint32_t>(ordinal << 10) | index++);
-    }
+  std::uint32_t index = 0;
+  auto hold_run = [&](std::span<std::uint8_t> run, std::uint64_t ordinal) {
+    return ForEachWholeEntry(run, RecordSize, [&](const std::uint8_t* record) {
+      Hold(record, static_cast<std::uint32_t>(ordinal << 10) | index++);
+    });
   };
   hold_run(g.pending, g.chunks);
   std::uint64_t ordinal = g.chunks;
@@ -297,9 +296,10 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
     const std::uint64_t previous = little_endian::Load64(head.data());
     const std::uint32_t size = Load32(head.data() + 8);
     --ordinal;
+    index = 0;
     // Chunks hold RK, NUMBER and LABELSST records.
-    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk, RecordSize,
-                                                  [&](std::span<const std::uint8_t> run) { hold_run(run, ordinal); });
+    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk,
+                                                  [&](std::span<std::uint8_t> run) { return hold_run(run, ordinal); });
     if (read != 0) return read;
     at = previous;
   }
@@ -312,11 +312,10 @@ std::int16_t CellTable::MarkLabels(ReferencedStrings& strings) {
   std::vector<std::uint8_t> chunk(kChunkSize);
   for (std::uint32_t b = 0; b < blocks_end(); ++b) {
     if (blocks_[b].cells == 0) continue;
-    const std::int16_t read = scratch_.ForEachRun(blocks_[b].first, blocks_[b].end, chunk, RecordSize,
-                                                  [&](std::span<const std::uint8_t> run) {
-      for (std::size_t at = 0; at < run.size(); at += RecordSize(run.data() + at, run.size() - at)) {
-        if (Load16(run.data() + at) == number::kLabelSst) strings.Mark(Load32(run.data() + at + 10));
-      }
+    const std::int16_t read = scratch_.ForEachRun(blocks_[b].first, blocks_[b].end, chunk, [&](std::span<std::uint8_t> run) {
+      return ForEachWholeEntry(run, RecordSize, [&](const std::uint8_t* record) {
+        if (Load16(record) == number::kLabelSst) strings.Mark(Load32(record + 10));
+      });
     });
     if (read != 0) return read;
   }
@@ -385,12 +384,12 @@ std::uint64_t CellTable::size() const {
 std::int16_t CellTable::Renumber(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
                                  const ReferencedStrings& renumbered) {
   std::int16_t failure = 0;
-  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, RecordSize, [&](std::span<std::uint8_t> run) {
-    for (std::size_t at = 0; at < run.size(); at += RecordSize(run.data() + at, run.size() - at)) {
-      std::uint8_t* const record = run.data() + at;
+  const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<std::uint8_t> run) {
+    const std::size_t whole = ForEachWholeEntry(run, RecordSize, [&](std::uint8_t* record) {
       if (Load16(record) == number::kLabelSst) ByteWriter(record + 10).U32(renumbered.NewIndex(Load32(record + 10)));
-    }
-    if (failure == 0) failure = out.Put(run);
+    });
+    if (failure == 0) failure = out.Put(run.first(whole));
+    return whole;
   });
   return read != 0 ? read : failure;
 }

@@ -39,16 +39,14 @@ std::int16_t SharedStrings::Add(std::string_view utf8, const UnicodeText* text, 
 template <typename Visit>
 std::int16_t SharedStrings::ForEachRun(Visit&& visit) {
   std::vector<std::uint8_t> chunk(kChunkSize);
-  return scratch_.ForEachRun(0, scratch_.size(), chunk, StringEntrySize, visit);
+  return scratch_.ForEachRun(0, scratch_.size(), chunk, visit);
 }
 
 template <typename Visit>
 std::int16_t SharedStrings::ForEachEntry(Visit&& visit) {
   std::uint32_t ordinal = 0;
-  return ForEachRun([&](std::span<const std::uint8_t> run) {
-    for (std::size_t at = 0; at < run.size(); at += StringEntrySize(run.data() + at, run.size() - at)) {
-      visit(ordinal++, run.data() + at);
-    }
+  return ForEachRun([&](std::span<std::uint8_t> run) {
+    return ForEachWholeEntry(run, StringEntrySize, [&](const std::uint8_t* entry) { visit(ordinal++, entry); });
   });
 }
 
@@ -67,7 +65,7 @@ std::int16_t SharedStrings::Write(StreamOutput& out, std::uint64_t sst_offset, s
           ? ForEachEntry([&](std::uint32_t ordinal, const std::uint8_t* entry) {
               if (kept_->Has(ordinal)) records.Add(entry);
             })
-          : ForEachRun([&](std::span<const std::uint8_t> entries) { records.AddAll(entries); });
+          : ForEachRun([&](std::span<const std::uint8_t> entries) { return records.AddAll(entries); });
   if (read != 0) return read;
   if (const std::int16_t e = records.Finish()) return e;
   return out.Add(ExtSst{records.strings_per_bucket(), records.buckets()});

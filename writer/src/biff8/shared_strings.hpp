@@ -59,7 +59,8 @@ class SharedStrings {
   std::int16_t failure() const { return scratch_.failure(); }
 
  private:
-  // Calls visit(entries) with each run of whole entries read from the scratch file, in order.
+  // Reads the scratch file in order, a chunk at a time: visit(bytes) takes the
+  // whole entries at their front and returns their bytes (ScratchBuffer::ForEachRun).
   template <typename Visit>
   std::int16_t ForEachRun(Visit&& visit);
   // Calls visit(ordinal, entry) for each entry in the scratch file, in order.

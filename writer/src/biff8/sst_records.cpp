@@ -65,27 +65,32 @@ void SstRecords::Lay(const std::uint8_t* entry) {
   }
 }
 
-void SstRecords::AddAll(std::span<const std::uint8_t> entries) {
+std::size_t SstRecords::AddAll(std::span<const std::uint8_t> entries) {
   const std::uint8_t* at = entries.data();
   const std::uint8_t* const end = at + entries.size();
-  while (at < end) {
+  auto whole_size = [end](const std::uint8_t* entry) {
+    const std::size_t available = static_cast<std::size_t>(end - entry);
+    const std::size_t size = StringEntrySize(entry, available);
+    return size <= available ? size : 0;
+  };
+  for (;;) {
     // The strings that fit whole in the record being filled, and start no bucket, go in one copy.
     const std::uint8_t* fitting = at;
     std::size_t used = used_;
     std::uint32_t left = out_ != nullptr ? bucket_left_ : ~std::uint32_t{0};
-    for (; fitting < end && left != 0; --left) {
-      const std::size_t size = StringEntrySize(fitting, 3);
-      if (used + size > kMaxBody) break;
+    for (; left != 0; --left) {
+      const std::size_t size = whole_size(fitting);
+      if (size == 0 || used + size > kMaxBody) break;
       used += size;
       fitting += size;
     }
     if (out_ != nullptr) bucket_left_ = left;
     Put(at, static_cast<std::size_t>(fitting - at));
     at = fitting;
-    if (at < end) {
-      Lay(at);
-      at += StringEntrySize(at, 3);
-    }
+    const std::size_t size = whole_size(at);
+    if (size == 0) return static_cast<std::size_t>(at - entries.data());
+    Lay(at);
+    at += size;
   }
 }
 

@@ -61,8 +61,9 @@ class SstRecords {
     }
     Lay(entry);
   }
-  // Adds the whole entries of `entries`, one after another, as Add would.
-  void AddAll(std::span<const std::uint8_t> entries);
+  // Adds the whole entries at the front of `entries`, one after another, as
+  // Add would; returns their bytes (an entry cut short at the end is left).
+  std::size_t AddAll(std::span<const std::uint8_t> entries);
   // Ends the last record; 0 or the output's failure.
   std::int16_t Finish();
 
