@@ -222,9 +222,8 @@ else
   run_reader "Gnumeric biff8-rows" "$python" "$readers/gnumeric_cells_check.py" "$rows8" "$rows_manifest" biff8
 fi
 
-# The same cells column by column: the writer falls back from writing the cell table straight to
-# the file to its scratch table, and writes the file in stream order. Every reader reads it as the
-# file above, and olefile finds the same Workbook stream in both.
+# The same cells column by column: the writer sorts its cell table at close, so every reader reads
+# it as the file above, and olefile finds the same Workbook stream in both.
 columns8=$biff8/rows-by-columns.xls
 if ! columns_output=$("$build_dir/bin/write-reader-workbook" rows-by-columns "$columns8" 2>&1); then
   fail "write-reader-workbook by-columns" "wrote no column-by-column file" "$columns_output"
