@@ -31,23 +31,13 @@ class NotingFile final : public OutputFile {
   std::int16_t Close() override {
     return Noting(*failure_, [&] { return file_->Close(); });
   }
-  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
-    return Noting(*failure_, [&] { return file_->WriteAt(offset, bytes); });
-  }
-  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
-    return Noting(*failure_, [&] { return file_->ReadAt(offset, bytes); });
-  }
-  std::int16_t Truncate(std::uint64_t size) override {
-    return Noting(*failure_, [&] { return file_->Truncate(size); });
-  }
 
  private:
   std::unique_ptr<OutputFile> file_;
   std::shared_ptr<std::error_code> failure_;
 };
 
-// A stream takes bytes in order only: it refuses positional writes, reads and
-// truncation, so the writer assembles what needs them in scratch files.
+// A stream the caller holds (standard output, a FIFO, a device), written through stdio.
 class StreamFile final : public OutputFile {
  public:
   StreamFile(std::FILE* stream, std::shared_ptr<std::error_code> failure)

@@ -9,13 +9,13 @@
 // format: BIFF2 and BIFF8.
 //
 // Each writer gets a file layer that passes everything to the platform's and
-// records every byte that reaches each file it opens (positional writes at
-// their offsets), so the harness sees the bytes as the writer flushes them.
-// Scratch files pass through too, watched. A call of the input arms a fault in
-// a writer's layer: after a countdown of its calls (of every kind, or of one:
-// Open, Delete, OpenScratch, Write, WriteAt, ReadAt, Truncate, Close, Append, a
-// scratch file's ReadAt), one call or every call from then on returns an error
-// number, throws std::bad_alloc or throws std::runtime_error. The checks:
+// records every byte that reaches each file it opens, in order, so the harness
+// sees the bytes as the writer flushes them. Scratch files pass through too,
+// watched. A call of the input arms a fault in a writer's layer: after a
+// countdown of its calls (of every kind, or of one: Open, Delete, OpenScratch,
+// Write, Close, Append, a scratch file's ReadAt), one call or every call from
+// then on returns an error number, throws std::bad_alloc or throws
+// std::runtime_error. The checks:
 //  - no crash, no sanitizer report, no exception out of a writer operation;
 //  - result codes are 0 or error numbers of errors.hpp; a DynamicValue result
 //    is the 16-bit 0 or a non-zero 32-bit error number; MKI gives 2 bytes;
@@ -31,13 +31,12 @@
 //    BIFF8: a well-formed compound file whose Workbook stream is a well-formed
 //    record sequence (support/biff8_file_check.hpp); with a password, FILEPASS
 //    verifies it;
-//  - a failure the layer gives for a file (any but the first ReadAt and the
-//    first Truncate of an output, with which the BIFF8 workbook asks whether
-//    the layer can) sticks: the writing call during which it happens
-//    (CreateFile for Delete, Open and OpenScratch), every later writing call
-//    on that file and every CloseFile until the next CreateFile give a code
-//    other than 0, and that failure's number unless they are refused: the
-//    error number, 7 for std::bad_alloc, 57 for std::runtime_error;
+//  - a failure the layer gives for a file sticks: the writing call during
+//    which it happens (CreateFile for Delete, Open and OpenScratch), every
+//    later writing call on that file and every CloseFile until the next
+//    CreateFile give a code other than 0, and that failure's number unless
+//    they are refused: the error number, 7 for std::bad_alloc, 57 for
+//    std::runtime_error;
 //  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
 //    so a refused call's bytes could sit in the buffer unseen at the time of
 //    the call. The sequence is therefore run a second time with the refused
@@ -215,9 +214,9 @@ DynamicValue DecodeValue(InputReader& in) {
 
 // The calls of a file layer, each a bit of FaultPlan::calls.
 enum class LayerCall : std::uint8_t {
-  kOpen, kDelete, kOpenScratch, kWrite, kWriteAt, kReadAt, kTruncate, kClose, kAppend, kScratchReadAt,
+  kOpen, kDelete, kOpenScratch, kWrite, kClose, kAppend, kScratchReadAt,
 };
-constexpr unsigned kLayerCallCount = 10;
+constexpr unsigned kLayerCallCount = 7;
 
 constexpr std::uint16_t Bit(LayerCall call) { return static_cast<std::uint16_t>(1U << static_cast<unsigned>(call)); }
 constexpr std::uint16_t kEveryLayerCall = (1U << kLayerCallCount) - 1;
@@ -254,12 +253,10 @@ constexpr std::array<std::uint32_t, 24> kEdgeCountdown = {
 
 FaultPlan DecodeFault(InputReader& in) {
   FaultPlan plan;
-  // Every call, an output's writes, or one kind of call.
-  const unsigned target = in.Byte() % (kLayerCallCount + 2);
+  // Every call, or one kind of call.
+  const unsigned target = in.Byte() % (kLayerCallCount + 1);
   if (target == kLayerCallCount) {
     plan.calls = kEveryLayerCall;
-  } else if (target == kLayerCallCount + 1) {
-    plan.calls = Bit(LayerCall::kWrite) | Bit(LayerCall::kWriteAt);
   } else {
     plan.calls = Bit(static_cast<LayerCall>(target));
   }
@@ -456,9 +453,8 @@ struct Observation {
 
 // Counts a call of `owner`'s file layer and fails it when the writer's fault
 // plan says so: returns the failure's error number, or throws. The code the
-// writer must report goes to `failure` unless a failure is there already or
-// `failure` is null (a call whose failure the writer may take as an answer).
-std::int16_t Inject(Observation& observation, unsigned owner, LayerCall call, std::int16_t* failure) {
+// writer must report goes to `failure` unless a failure is there already.
+std::int16_t Inject(Observation& observation, unsigned owner, LayerCall call, std::int16_t& failure) {
   ++observation.layer_calls_so_far;
   FaultPlan& plan = observation.faults[owner];
   if ((plan.calls & Bit(call)) == 0 || plan.spent) return 0;
@@ -468,7 +464,7 @@ std::int16_t Inject(Observation& observation, unsigned owner, LayerCall call, st
   }
   plan.spent = !plan.persistent;
   const std::int16_t code = ReportedCode(plan);
-  if (failure != nullptr && *failure == 0) *failure = code;
+  if (failure == 0) failure = code;
   switch (plan.failure) {
     case Failure::kErrorNumber: return code;
     case Failure::kBadAlloc: throw std::bad_alloc();
@@ -493,49 +489,9 @@ class RecordingOutputFile final : public folharo::OutputFile {
   std::int16_t Write(std::span<const std::byte> bytes) override {
     FUZZ_CHECK(!log_->closed, "write after Close");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kWrite, &log_->failure)) return e;
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kWrite, log_->failure)) return e;
     const std::int16_t code = real_->Write(bytes);
     if (code == 0) log_->bytes.insert(log_->bytes.end(), bytes.begin(), bytes.end());
-    return code;
-  }
-
-  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
-    FUZZ_CHECK(!log_->closed, "write after Close");
-    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
-    FUZZ_CHECK(offset <= (std::uint64_t{1} << 32), "a positional write past any BIFF8 file's size");
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kWriteAt, &log_->failure)) return e;
-    const std::int16_t code = real_->WriteAt(offset, bytes);
-    if (code == 0 && !bytes.empty()) {
-      const std::size_t at = static_cast<std::size_t>(offset);
-      if (log_->bytes.size() < at + bytes.size()) log_->bytes.resize(at + bytes.size());
-      std::copy(bytes.begin(), bytes.end(), log_->bytes.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    return code;
-  }
-
-  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
-    FUZZ_CHECK(!log_->closed, "read after Close");
-    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer read another writer's file");
-    FUZZ_CHECK(offset <= log_->bytes.size() && bytes.size() <= log_->bytes.size() - offset,
-               "a read of output bytes never written");
-    std::int16_t* failure = read_before_ ? &log_->failure : nullptr;
-    read_before_ = true;
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kReadAt, failure)) return e;
-    const std::int16_t code = real_->ReadAt(offset, bytes);
-    FUZZ_CHECK(code != 0 || std::equal(bytes.begin(), bytes.end(), log_->bytes.begin() + static_cast<std::ptrdiff_t>(offset)),
-               "the output read back other bytes than were written");
-    return code;
-  }
-
-  std::int16_t Truncate(std::uint64_t size) override {
-    FUZZ_CHECK(!log_->closed, "truncate after Close");
-    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer cut another writer's file");
-    FUZZ_CHECK(size <= (std::uint64_t{1} << 32), "a file size past any BIFF8 file's");
-    std::int16_t* failure = truncated_before_ ? &log_->failure : nullptr;
-    truncated_before_ = true;
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kTruncate, failure)) return e;
-    const std::int16_t code = real_->Truncate(size);
-    if (code == 0) log_->bytes.resize(static_cast<std::size_t>(size));
     return code;
   }
 
@@ -543,7 +499,7 @@ class RecordingOutputFile final : public folharo::OutputFile {
     FUZZ_CHECK(!log_->closed, "Close called twice");
     FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer closed another writer's file");
     log_->closed = true;
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kClose, &log_->failure)) return e;
+    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kClose, log_->failure)) return e;
     return real_->Close();
   }
 
@@ -551,9 +507,6 @@ class RecordingOutputFile final : public folharo::OutputFile {
   std::unique_ptr<folharo::OutputFile> real_;
   std::shared_ptr<FileLog> log_;
   Observation& observation_;
-  // The first ReadAt and Truncate may ask whether the layer can: their failure is an answer.
-  bool read_before_ = false;
-  bool truncated_before_ = false;
 };
 
 // A scratch file of the platform's layer, watched: who uses and releases it,
@@ -575,7 +528,7 @@ class RecordingScratchFile final : public folharo::ScratchFile {
 
   std::int16_t Append(std::span<const std::byte> bytes) override {
     FUZZ_CHECK(observation_.active_writer == owner_, "a writer appended to another writer's scratch file");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kAppend, &failure_)) return e;
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kAppend, failure_)) return e;
     const std::int16_t code = real_->Append(bytes);
     if (code == 0) appended_ += bytes.size();
     return code;
@@ -584,7 +537,7 @@ class RecordingScratchFile final : public folharo::ScratchFile {
   std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
     FUZZ_CHECK(observation_.active_writer == owner_, "a writer read another writer's scratch file");
     FUZZ_CHECK(offset <= appended_ && bytes.size() <= appended_ - offset, "a read of scratch bytes never appended");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kScratchReadAt, &failure_)) return e;
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kScratchReadAt, failure_)) return e;
     return real_->ReadAt(offset, bytes);
   }
 
@@ -605,13 +558,13 @@ class RecordingFileSystem final : public folharo::FileSystem {
 
   std::int16_t Delete(const std::string& path) override {
     FUZZ_CHECK(path == requested_path_, "deleted a file other than the one CreateFile names");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kDelete, &creation_failure_)) return e;
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kDelete, creation_failure_)) return e;
     return real_->Delete(path);
   }
 
   folharo::OpenResult Open(const std::string& path) override {
     FUZZ_CHECK(path == requested_path_, "opened a file other than the one CreateFile names");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpen, &creation_failure_)) return {nullptr, e};
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpen, creation_failure_)) return {nullptr, e};
     folharo::OpenResult result = real_->Open(path);
     if (result.error != 0) {
       FUZZ_CHECK(result.file == nullptr, "a failed open returned a file");
@@ -630,7 +583,7 @@ class RecordingFileSystem final : public folharo::FileSystem {
   folharo::ScratchResult OpenScratch(const std::string& near_path) override {
     FUZZ_CHECK(near_path == requested_path_, "a scratch file asked for beside another file");
     std::int16_t& failure = created_ != nullptr ? created_->failure : creation_failure_;
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpenScratch, &failure)) return {nullptr, e};
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpenScratch, failure)) return {nullptr, e};
     folharo::ScratchResult result = real_->OpenScratch(near_path);
     if (result.error != 0) {
       FUZZ_CHECK(result.file == nullptr, "a failed scratch file open returned a file");

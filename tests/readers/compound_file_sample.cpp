@@ -8,8 +8,8 @@
 // every offset. With one it is a record sequence (BOF, FILEPASS, INTERFACEHDR,
 // BOUNDSHEET, records of many lengths, EOF) of about LENGTH bytes, zero padded
 // to at least 4096, enciphered with RC4; FILE.stream holds it in the clear.
-// The file goes through the platform's file layer as a writer would lay it
-// out: a header left for later, the stream, the tables, then the header.
+// The file goes through the platform's file layer as a writer would write it,
+// front to back: the header, the stream, then the tables.
 
 #include <algorithm>
 #include <array>
@@ -120,15 +120,13 @@ int main(int argc, char** argv) {
   folharo::OpenResult opened = folharo::PlatformFileSystem()->Open(path);
   if (!Check("Open", opened.error)) return 1;
   folharo::OutputFile& file = *opened.file;
-  const std::array<std::uint8_t, cfb::kSectorSize> placeholder{};
-  if (!Check("Write of the header's place", file.Write(std::as_bytes(std::span(placeholder))))) return 1;
+  const cfb::Sector header = container->Header();
+  if (!Check("Write of the header", file.Write(std::as_bytes(std::span(header))))) return 1;
   for (std::size_t at = 0; at < stream.size(); at += 65536) {
     const auto chunk = std::span(stream).subspan(at, std::min<std::size_t>(65536, stream.size() - at));
     if (!Check("Write of the stream", file.Write(std::as_bytes(chunk)))) return 1;
   }
   if (!Check("WriteTail", container->WriteTail(file))) return 1;
-  const cfb::Sector header = container->Header();
-  if (!Check("WriteAt of the header", file.WriteAt(0, std::as_bytes(std::span(header))))) return 1;
   if (!Check("Close", file.Close())) return 1;
 
   std::ofstream out(path + ".stream", std::ios::binary | std::ios::trunc);

@@ -1,8 +1,8 @@
 #pragma once
 // A file layer in memory for the writer's tests: it keeps every byte that
-// reaches each file and can be told to fail a given write, read or close, by a
-// result code or, as a caller's own layer might, by throwing. Scratch files
-// live apart from the named files: they have no name.
+// reaches each file and can be told to fail a given write, scratch file read
+// or close, by a result code or, as a caller's own layer might, by throwing.
+// Scratch files live apart from the named files: they have no name.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +24,7 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   using Bytes = std::vector<std::uint8_t>;
   enum class Throws { kNothing, kBadAlloc, kRuntimeError };
 
-  // The n-th write (1-based, counted over all files: Write, WriteAt and
+  // The n-th write (1-based, counted over all files: Write and
   // ScratchFile::Append alike) fails with `error`.
   void FailWrite(int n, std::int16_t error) {
     fail_write_ = n;
@@ -43,9 +43,7 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
     keeps_failing_ = true;
   }
   void ThrowOnClose(Throws what) { close_throws_ = what; }
-  // Output files refuse ReadAt and Truncate with 75, as a layer written before them does.
-  void RefuseOutputReads() { old_output_layer_ = true; }
-  // The n-th ReadAt (1-based, over all files, scratch or not) fails with `error`.
+  // The n-th ScratchFile::ReadAt (1-based, over all scratch files) fails with `error`.
   void FailRead(int n, std::int16_t error) {
     fail_read_ = n;
     read_error_ = error;
@@ -111,7 +109,6 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   std::int16_t open_error_ = 0;
   std::int16_t open_scratch_error_ = 0;
   std::int16_t delete_error_ = 0;
-  bool old_output_layer_ = false;
 };
 
 class MemoryFileSystem::File final : public OutputFile {
@@ -127,35 +124,6 @@ class MemoryFileSystem::File final : public OutputFile {
     if (owner_->CountWrite()) return owner_->write_error_;
     auto& file = owner_->files_[path_];
     for (std::byte b : bytes) file.push_back(static_cast<std::uint8_t>(b));
-    return 0;
-  }
-  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
-    if (!open_) return error::kBadFileNumber;
-    if (owner_->CountWrite()) return owner_->write_error_;
-    if (bytes.empty()) return 0;  // writes nothing, so moves no end
-    auto& file = owner_->files_[path_];
-    const std::size_t end = static_cast<std::size_t>(offset) + bytes.size();
-    if (file.size() < end) file.resize(end);  // a gap reads as zeros
-    std::transform(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset),
-                   [](std::byte b) { return static_cast<std::uint8_t>(b); });
-    return 0;
-  }
-  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
-    if (!open_) return error::kBadFileNumber;
-    if (owner_->old_output_layer_) return error::kPathFileAccess;
-    if (bytes.empty()) return 0;  // reads nothing, so is no read to fail
-    if (++owner_->reads_ == owner_->fail_read_) return owner_->read_error_;
-    const auto& file = owner_->files_[path_];
-    if (offset > file.size() || bytes.size() > file.size() - offset) return error::kDeviceIo;
-    std::transform(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                   file.begin() + static_cast<std::ptrdiff_t>(offset + bytes.size()), bytes.begin(),
-                   [](std::uint8_t b) { return static_cast<std::byte>(b); });
-    return 0;
-  }
-  std::int16_t Truncate(std::uint64_t size) override {
-    if (!open_) return error::kBadFileNumber;
-    if (owner_->old_output_layer_) return error::kPathFileAccess;
-    owner_->files_[path_].resize(static_cast<std::size_t>(size));
     return 0;
   }
   std::int16_t Close() override {

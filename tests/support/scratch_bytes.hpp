@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the scratch-file tests: bytes in, bytes back out.
+// Helpers of the file layer tests: bytes in, bytes back out.
 
 #include <gtest/gtest.h>
 

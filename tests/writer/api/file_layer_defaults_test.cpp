@@ -1,5 +1,5 @@
-// The file layer's positional writes and scratch files: what a file layer that
-// predates them answers, and the test layer that other tests inject faults with.
+// The file layer's scratch files: what a file layer that predates them answers,
+// and the test layer that other tests inject faults with.
 
 #include <gtest/gtest.h>
 
@@ -15,41 +15,24 @@ namespace {
 
 std::span<const std::byte> AsBytes(const Bytes& bytes) { return std::as_bytes(std::span(bytes)); }
 
-// A file layer written for sequential output only.
-class SequentialFile final : public OutputFile {
+// A file layer written before scratch files existed: it opens outputs only.
+class OutputOnlyFile final : public OutputFile {
  public:
   std::int16_t Write(std::span<const std::byte>) override { return 0; }
   std::int16_t Close() override { return 0; }
 };
-class SequentialFileSystem final : public FileSystem {
+class OutputOnlyFileSystem final : public FileSystem {
  public:
   bool IsOrdinaryFile(const std::string&) override { return false; }
   std::int16_t Delete(const std::string&) override { return 0; }
-  OpenResult Open(const std::string&) override { return {std::make_unique<SequentialFile>(), 0}; }
+  OpenResult Open(const std::string&) override { return {std::make_unique<OutputOnlyFile>(), 0}; }
 };
 
-TEST(FileLayerDefaults, AnOlderFileLayerRefusesPositionalCallsAndScratchFilesWith75) {
-  SequentialFileSystem files;
-  OpenResult opened = files.Open("a.xls");
-  EXPECT_EQ(opened.file->WriteAt(0, AsBytes(Bytes{1})), error::kPathFileAccess);
-  std::byte read[1];
-  EXPECT_EQ(opened.file->ReadAt(0, read), error::kPathFileAccess);
-  EXPECT_EQ(opened.file->Truncate(0), error::kPathFileAccess);
+TEST(FileLayerDefaults, AnOlderFileLayerRefusesScratchFilesWith75) {
+  OutputOnlyFileSystem files;
   ScratchResult scratch = files.OpenScratch("a.xls");
   EXPECT_EQ(scratch.error, error::kPathFileAccess);
   EXPECT_EQ(scratch.file, nullptr);
-}
-
-TEST(MemoryFileSystem, WriteAtFillsGapsWithZerosAndKeepsTheEnd) {
-  const auto files = std::make_shared<MemoryFileSystem>();
-  OpenResult opened = files->Open("a.xls");
-  ASSERT_EQ(opened.file->Write(AsBytes(Bytes{1, 2})), 0);
-  ASSERT_EQ(opened.file->WriteAt(4, AsBytes(Bytes{5})), 0);
-  ASSERT_EQ(opened.file->WriteAt(0, AsBytes(Bytes{9})), 0);
-  ASSERT_EQ(opened.file->Write(AsBytes(Bytes{6})), 0);
-  EXPECT_EQ(files->Contents("a.xls"), (Bytes{9, 2, 0, 0, 5, 6}));
-  EXPECT_EQ(opened.file->Close(), 0);
-  EXPECT_EQ(opened.file->WriteAt(0, AsBytes(Bytes{1})), error::kBadFileNumber);
 }
 
 TEST(MemoryFileSystem, ScratchFilesHaveNoNameAndCountTheirFaults) {

@@ -1,5 +1,5 @@
-// Scratch files and positional writes of the POSIX file layer, on the real
-// file system.
+// Scratch files and output writes of the POSIX file layer, on the real file
+// system.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -101,25 +101,23 @@ TEST(PosixScratchFile, AFullDiskFailsTheAppendWithDiskFull) {
   EXPECT_EQ(ReadBack(*opened.file, 0, 60 * 1024), Pattern(60 * 1024, 3)) << "what fitted is kept";
 }
 
-TEST(PosixOutputFile, WriteAtFailuresCarryTheFileLayersNumbers) {
+TEST(PosixOutputFile, WriteFailuresCarryTheFileLayersNumbers) {
   {
     OpenResult full = PlatformFileSystem()->Open("/dev/full");
     ASSERT_EQ(full.error, 0);
-    EXPECT_EQ(full.file->WriteAt(0, AsBytes(Bytes{1})), error::kDiskFull);
-    EXPECT_EQ(full.file->WriteAt(4096, AsBytes(Bytes{1})), error::kDiskFull);
+    EXPECT_EQ(full.file->Write(AsBytes(Bytes{1})), error::kDiskFull);
   }
   TempFolder folder;
-  OpenResult opened = PlatformFileSystem()->Open(Utf8(folder / "out.xls"));
+  const auto path = folder / "out.xls";
+  OpenResult opened = PlatformFileSystem()->Open(Utf8(path));
   ASSERT_EQ(opened.error, 0);
-  EXPECT_EQ(opened.file->WriteAt(~std::uint64_t{0} - 1, AsBytes(Bytes{1, 2, 3})), error::kDiskFull)
-      << "an offset no file can reach";
   {
     const FileSizeLimit limit(4096);
     ASSERT_TRUE(limit.set());
-    EXPECT_EQ(opened.file->WriteAt(8192, AsBytes(Bytes{1})), error::kDiskFull);
+    EXPECT_EQ(opened.file->Write(AsBytes(Pattern(8192, 5))), error::kDiskFull) << "a write past the size limit";
   }
   EXPECT_EQ(opened.file->Close(), 0);
-  EXPECT_EQ(opened.file->WriteAt(0, AsBytes(Bytes{1})), error::kBadFileNumber);
+  EXPECT_EQ(ReadFile(path), Pattern(4096, 5)) << "what fitted is kept";
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
-// Scratch files and positional writes of the platform's file layer, on the
-// real file system.
+// Scratch files of the platform's file layer, on the real file system.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,47 +61,6 @@ TEST(ScratchFile, AFolderThatCannotHoldItIsRefused) {
     ScratchResult opened = PlatformFileSystem()->OpenScratch(c.near_path);
     EXPECT_EQ(opened.error, c.error) << c.what;
     EXPECT_EQ(opened.file, nullptr) << c.what;
-  }
-}
-
-// Writes `bytes` through Write (at: nullopt) or WriteAt.
-struct Step {
-  std::optional<std::uint64_t> at;
-  Bytes bytes;
-};
-
-TEST(OutputFile, WriteAtPlacesBytesAndMovesTheEndOfWrite) {
-  const struct {
-    const char* what;
-    std::vector<Step> steps;
-    Bytes file;
-  } cases[] = {
-      {"past the end: the gap is zeros, Write goes on after it",
-       {{std::nullopt, {1, 2, 3}}, {6, {9, 9}}, {std::nullopt, {4}}},
-       {1, 2, 3, 0, 0, 0, 9, 9, 4}},
-      {"inside: Write still appends at the end",
-       {{std::nullopt, {1, 2, 3, 4}}, {1, {8}}, {std::nullopt, {5}}},
-       {1, 8, 3, 4, 5}},
-      {"over the end: the end moves to the end of the write",
-       {{std::nullopt, {1, 2, 3}}, {2, {7, 7, 7}}, {std::nullopt, {5}}},
-       {1, 2, 7, 7, 7, 5}},
-      {"first of all, at an offset: a header left for later",
-       {{4, {5, 6}}, {std::nullopt, {7}}, {0, {1, 2, 3, 4}}},
-       {1, 2, 3, 4, 5, 6, 7}},
-      {"empty writes change nothing", {{std::nullopt, {1}}, {10, {}}, {std::nullopt, {2}}}, {1, 2}},
-  };
-  for (const auto& c : cases) {
-    TempFolder folder;
-    const auto path = folder / "out.xls";
-    OpenResult opened = PlatformFileSystem()->Open(Utf8(path));
-    ASSERT_EQ(opened.error, 0);
-    for (const Step& step : c.steps) {
-      const std::int16_t code =
-          step.at ? opened.file->WriteAt(*step.at, AsBytes(step.bytes)) : opened.file->Write(AsBytes(step.bytes));
-      EXPECT_EQ(code, 0) << c.what;
-    }
-    EXPECT_EQ(opened.file->Close(), 0) << c.what;
-    EXPECT_EQ(ReadFile(path), c.file) << c.what;
   }
 }
 

@@ -15,9 +15,9 @@
 
 namespace folharo {
 
-// An open byte stream, written from its first byte on (and, where the layer allows,
-// read back and cut short). Destroying it releases
-// the OS handle without reporting anything.
+// An open byte stream, written once, front to back: each Write appends, nothing is
+// read back or moved, so a pipe or a device works as an output as well as a file.
+// Destroying it releases the OS handle without reporting anything.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -25,23 +25,6 @@ class OutputFile {
   virtual std::int16_t Write(std::span<const std::byte> bytes) = 0;
   // Releases the handle; reports a failure the OS gives at close.
   virtual std::int16_t Close() = 0;
-  // Writes at `offset` (which may lie past what was written so far: the gap reads as
-  // zeros); the end used by Write moves to the end of this write when that is further.
-  // A file layer written before positional writes existed refuses them with 75.
-  virtual std::int16_t WriteAt(std::uint64_t /*offset*/, std::span<const std::byte> /*bytes*/) {
-    return error::kPathFileAccess;
-  }
-  // Reads exactly bytes.size() bytes that were written, from `offset`. A file layer
-  // written before positional reads existed refuses them with 75.
-  virtual std::int16_t ReadAt(std::uint64_t /*offset*/, std::span<std::byte> /*bytes*/) {
-    return error::kPathFileAccess;
-  }
-  // Sets the file's size: cuts it to its first `size` bytes, or lengthens it with zeros;
-  // Write goes on from there. A file layer written before truncation existed refuses it
-  // with 75. (The BIFF8 workbook writes its cells straight to a file whose layer reads
-  // back and truncates; it tries both, with nothing to read and the size the file has,
-  // when it opens the file.)
-  virtual std::int16_t Truncate(std::uint64_t /*size*/) { return error::kPathFileAccess; }
 };
 
 struct OpenResult {

@@ -65,29 +65,16 @@ bool FitsOffset(std::uint64_t offset, std::size_t length) {
   return offset <= kMax && length <= kMax - offset;
 }
 
-// Writes all of `bytes` at the descriptor's position.
-std::int16_t WriteAll(int fd, std::span<const std::byte> bytes, std::uint64_t& end) {
+// Writes all of `bytes` at the descriptor's position, adding to `written` what it
+// wrote, also when a failure stops it part way.
+std::int16_t WriteAll(int fd, std::span<const std::byte> bytes, std::uint64_t& written) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return ErrorNumber(errno, false);
     }
-    end += static_cast<std::uint64_t>(n);
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-std::int16_t WriteAllAt(int fd, std::uint64_t offset, std::span<const std::byte> bytes) {
-  if (!FitsOffset(offset, bytes.size())) return error::kDiskFull;
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrorNumber(errno, false);
-    }
-    offset += static_cast<std::uint64_t>(n);
+    written += static_cast<std::uint64_t>(n);
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
   return 0;
@@ -115,37 +102,8 @@ class PosixOutputFile final : public OutputFile {
 
   std::int16_t Write(std::span<const std::byte> bytes) override {
     if (!fd_.valid()) return error::kBadFileNumber;
-    return WriteAll(fd_.get(), bytes, end_);
-  }
-
-  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    if (bytes.empty()) return 0;  // writes nothing, so moves no end
-    if (const std::int16_t code = WriteAllAt(fd_.get(), offset, bytes); code != 0) return code;
-    // pwrite leaves the descriptor's position alone; Write goes on from the new end.
-    const std::uint64_t written_end = offset + bytes.size();
-    if (written_end > end_) {
-      if (::lseek(fd_.get(), static_cast<off_t>(written_end), SEEK_SET) < 0) return ErrorNumber(errno, false);
-      end_ = written_end;
-    }
-    return 0;
-  }
-
-  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    return ReadAllAt(fd_.get(), offset, bytes);
-  }
-
-  std::int16_t Truncate(std::uint64_t size) override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    if (!FitsOffset(size, 0)) return error::kDiskFull;
-    // Nothing to cut. (ext4 takes any cut to 0 bytes, even of an empty file, for a
-    // rewrite in place and starts writing the file back when it is closed.)
-    if (size == end_) return 0;
-    if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return ErrorNumber(errno, false);
-    if (::lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0) return ErrorNumber(errno, false);
-    end_ = size;
-    return 0;
+    std::uint64_t written = 0;
+    return WriteAll(fd_.get(), bytes, written);
   }
 
   std::int16_t Close() override {
@@ -155,7 +113,6 @@ class PosixOutputFile final : public OutputFile {
 
  private:
   UniqueFd fd_;
-  std::uint64_t end_ = 0;  // where Write appends
 };
 
 class PosixScratchFile final : public ScratchFile {
@@ -222,8 +179,9 @@ class PosixFileSystem final : public FileSystem {
 
   OpenResult Open(const std::string& path) override {
     if (!FitsCString(path)) return {nullptr, error::kBadFileNumber};
-    // Read access lets a writer read back what it wrote; a file that may only be
-    // written is still written. A link that appeared since the name was
+    // Nothing is read, but read access keeps Open from waiting: a FIFO opened
+    // for writing only waits for a program that reads it. A file that may only
+    // be written is opened for writing. A link that appeared since the name was
     // cleared is refused, not followed.
     constexpr int kFlags = O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::open(path.c_str(), O_RDWR | kFlags, 0666);

@@ -140,44 +140,8 @@ class Win32OutputFile final : public OutputFile {
       DWORD written = 0;
       if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
       if (written == 0) return error::kDeviceIo;  // no progress and no error: give up instead of spinning
-      end_ += written;
       bytes = bytes.subspan(written);
     }
-    return 0;
-  }
-
-  std::int16_t WriteAt(std::uint64_t offset, std::span<const std::byte> bytes) override {
-    if (!handle_.valid()) return error::kBadFileNumber;
-    if (bytes.empty()) return 0;  // writes nothing, so moves no end
-    if (offset > kLargestOffset || bytes.size() > kLargestOffset - offset) return error::kDiskFull;
-    const std::int16_t code = WriteAllAt(handle_.get(), offset, bytes);
-    // A positional write on a synchronous handle moves the file pointer to its
-    // own end; Write goes on from the file's end.
-    if (code == 0) end_ = std::max(end_, offset + bytes.size());
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(end_);
-    if (!SetFilePointerEx(handle_.get(), end, nullptr, FILE_BEGIN) && code == 0) return ErrorNumber(GetLastError());
-    return code;
-  }
-
-  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
-    if (!handle_.valid()) return error::kBadFileNumber;
-    const std::int16_t code = ReadAllAt(handle_.get(), offset, bytes);
-    // As with WriteAt, a positional call moves the file pointer: back to where Write appends.
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(end_);
-    if (!SetFilePointerEx(handle_.get(), end, nullptr, FILE_BEGIN) && code == 0) return ErrorNumber(GetLastError());
-    return code;
-  }
-
-  std::int16_t Truncate(std::uint64_t size) override {
-    if (!handle_.valid()) return error::kBadFileNumber;
-    if (size > kLargestOffset) return error::kDiskFull;
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(handle_.get(), at, nullptr, FILE_BEGIN)) return ErrorNumber(GetLastError());
-    if (!SetEndOfFile(handle_.get())) return ErrorNumber(GetLastError());
-    end_ = size;
     return 0;
   }
 
@@ -187,9 +151,7 @@ class Win32OutputFile final : public OutputFile {
   }
 
  private:
-  static constexpr std::uint64_t kLargestOffset = std::uint64_t{1} << 62;
   UniqueHandle handle_;
-  std::uint64_t end_ = 0;  // where Write appends
 };
 
 class Win32ScratchFile final : public ScratchFile {
@@ -276,14 +238,9 @@ class Win32FileSystem final : public FileSystem {
     // such a file. Refusing it here gives Windows' answer everywhere: the file
     // keeps its content.
     if (IsKeptFile(wide->c_str())) return {nullptr, error::kPermissionDenied};
-    // Read access lets a writer read back what it wrote; a file that may only be
-    // written is still written.
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE opened = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-      opened = CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
+    const HANDLE opened =
+        CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     UniqueHandle handle(opened);
     if (!handle.valid()) return {nullptr, ErrorNumber(GetLastError(), wide->c_str())};
     return {std::make_unique<Win32OutputFile>(std::move(handle)), 0};
