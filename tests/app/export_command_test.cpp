@@ -181,6 +181,14 @@ TEST(RunExportCommand, WarnsWhenTheFileCannotBeMade) {
 }
 
 TEST(RunExportCommand, AnUnreadableDateLeavesNoFileAndNoOpenHandle) {
+  const std::array<std::string_view, 4> dates = {"15/01/2001", "31/12/1999", "31/02/2002", "21/10/1998"};
+  // The same press once before counting: what the platform opens for itself on
+  // the first use of this path (under Wine, descriptors of Wine's own) is then
+  // in the count, and a handle that a press leaves open is still seen.
+  {
+    const TempFolder first;
+    Press(Utf8(first.path()), dates);
+  }
   const TempFolder folder;
   const std::filesystem::path path = folder / "exemp_excel.xls";
   const std::int16_t free_number = NextFreeFileNumber(folder);
@@ -189,7 +197,7 @@ TEST(RunExportCommand, AnUnreadableDateLeavesNoFileAndNoOpenHandle) {
   // By the time the warning is up, the unfinished file is gone and its handle
   // and file number are free again.
   const ExportMessage message =
-      Press(Utf8(folder.path()), {"15/01/2001", "31/12/1999", "31/02/2002", "21/10/1998"}, [&] {
+      Press(Utf8(folder.path()), dates, [&] {
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
         EXPECT_EQ(NextFreeFileNumber(folder), free_number);
