@@ -208,8 +208,9 @@ TEST(WorkbookSheets, SeveralSheetsShareOneSst) {
     ASSERT_EQ(sheet.Merge(0, 6, 1, 7), Status::kOk);
     EXPECT_EQ(sheet.Merge(1, 7, 3, 8), Status::kOverlappingMerge);
     ASSERT_EQ(sheet.FreezePanes(1, static_cast<std::uint32_t>(s)), Status::kOk);
-    // Only the scratch files of the strings, of the finished sheets and of this sheet's cells stay open.
-    EXPECT_EQ(files->open_scratch_files(), 3);
+    // Only the scratch files of the strings, of the finished sheets (from the
+    // second sheet on) and of this sheet's cells stay open.
+    EXPECT_EQ(files->open_scratch_files(), s == 0 ? 2 : 3);
   }
   ASSERT_EQ(book.Close(), Status::kOk);
 

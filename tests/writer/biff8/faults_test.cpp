@@ -1,4 +1,4 @@
-// The workbook under a file layer that fails: by a code or by throwing, once
+// The BIFF8 format of clsExcelFile under a file layer that fails: by a code or by throwing, once
 // or from some write on. The failure sticks (every later call and Close give
 // it, a second Close too), nothing is left corrupt (these run under ASan), and
 // no scratch file or handle stays behind.
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "biff8/workbook.hpp"
+#include "biff8/workbook_writer.hpp"
 #include "folharo/errors.hpp"
 #include "support/memory_file_system.hpp"
 
@@ -54,9 +54,8 @@ TEST(Biff8Faults, AFileLayerThatKeepsThrowingFailsTheWorkbookForGood) {
     SCOPED_TRACE(c.name);
     auto files = std::make_shared<MemoryFileSystem>();
     {
-      OpenedWorkbook opened = Workbook::Open(*files, "book.xls");
-      ASSERT_EQ(opened.error, 0);
-      Workbook& book = *opened.workbook;
+      WorkbookWriter book;
+      ASSERT_EQ(book.Open(*files, "book.xls"), 0);
       if (!c.at_close) files->ThrowFromWrite(c.first_failing, c.throws);
       const std::int16_t kept = c.throws == Throws::kBadAlloc ? error::kOutOfMemory : error::kDeviceIo;
       std::int16_t first = 0;
@@ -96,9 +95,8 @@ TEST(Biff8Faults, OneFailureAtAnyWriteSticks) {
       auto files = std::make_shared<MemoryFileSystem>();
       bool reached = false;
       {
-        OpenedWorkbook opened = Workbook::Open(*files, "book.xls");
-        ASSERT_EQ(opened.error, 0);
-        Workbook& book = *opened.workbook;
+        WorkbookWriter book;
+        ASSERT_EQ(book.Open(*files, "book.xls"), 0);
         if (throws == Throws::kNothing) {
           files->FailWrite(failing, error::kDiskFull);
         } else {

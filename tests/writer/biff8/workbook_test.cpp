@@ -72,12 +72,14 @@ TEST(Biff8Workbook, SampleWorksheet) {
   EXPECT_GE(book.stream.size(), 4096u);
   EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
 
-  // The globals in the order of the record grammar: 4 fonts, 11 formats, 16 + 9 XFs.
+  // The globals in the order of the record grammar: 4 fonts, 19 formats (the 8
+  // currency and accounting ones every workbook carries, then the 11 texts of
+  // the format table that have no built-in), 16 + 9 XFs.
   std::vector<std::uint16_t> globals = {0x0809, 0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x0161, 0x013D, 0x0019,
                                         0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D, 0x0022, 0x000E,
                                         0x01B7, 0x00DA};
   globals.insert(globals.end(), 4, 0x0031);
-  globals.insert(globals.end(), 11, 0x041E);
+  globals.insert(globals.end(), 19, 0x041E);
   globals.insert(globals.end(), 25, 0x00E0);
   globals.insert(globals.end(), {0x0293, 0x0160, 0x0085, 0x008C, 0x00FC, 0x00FF, 0x000A});
   const std::vector<std::uint16_t> numbers = Numbers(book.records);

@@ -62,6 +62,7 @@ enum class [[nodiscard]] Status : std::int16_t {
   // The Workbook stream would pass 2,147,483,647 bytes (below 2 GiB), the most an
   // Excel 97-2003 file holds and its readers take. (16..18 are the C interface's own.)
   kWorkbookTooLarge = 19,
+  kAlreadyOpen = 20,  // Open on a workbook that is open: the open file stays as it is
 };
 
 // A short English description of a status, e.g. "the sheet name is in use".
@@ -305,6 +306,13 @@ class Workbook {
   // files beside it. `files` must outlive the workbook.
   Status Open(const std::string& path);
   Status Open(FileSystem& files, const std::string& path);
+
+  // Enciphers the file (RC4, as Excel 97-2003 does) so that readers ask for
+  // `password` to open it: 1 to 15 characters (kInvalidText past them); an
+  // empty one sets nothing. Any time between Open and Close, once
+  // (kInvalidArgument for a second). The password itself is never stored in
+  // the file, only what the format derives from it.
+  Status SetFilePassword(std::string_view password);
 
   // The cell format of `style`, added when new: equal styles share one.
   // kTooManyStyles/Fonts/Formats past the format's limits, kOutOfRange for a

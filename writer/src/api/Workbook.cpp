@@ -10,6 +10,7 @@
 #include "biff8/book.hpp"
 #include "biff8/palette.hpp"
 #include "biff8/style_table.hpp"
+#include "common/exception_trap.hpp"
 #include "common/password_verifier.hpp"
 #include "common/text_codec.hpp"
 #include "folharo/errors.hpp"
@@ -36,6 +37,7 @@ std::string_view Message(Status status) {
     case Status::kFileError: return "the file layer failed (see file_error())";
     case Status::kOutOfMemory: return "out of memory";
     case Status::kWorkbookTooLarge: return "the workbook is larger than an Excel 97-2003 file holds";
+    case Status::kAlreadyOpen: return "the workbook is open: close it before opening another file";
   }
   return "unknown status";
 }
@@ -51,14 +53,11 @@ class Workbook::Impl {
   Status On(Operation&& operation) noexcept {
     if (!book) return Status::kNotOpen;
     if (book->failure() != Status::kOk) return book->failure();
-    try {
-      return operation(*book);
-    } catch (const std::bad_alloc&) {
-      book->Fail(Status::kOutOfMemory, error::kOutOfMemory);
-    } catch (...) {
-      book->Fail(Status::kFileError, error::kDeviceIo);
-    }
-    return book->failure();
+    return Trapped([&] { return operation(*book); },
+                   [&](std::int16_t code) {
+                     book->Fail(code);
+                     return book->failure();
+                   });
   }
   // The same, for an operation on sheet `index`, which must be the current one.
   template <typename Operation>
@@ -82,31 +81,36 @@ Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
 Status Workbook::Open(const std::string& path) {
-  try {
-    if (!impl_) impl_ = std::make_unique<Impl>();
-    if (!impl_->platform) impl_->platform = PlatformFileSystem();
-    return Open(*impl_->platform, path);
-  } catch (const std::bad_alloc&) {
-    return Status::kOutOfMemory;
-  }
+  return Trapped(
+      [&] {
+        if (!impl_) impl_ = std::make_unique<Impl>();
+        if (!impl_->platform) impl_->platform = PlatformFileSystem();
+        return Open(*impl_->platform, path);
+      },
+      [](std::int16_t code) { return code == error::kOutOfMemory ? Status::kOutOfMemory : Status::kFileError; });
 }
 
 Status Workbook::Open(FileSystem& files, const std::string& path) {
-  try {
-    if (!impl_) impl_ = std::make_unique<Impl>();
-    impl_->book.reset();
-    impl_->closed = false;
-    impl_->open_error = biff8::Book::Open(files, path, impl_->book);
-    return impl_->open_error == 0 ? Status::kOk : Status::kFileError;
-  } catch (const std::bad_alloc&) {
-    impl_->book.reset();
-    impl_->open_error = error::kOutOfMemory;
-    return Status::kOutOfMemory;
-  } catch (...) {
-    impl_->book.reset();
-    impl_->open_error = error::kDeviceIo;
-    return Status::kFileError;
-  }
+  if (impl_ && impl_->book && !impl_->closed) return Status::kAlreadyOpen;
+  return Trapped(
+      [&] {
+        if (!impl_) impl_ = std::make_unique<Impl>();
+        impl_->book.reset();
+        impl_->closed = false;
+        impl_->open_error = biff8::Book::Open(files, path, impl_->book);
+        return impl_->open_error == 0 ? Status::kOk : Status::kFileError;
+      },
+      [&](std::int16_t code) {
+        if (!impl_) return Status::kOutOfMemory;
+        impl_->book.reset();
+        impl_->open_error = code == error::kOutOfMemory ? 0 : code;
+        return code == error::kOutOfMemory ? Status::kOutOfMemory : Status::kFileError;
+      });
+}
+
+Status Workbook::SetFilePassword(std::string_view password) {
+  if (!impl_) return Status::kNotOpen;
+  return impl_->On([&](biff8::Book& b) { return b.SetFilePassword(password); });
 }
 
 StyleResult Workbook::AddStyle(const Style& style) {
@@ -141,7 +145,7 @@ Status Workbook::Close() {
 std::int16_t Workbook::file_error() const {
   if (!impl_) return 0;
   if (!impl_->book) return impl_->open_error;
-  return impl_->book->failure() == Status::kOk ? 0 : impl_->book->file_error();
+  return impl_->book->file_error();
 }
 
 namespace {
@@ -158,6 +162,8 @@ Status Sheet::On(Operation&& operation) {
 }
 
 Status Sheet::Number(std::uint32_t row, std::uint32_t column, double value, StyleId style) {
+  // NaN and the infinities have no cell of their own: readers show them as numbers they are not.
+  if (!std::isfinite(value)) return Status::kOutOfRange;
   return On([&](biff8::Book& b) { return b.Number(row, column, value, style.xf_); });
 }
 
@@ -205,7 +211,7 @@ Status Sheet::HideColumns(std::uint32_t first, std::uint32_t last, bool hidden) 
 Status Sheet::SetRowHeight(std::uint32_t row, double points) {
   if (!Within(points, 0.1, 409.6)) return Status::kOutOfRange;
   const auto twips = static_cast<std::uint16_t>(std::clamp<long>(std::lround(points * 20), 2, 8192));
-  return On([&](biff8::Book& b) { return b.SetRowHeight(row, twips); });
+  return On([&](biff8::Book& b) { return b.SetRowHeight(row, std::optional<std::uint16_t>(twips)); });
 }
 
 Status Sheet::HideRow(std::uint32_t row, bool hidden) {

@@ -1,5 +1,7 @@
 #pragma once
-// An Excel 97-2003 workbook of several sheets with styles, for folharo::Workbook.
+// The Excel 97-2003 workbook: one or more sheets with their cell formats, the
+// one BIFF8 writer under every API. folharo::Workbook drives it directly;
+// clsExcelFile's BIFF8 format (WorkbookWriter) drives a workbook of one sheet.
 //
 // The sheets are written one after another. The current sheet keeps its cells
 // in a CellTable (a scratch file of its own); AddSheet and Close finish it:
@@ -20,7 +22,12 @@
 // every sheet's string numbers are written as they will be once the dropped
 // strings are gone, which is known at that point.
 //
-// A failure of the file layer sticks: every later call returns it.
+// With a file password every record body after FILEPASS is enciphered (RC4)
+// on its way to the file; the finished sheets wait in the clear.
+//
+// A failure of the file layer sticks: every later call returns it. An
+// operation may throw (no memory, or a caller's file layer that throws); the
+// layer above traps it (Trapped) and marks the workbook failed with Fail.
 
 #include <cstdint>
 #include <memory>
@@ -31,9 +38,11 @@
 
 #include "biff8/cell_table.hpp"
 #include "biff8/column_table.hpp"
+#include "biff8/rc4_encryption.hpp"
 #include "biff8/record_bytes.hpp"
 #include "biff8/records.hpp"
 #include "biff8/shared_strings.hpp"
+#include "biff8/sheet_settings.hpp"
 #include "biff8/string_forms.hpp"
 #include "biff8/style_table.hpp"
 #include "biff8/unicode_text.hpp"
@@ -50,16 +59,25 @@ class Book {
   // keep the stream's size in a signed 32-bit number (POI) and its offsets in one too.
   static constexpr std::uint64_t kMaxStreamBytes = (std::uint64_t{1} << 31) - 1;
 
-  // Opens `path` and the scratch files beside it; 0 or the file layer's error.
+  // Opens `path` and the scratch file of the strings beside it; 0 or the file
+  // layer's error, and then no output is left behind.
   static std::int16_t Open(FileSystem& files, const std::string& path, std::unique_ptr<Book>& book);
 
-  Book(FileSystem& files, std::string path, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> strings,
-       std::unique_ptr<ScratchFile> sheets);
+  Book(FileSystem& files, std::string path, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> strings);
   ~Book();
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
 
   Status AddStyle(const Style& style, std::uint16_t& xf);
+  // The cell formats as clsExcelFile gives them: its fonts, its formats, and
+  // XF records it built.
+  StyleTable& styles() { return styles_; }
+  // Enciphers the file with RC4 under `utf8`, at most 15 UTF-16 units
+  // (kInvalidText past them); an empty one sets nothing. One password a file:
+  // a second gives kInvalidArgument.
+  Status SetFilePassword(std::string_view utf8);
+  bool has_password() const { return cipher_.has_value(); }
+
   Status AddSheet(std::string_view name);
   std::size_t sheet_count() const { return finished_.size() + (current_ ? 1 : 0); }
   // The number of the current sheet; only with one.
@@ -67,33 +85,51 @@ class Book {
   bool has_sheet() const { return current_ != nullptr; }
 
   // Cells and settings of the current sheet; rows and columns 0-based.
+  // A number becomes an RK cell where one of the RK forms gives back its very bits.
   Status Number(std::uint32_t row, std::uint32_t column, double value, std::uint16_t xf);
   Status Text(std::uint32_t row, std::uint32_t column, std::string_view utf8, std::uint16_t xf);
+  // Text in two steps, for a caller that must know the text is good before it
+  // picks the cell's XF: CheckText, then CheckedText with the same text.
+  Status CheckText(std::string_view utf8);
+  Status CheckedText(std::uint32_t row, std::uint32_t column, std::string_view utf8, std::uint16_t xf);
   Status BoolErr(std::uint32_t row, std::uint32_t column, std::uint8_t value, bool is_error, std::uint16_t xf);
   // A date's serial number: a General style gets `date_format` instead.
   Status Date(std::uint32_t row, std::uint32_t column, double serial, std::uint16_t date_format, std::uint16_t xf);
   Status Blank(std::uint32_t row, std::uint32_t column, std::uint16_t xf);
   Status SetColumnWidth(std::uint32_t first, std::uint32_t last, std::uint16_t width_256ths);
   Status HideColumns(std::uint32_t first, std::uint32_t last, bool hidden);
-  Status SetRowHeight(std::uint32_t row, std::uint16_t twips);
+  // A height in twips, or none: the sheet's default height.
+  Status SetRowHeight(std::uint32_t row, std::optional<std::uint16_t> twips);
   Status HideRow(std::uint32_t row, bool hidden);
   Status Merge(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row, std::uint32_t last_column);
   Status FreezePanes(std::uint32_t rows, std::uint32_t columns);
   Status AutoFilter(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row, std::uint32_t last_column);
   Status PageBreakBeforeRow(std::uint32_t row);
   Status PageBreakBeforeColumn(std::uint32_t column);
-  // Protects the sheet, with a password's hash when given one.
+  // Protects the sheet's cells, objects and scenarios, with a password's hash when given one.
   Status Protect(std::optional<std::uint16_t> password_hash);
+  // PROTECT alone, on or off (clsExcelFile's ProtectSpreadsheet).
+  Status ProtectCells(bool on);
   // Numbers already checked; title rows, header and footer checked here.
   Status SetPageSetup(const PageSetup& setup);
+  // The settings one at a time, as clsExcelFile sets them. `side`: 0 left,
+  // 1 right, 2 top, 3 bottom. Header and footer: at most 255 UTF-16 units.
+  Status SetMargin(std::size_t side, double inches);
+  Status SetHeader(std::string_view utf8);
+  Status SetFooter(std::string_view utf8);
+  Status PrintGridLines(bool on);
+  // Twips, or none: the reader's default.
+  Status SetDefaultRowHeight(std::optional<std::uint16_t> twips);
   void Activate(std::size_t sheet) { active_ = sheet; }
 
   Status Close();
   // The workbook's sticky failure: kOk, kFileError, kOutOfMemory or kWorkbookTooLarge.
   Status failure() const { return failure_; }
-  std::int16_t file_error() const { return file_error_; }
-  // Marks the workbook failed for good (an exception left an operation).
-  void Fail(Status status, std::int16_t file_error);
+  // The file layer's error number after kFileError; 0 otherwise.
+  std::int16_t file_error() const { return failure_ == Status::kFileError ? file_error_ : 0; }
+  // Marks the workbook failed for good (an exception left an operation):
+  // kOutOfMemory for 7, kFileError with `code` otherwise.
+  void Fail(std::int16_t code);
 
  private:
   struct CurrentSheet {
@@ -105,10 +141,11 @@ class Book {
     std::uint32_t first_string = 0;  // the strings it added are numbered from here
     std::optional<CellRange> filter;
     std::vector<std::uint16_t> row_breaks, column_breaks;  // sorted
-    bool protect = false;
-    std::optional<std::uint16_t> password_hash;
-    std::optional<PageSetup> page;
-    StoredString header, footer;  // of `page`
+    // Its settings records; the breaks, header and footer are filled in from
+    // the members here when the records are written.
+    SheetSettings settings;
+    StoredString header, footer;
+    std::optional<CellRange> title_rows;
   };
   struct FinishedSheet {
     StoredString name;
@@ -124,6 +161,8 @@ class Book {
   };
 
   Status Kept(std::int16_t file_error);
+  void Fail(Status status, std::int16_t file_error);
+  Status CheckSheet() const;
   Status CheckCell(std::uint32_t row, std::uint32_t column) const;
   template <typename Cell>
   Status AddCell(const Cell& cell);
@@ -131,10 +170,13 @@ class Book {
   Status PrepareSheet(std::vector<std::uint8_t>& head, std::size_t& defcolwidth_at);
   // The current sheet's entry, once prepared with a head of `head_size` bytes; takes its name.
   FinishedSheet Describe(const CurrentSheet& sheet, std::size_t head_size, std::size_t defcolwidth_at);
-  // The records before WINDOW2 (head and cell table) and after it (PANE, MERGEDCELLS, EOF).
+  // The records before WINDOW2 (head and cell table) and after it (PANE,
+  // MERGEDCELLS, EOF), into a StreamOutput or a RecordCounter.
   static std::int16_t WriteFirstPart(StreamOutput& out, CurrentSheet& sheet, std::span<const std::uint8_t> head,
                               const ReferencedStrings* renumbered);
-  static std::int16_t WriteSecondPart(StreamOutput& out, const CurrentSheet& sheet);
+  template <typename Output>
+  static std::int16_t WriteSecondPart(Output& out, const CurrentSheet& sheet);
+  std::optional<StoredString> HeaderFooterText(std::string_view utf8);
   // Writes the current sheet to the sheets' scratch file.
   Status FinishSheet();
   Status TooLarge();
@@ -153,16 +195,18 @@ class Book {
   FileSystem& files_;
   std::string path_;
   std::unique_ptr<OutputFile> output_;
-  std::unique_ptr<ScratchFile> sheets_;  // the finished sheets' records
+  std::unique_ptr<ScratchFile> sheets_;  // the finished sheets' records, opened with the second sheet
   std::uint64_t sheets_size_ = 0;
   std::uint64_t finished_bytes_ = 0;  // of the finished sheets in the stream
   SharedStrings strings_;
   StyleTable styles_;
   UnicodeText text_;
+  bool text_is_ascii_ = false;  // of the text CheckText took last
   std::unique_ptr<CurrentSheet> current_;
   std::optional<StoredString> current_name_;
   std::vector<FinishedSheet> finished_;
   std::vector<std::u16string> folded_names_;
+  std::optional<Rc4Encryption> cipher_;  // with a password: its key, never the password
   std::size_t active_ = 0;
   std::uint32_t labels_ = 0;                // LABELSST cells of the finished sheets
   std::vector<std::uint64_t> dropped_;      // a bit per string

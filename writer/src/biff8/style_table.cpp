@@ -169,8 +169,30 @@ Status StyleTable::WithFormat(std::uint16_t xf_index, std::uint16_t format, std:
   return XfOf(xf, result);
 }
 
+Status StyleTable::AddNumberedFont(std::uint16_t height_twips, std::uint8_t flags, const UnicodeText& name) {
+  FontEntry font{height_twips, flags, kAutomaticFontColour, 1, StoredString(name)};
+  if (numbered_fonts_ < first_fonts_.size()) {
+    first_fonts_[numbered_fonts_++] = std::move(font);
+    return Status::kOk;
+  }
+  if (fonts_.size() == kMaxFonts) return Status::kTooManyFonts;
+  fonts_.push_back(std::move(font));
+  return Status::kOk;
+}
+
+void StyleTable::AddNumberedFormat(std::uint16_t index, std::string_view text) {
+  text_.Encode(text);
+  formats_.push_back({index, StoredString(text_)});
+}
+
 void StyleTable::Put(RecordBytes& out) const {
-  for (int i = 0; i < 4; ++i) out.Add(biff8::Font{200, 0, AsciiString("Arial")});
+  for (const std::optional<FontEntry>& f : first_fonts_) {
+    if (f) {
+      out.Add(biff8::Font{f->height_twips, f->flags, f->name.view(), f->colour, f->underline});
+    } else {
+      out.Add(biff8::Font{200, 0, AsciiString("Arial")});
+    }
+  }
   for (const FontEntry& f : fonts_) {
     out.Add(biff8::Font{f.height_twips, f.flags, f.name.view(), f.colour, f.underline});
   }

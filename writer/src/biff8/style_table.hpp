@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -40,6 +42,15 @@ class StyleTable {
   // Whether cell XF `xf` (or the default one) shows General.
   bool IsGeneral(std::uint16_t xf) const;
 
+  // clsExcelFile's fonts as it numbers them: the first four calls set FONT
+  // records 0-3 (Arial 10 where a call is missing), later ones get 5, 6, ...
+  // kTooManyFonts past 510 records.
+  Status AddNumberedFont(std::uint16_t height_twips, std::uint8_t flags, const UnicodeText& name);
+  // A FORMAT record of a number chosen by the caller (clsExcelFile's table).
+  void AddNumberedFormat(std::uint16_t index, std::string_view text);
+  // The XF of an XF record the caller built, added when new.
+  Status AddXf(const Xf& xf, std::uint16_t& index) { return XfOf(xf, index); }
+
   // FONT, FORMAT and XF records, in that order.
   void Put(RecordBytes& out) const;
 
@@ -59,7 +70,9 @@ class StyleTable {
   Status XfOf(const Xf& xf, std::uint16_t& index);
 
   UnicodeText text_;
-  std::vector<FontEntry> fonts_;
+  std::array<std::optional<FontEntry>, 4> first_fonts_;  // none: the default font
+  std::size_t numbered_fonts_ = 0;
+  std::vector<FontEntry> fonts_;  // from index 5 on
   std::map<FontKey, std::uint16_t> font_index_;
   std::vector<std::pair<std::uint16_t, StoredString>> formats_;
   std::map<std::string, std::uint16_t> format_index_;

@@ -1,12 +1,19 @@
 #pragma once
-// The BIFF8 format as the call layer sees it: a Workbook while a file is open,
-// nothing in between. With no open file every operation gives 52. An
-// exception out of the workbook (from a caller's file layer, or no memory)
-// becomes the file's failure, 7 or 57, which every later operation returns.
+// The BIFF8 format as clsExcelFile sees it: a Book of one sheet, "Sheet1",
+// while a file is open, nothing in between. It keeps clsExcelFile's rules:
+// its result codes (6 for what the format cannot hold, 52 with no open file,
+// the file layer's number for its failures), its clamped heights, and its
+// attribute bytes, each distinct set of which becomes one XF of the book's
+// table. An exception out of the book (from a caller's file layer, or no
+// memory) becomes the file's failure, 7 or 57, which every later operation
+// returns.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
-#include "biff8/workbook.hpp"
+#include "biff8/book.hpp"
+#include "common/cell_styles.hpp"
 #include "common/format_writer.hpp"
 
 namespace folharo::biff8 {
@@ -14,8 +21,8 @@ namespace folharo::biff8 {
 class WorkbookWriter final : public FormatWriter {
  public:
   std::int16_t Open(FileSystem& files, const std::string& path) override;
-  bool is_open() const noexcept override { return workbook_ != nullptr; }
-  void Release() noexcept override { workbook_.reset(); }
+  bool is_open() const noexcept override { return book_ != nullptr; }
+  void Release() noexcept override { book_.reset(); }
   std::int16_t Close(std::span<const std::int16_t> page_breaks) noexcept override;
 
   std::int16_t Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
@@ -38,13 +45,17 @@ class WorkbookWriter final : public FormatWriter {
   std::int16_t SetRowHeight(std::uint16_t row, std::int16_t height_twips) noexcept override;
 
  private:
+  // Runs `operation` (which returns a Status) on the open book; its result as
+  // clsExcelFile's code.
   template <typename Operation>
-  std::int16_t OnWorkbook(Operation&& operation) noexcept;
-  template <typename Operation>
-  std::int16_t OnCells(Operation&& operation) noexcept;
+  std::int16_t OnBook(Operation&& operation) noexcept;
+  std::int16_t CodeOf(Status status) const;
+  // The XF of a cell's attribute set, added to the book's table when new.
+  Status CellXf(CellAttributes attributes, std::uint16_t& xf);
 
-  std::unique_ptr<Workbook> workbook_;
-  std::int16_t thrown_ = 0;
+  std::unique_ptr<Book> book_;
+  CellStyles attribute_sets_;
+  std::array<std::uint16_t, CellStyles::kMaxStyles> xf_of_set_{};
 };
 
 }  // namespace folharo::biff8
