@@ -87,6 +87,8 @@ class Book {
   // Cells and settings of the current sheet; rows and columns 0-based.
   // A number becomes an RK cell where one of the RK forms gives back its very bits.
   Status Number(std::uint32_t row, std::uint32_t column, double value, std::uint16_t xf);
+  // A 16-bit integer: always an RK cell.
+  Status Integer(std::uint32_t row, std::uint32_t column, std::int16_t value, std::uint16_t xf);
   Status Text(std::uint32_t row, std::uint32_t column, std::string_view utf8, std::uint16_t xf);
   // Text in two steps, for a caller that must know the text is good before it
   // picks the cell's XF: CheckText, then CheckedText with the same text.
@@ -215,5 +217,43 @@ class Book {
   std::int16_t file_error_ = 0;
   bool closed_ = false;
 };
+
+// The cells' common path is inline: a number costs a few nanoseconds, a call more.
+
+inline Status Book::Kept(std::int16_t file_error) {
+  if (file_error == 0) return Status::kOk;
+  Fail(Status::kFileError, file_error);
+  return failure_;
+}
+
+inline Status Book::CheckSheet() const {
+  if (failure_ != Status::kOk) return failure_;
+  if (!current_) return Status::kNoSheet;
+  return Status::kOk;
+}
+
+inline Status Book::CheckCell(std::uint32_t row, std::uint32_t column) const {
+  if (const Status s = CheckSheet(); s != Status::kOk) return s;
+  if (row >= kRows || column >= kColumns) return Status::kOutOfRange;
+  return Status::kOk;
+}
+
+template <typename Cell>
+Status Book::AddCell(const Cell& cell) {
+  return Kept(current_->cells.Add(cell));
+}
+
+inline Status Book::Number(std::uint32_t row, std::uint32_t column, double value, std::uint16_t xf) {
+  if (const Status s = CheckCell(row, column); s != Status::kOk) return s;
+  const CellHead head{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), xf};
+  // RK where one of its forms gives back the very number: four bytes shorter.
+  if (const std::optional<std::uint32_t> rk = RkOf(value)) return AddCell(Rk{head, *rk});
+  return AddCell(biff8::Number{head, value});
+}
+
+inline Status Book::Integer(std::uint32_t row, std::uint32_t column, std::int16_t value, std::uint16_t xf) {
+  if (const Status s = CheckCell(row, column); s != Status::kOk) return s;
+  return AddCell(Rk{{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), xf}, RkInteger(value)});
+}
 
 }  // namespace folharo::biff8

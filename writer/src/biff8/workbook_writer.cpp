@@ -22,7 +22,7 @@ std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint1
 
 }  // namespace
 
-std::int16_t WorkbookWriter::CodeOf(Status status) const {
+std::int16_t WorkbookWriter::CodeOfFailure(Status status) const {
   switch (status) {
     case Status::kOk: return 0;
     case Status::kNotOpen: return error::kBadFileNumber;
@@ -47,6 +47,7 @@ std::int16_t WorkbookWriter::OnBook(Operation&& operation) noexcept {
 std::int16_t WorkbookWriter::Open(FileSystem& files, const std::string& path) {
   book_.reset();
   attribute_sets_.Clear();
+  last_attributes_ = CellAttributes{0, 0, 0, 1};
   if (const std::int16_t e = Book::Open(files, path, book_)) return e;
   // The format table's texts that have no built-in of their own, numbered as FormatIndexOf gives them.
   for (std::size_t position = 0; position < kBuiltInFormats.size(); ++position) {
@@ -59,7 +60,7 @@ std::int16_t WorkbookWriter::Open(FileSystem& files, const std::string& path) {
   return e;
 }
 
-Status WorkbookWriter::CellXf(CellAttributes attributes, std::uint16_t& xf) {
+Status WorkbookWriter::NewCellXf(CellAttributes attributes, std::uint16_t& xf) {
   const std::optional<CellStyles::Style> set = attribute_sets_.Find(attributes);
   if (!set) return Status::kTooManyStyles;
   if (set->is_new) {
@@ -68,12 +69,18 @@ Status WorkbookWriter::CellXf(CellAttributes attributes, std::uint16_t& xf) {
     if (const Status s = book_->styles().AddXf(record, xf_of_set_[set->index]); s != Status::kOk) return s;
   }
   xf = xf_of_set_[set->index];
+  last_attributes_ = attributes;
+  last_xf_ = xf;
   return Status::kOk;
 }
 
 std::int16_t WorkbookWriter::Integer(std::uint16_t row, std::uint16_t column, CellAttributes attributes,
                                      std::int16_t value) noexcept {
-  return Number(row, column, attributes, value);
+  return OnBook([&](Book& b) {
+    std::uint16_t xf = 0;
+    if (const Status s = CellXf(attributes, xf); s != Status::kOk) return s;
+    return b.Integer(row, column, value, xf);
+  });
 }
 
 std::int16_t WorkbookWriter::Number(std::uint16_t row, std::uint16_t column, CellAttributes attributes,

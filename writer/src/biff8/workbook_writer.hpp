@@ -49,13 +49,25 @@ class WorkbookWriter final : public FormatWriter {
   // clsExcelFile's code.
   template <typename Operation>
   std::int16_t OnBook(Operation&& operation) noexcept;
-  std::int16_t CodeOf(Status status) const;
+  std::int16_t CodeOf(Status status) const { return status == Status::kOk ? 0 : CodeOfFailure(status); }
+  std::int16_t CodeOfFailure(Status status) const;
   // The XF of a cell's attribute set, added to the book's table when new.
-  Status CellXf(CellAttributes attributes, std::uint16_t& xf);
+  // Most cells have the attributes of the cell before.
+  Status CellXf(CellAttributes attributes, std::uint16_t& xf) {
+    if (attributes == last_attributes_) {
+      xf = last_xf_;
+      return Status::kOk;
+    }
+    return NewCellXf(attributes, xf);
+  }
+  Status NewCellXf(CellAttributes attributes, std::uint16_t& xf);
 
   std::unique_ptr<Book> book_;
   CellStyles attribute_sets_;
   std::array<std::uint16_t, CellStyles::kMaxStyles> xf_of_set_{};
+  // The last set looked up; `unused` 1 marks none, as no caller's set has it.
+  CellAttributes last_attributes_{0, 0, 0, 1};
+  std::uint16_t last_xf_ = 0;
 };
 
 }  // namespace folharo::biff8
