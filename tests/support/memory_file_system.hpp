@@ -52,6 +52,8 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   void FailOpen(std::int16_t error) { open_error_ = error; }
   void FailOpenScratch(std::int16_t error) { open_scratch_error_ = error; }
   void FailDelete(std::int16_t error) { delete_error_ = error; }
+  void ThrowOnOpenScratch(Throws what) { open_scratch_throws_ = what; }
+  void ThrowOnIsOrdinaryFile(Throws what) { is_ordinary_throws_ = what; }
 
   const Bytes& Contents(const std::string& path) const { return files_.at(path); }
   bool Exists(const std::string& path) const { return files_.contains(path); }
@@ -65,7 +67,10 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   // The most bytes any scratch file held.
   std::size_t largest_scratch() const { return largest_scratch_; }
 
-  bool IsOrdinaryFile(const std::string& path) override { return files_.contains(path); }
+  bool IsOrdinaryFile(const std::string& path) override {
+    Throw(is_ordinary_throws_);
+    return files_.contains(path);
+  }
   std::int16_t Delete(const std::string& path) override {
     if (delete_error_ != 0) return delete_error_;
     files_.erase(path);
@@ -109,6 +114,8 @@ class MemoryFileSystem final : public FileSystem, public std::enable_shared_from
   std::int16_t open_error_ = 0;
   std::int16_t open_scratch_error_ = 0;
   std::int16_t delete_error_ = 0;
+  Throws open_scratch_throws_ = Throws::kNothing;
+  Throws is_ordinary_throws_ = Throws::kNothing;
 };
 
 class MemoryFileSystem::File final : public OutputFile {
@@ -174,6 +181,7 @@ inline OpenResult MemoryFileSystem::Open(const std::string& path) {
 
 inline ScratchResult MemoryFileSystem::OpenScratch(const std::string& near_path) {
   last_scratch_near_ = near_path;
+  Throw(open_scratch_throws_);
   if (open_scratch_error_ != 0) return {nullptr, open_scratch_error_};
   return {std::make_unique<Scratch>(shared_from_this()), 0};
 }

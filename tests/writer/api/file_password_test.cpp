@@ -66,6 +66,18 @@ TEST(FilePassword, PasswordsThatCannotBeUsedAreRefused) {
   }
 }
 
+// The password is checked before the file in both formats: one that no file
+// could take gives 6, open file or not; a good one with no file gives 52.
+TEST(FilePassword, OneOrderOfChecksInBothFormats) {
+  for (const FileFormat format : {FileFormat::kBiff2, FileFormat::kBiff8}) {
+    SCOPED_TRACE(format == FileFormat::kBiff2 ? "BIFF2" : "BIFF8");
+    clsExcelFile writer(std::make_shared<MemoryFileSystem>(), {}, format);
+    EXPECT_EQ(writer.SetFilePassword(std::string(16, 'p')), error::kOverflow);
+    EXPECT_EQ(writer.SetFilePassword("pass\xC3"), error::kOverflow);
+    EXPECT_EQ(writer.SetFilePassword("fine"), error::kBadFileNumber);
+  }
+}
+
 TEST(FilePassword, OneProtectionPerFile) {
   auto files = std::make_shared<MemoryFileSystem>();
   clsExcelFile writer(files, {});

@@ -557,23 +557,8 @@ TEST(Biff8Workbook, ReleasedWithoutCloseFileLeavesNoScratchFile) {
   EXPECT_EQ(files->open_handles(), 0);
 }
 
-// Deciphers an RC4 stream with the key of `password` and the salt in its FILEPASS.
 Bytes Deciphered(const Book& book, std::string_view password) {
-  const biff8::Record* file_pass = Find(book.records, 0x002F);
-  if (!file_pass || file_pass->body.size() != 54) return {};
-  folharo::biff8::Salt salt{}, verifier{};
-  std::copy_n(file_pass->body.begin() + 6, 16, salt.begin());
-  std::optional<folharo::biff8::Rc4Encryption> cipher = folharo::biff8::Rc4Encryption::FromPassword(password, salt, verifier);
-  Bytes plain = book.stream;
-  for (const biff8::Record& r : book.records) {
-    std::size_t clear = 0;
-    if (r.number == 0x0809 || r.number == 0x002F || r.number == 0x00E1) clear = r.body.size();
-    if (r.number == 0x0085) clear = 4;
-    if (r.body.size() > clear) {
-      cipher->Apply(r.offset + 4 + clear, std::span(plain).subspan(r.offset + 4 + clear, r.body.size() - clear));
-    }
-  }
-  return plain;
+  return biff8::Deciphered(book.stream, book.records, password);
 }
 
 TEST(Biff8Workbook, PasswordEnciphersEveryBodyButTheClearOnes) {

@@ -97,8 +97,11 @@ Status Workbook::Open(FileSystem& files, const std::string& path) {
         if (!impl_) impl_ = std::make_unique<Impl>();
         impl_->book.reset();
         impl_->closed = false;
-        impl_->open_error = biff8::Book::Open(files, path, impl_->book);
-        return impl_->open_error == 0 ? Status::kOk : Status::kFileError;
+        impl_->open_error = 0;
+        const std::int16_t e = biff8::Book::Open(files, path, impl_->book);
+        if (e == error::kOutOfMemory) return Status::kOutOfMemory;
+        impl_->open_error = e;
+        return e == 0 ? Status::kOk : Status::kFileError;
       },
       [&](std::int16_t code) {
         if (!impl_) return Status::kOutOfMemory;
