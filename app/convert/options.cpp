@@ -200,7 +200,6 @@ std::optional<std::string> SheetOptionsConflict(const Options& options) {
     return std::string(options.freeze_header ? "--freeze-header" : "--autofilter") +
            " acts on the header row: not with --no-header";
   }
-  if (options.password) return "--password is not written in a workbook of named sheets: not with " + asked;
   return std::nullopt;
 }
 
@@ -317,16 +316,16 @@ Output:
       --freeze-header    keep the header row in view when scrolling (biff8)
       --autofilter       put a filter on the header row over the sheet's
                          columns and rows (biff8)
-                         These four write a workbook that has no
-                         --password; --title, --footer and --protect apply
-                         to each of its sheets.
+                         These four write a workbook of named sheets;
+                         --title, --footer and --protect apply to each of
+                         its sheets.
       --truncate         cut texts longer than a cell holds (a warning each)
                          instead of stopping with an error
       --title=TEXT       page header text
       --footer=TEXT      page footer text
       --protect          protect the sheet against changes
-      --password=TEXT    protect the file with a password (biff2: 1-15
-                         characters)
+      --password=TEXT    protect the file with a password (1-15 characters;
+                         biff2: Windows-1252 ones)
 
 Input:
   -d, --delimiter=CHAR   field delimiter: , ; | tab or any ASCII character

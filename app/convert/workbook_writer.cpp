@@ -31,6 +31,9 @@ std::optional<WriterFailure> WorkbookWriter::Open(std::FILE* stream) {
 
 std::optional<WriterFailure> WorkbookWriter::Start(const std::string& name) {
   if (const auto failure = Failed(book_.Open(*files_, name), "CreateFile")) return failure;
+  if (presentation_.password) {
+    if (const auto failure = Failed(book_.SetFilePassword(*presentation_.password), "SetFilePassword")) return failure;
+  }
   return StartSheet();
 }
 

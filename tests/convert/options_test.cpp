@@ -144,8 +144,6 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
       {{"--sheets", "--split", "a", "b"}, "--sheets and --split exclude each other"},
       {{"--freeze-header", "--no-header", "a", "b"}, "--freeze-header acts on the header row: not with --no-header"},
       {{"--no-header", "--autofilter", "a", "b"}, "--autofilter acts on the header row: not with --no-header"},
-      {{"--sheets", "--password=p", "a", "b"}, "--password is not written in a workbook of named sheets: not with --sheets"},
-      {{"--autofilter", "--password=p", "a", "b"}, "--password is not written in a workbook of named sheets"},
       {{"--sheet-name=", "a", "b"}, "--sheet-name '' cannot name a sheet: a sheet name must not be empty"},
       {{"--sheet-name=a/b", "a", "b"}, "a sheet name must not hold any of []:*?/\\"},
       {{"--sheet-name=[x]", "a", "b"}, "must not hold any of"},

@@ -10,6 +10,7 @@
 #include "biff8_cells.hpp"
 #include "convert_run.hpp"
 #include "sheet_names.hpp"
+#include "support/biff8_stream.hpp"
 #include "support/temp_folder.hpp"
 
 namespace folharo::convert {
@@ -148,6 +149,28 @@ TEST_F(Sheets, AWorkbookGoesToStandardOutputAtTheEnd) {
   ASSERT_EQ(book.error, "");
   ASSERT_EQ(NamesOf(book), (std::vector<std::string>{"Stream"}));
   EXPECT_EQ(book.sheets[0].cells.at({4, 1}), (std::variant<double, std::string>(3.0)));
+}
+
+// A workbook of named sheets takes --password (the real readers' checks open
+// it with the password): FILEPASS opens it, and its records are enciphered.
+TEST_F(Sheets, APasswordEnciphersTheWorkbookOfSeveralSheets) {
+  ASSERT_EQ(Run(Table(kSheetRows + 10, 2), {"--sheets", "--password=segredo"}).status, 0);
+  const std::vector<std::uint8_t> file = ReadFile(folder_ / "out.xls");
+  const auto stream = folharo::testing::biff8::WorkbookStream(file);
+  const auto records = folharo::testing::biff8::Records(stream, nullptr, 3);
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[1].number, 0x002F) << "FILEPASS after the globals' BOF";
+  EXPECT_EQ(folharo::testing::biff8::Count(records, 0x0085), 2u) << "two sheets";
+  ASSERT_EQ(Run(Table(kSheetRows + 10, 2), {"--sheets"}, "plain.xls").status, 0);
+  const Biff8Book plain = Output("plain.xls");
+  const Biff8Book enciphered = Output();
+  ASSERT_EQ(plain.sheets.size(), 2u);
+  EXPECT_TRUE(enciphered.sheets.empty() || enciphered.sheets[0].cells != plain.sheets[0].cells)
+      << "no cell reads in the clear";
+
+  const testing::RunResult refused = Run("a\n1\n", {"--sheets", "--password=sixteen-chars-xx"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--password is refused"), std::string::npos) << refused.err;
 }
 
 // The workbook writer and the writer of one sheet make the same cells of every

@@ -7,14 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <span>
-#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "biff8/rc4_encryption.hpp"
 #include "support/bytes.hpp"
 
 namespace folharo::testing::biff8 {
@@ -436,27 +432,6 @@ inline std::vector<std::string> CheckCellTable(const std::vector<Record>& record
                                 : (U32(dimensions->body, 0) == 0 && U32(dimensions->body, 4) == 0);
   if (!dims_ok) problem("DIMENSIONS");
   return problems;
-}
-
-// The stream of an RC4-enciphered file deciphered with the key of `password`
-// and the salt in its FILEPASS; empty without an RC4 FILEPASS.
-inline Bytes Deciphered(const Bytes& stream, const std::vector<Record>& records, std::string_view password) {
-  const Record* file_pass = Find(records, 0x002F);
-  if (!file_pass || file_pass->body.size() != 54) return {};
-  folharo::biff8::Salt salt{}, verifier{};
-  std::copy_n(file_pass->body.begin() + 6, 16, salt.begin());
-  std::optional<folharo::biff8::Rc4Encryption> cipher = folharo::biff8::Rc4Encryption::FromPassword(password, salt, verifier);
-  if (!cipher) return {};
-  Bytes plain = stream;
-  for (const Record& r : records) {
-    std::size_t clear = 0;
-    if (r.number == 0x0809 || r.number == 0x002F || r.number == 0x00E1) clear = r.body.size();
-    if (r.number == 0x0085) clear = 4;
-    if (r.body.size() > clear) {
-      cipher->Apply(r.offset + 4 + clear, std::span(plain).subspan(r.offset + 4 + clear, r.body.size() - clear));
-    }
-  }
-  return plain;
 }
 
 }  // namespace folharo::testing::biff8

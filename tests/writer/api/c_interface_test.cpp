@@ -248,6 +248,12 @@ TEST(CInterface, RefusedCallsGiveTheirCodes) {
     folharo_status got, expected;
   };
   const Case cases[] = {
+      {"set_file_password(NULL password)", folharo_workbook_set_file_password(book, nullptr), FOLHARO_NULL_ARGUMENT},
+      {"set_file_password(NULL book)", folharo_workbook_set_file_password(nullptr, "x"), FOLHARO_NULL_ARGUMENT},
+      {"set_file_password(16 characters)", folharo_workbook_set_file_password(book, "sixteen chars..."),
+       FOLHARO_INVALID_TEXT},
+      {"set_file_password", folharo_workbook_set_file_password(book, "secret"), FOLHARO_OK},
+      {"set_file_password(a second)", folharo_workbook_set_file_password(book, "again"), FOLHARO_INVALID_ARGUMENT},
       {"duplicate name", folharo_workbook_add_sheet(book, "DADOS", &other), FOLHARO_DUPLICATE_SHEET_NAME},
       {"row past the sheet", folharo_sheet_number(sheet, 65536, 0, 1, 0), FOLHARO_OUT_OF_RANGE},
       {"column past the sheet", folharo_sheet_text(sheet, 0, 256, "x", 0), FOLHARO_OUT_OF_RANGE},

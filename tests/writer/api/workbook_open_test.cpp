@@ -9,6 +9,7 @@
 #include "folharo/Workbook.hpp"
 #include "folharo/errors.hpp"
 #include "support/biff8_stream.hpp"
+#include "support/rc4_deciphered.hpp"
 #include "support/memory_file_system.hpp"
 
 namespace folharo::testing {

@@ -14,6 +14,7 @@
 #include "folharo/errors.hpp"
 #include "sample_worksheet.hpp"
 #include "support/biff8_stream.hpp"
+#include "support/rc4_deciphered.hpp"
 #include "support/memory_file_system.hpp"
 
 namespace folharo::testing {

@@ -251,6 +251,13 @@ FOLHARO_API folharo_status folharo_workbook_add_style(folharo_workbook *book, co
  * the current sheet current and sets *sheet to NULL. */
 FOLHARO_API folharo_status folharo_workbook_add_sheet(folharo_workbook *book, const char *name, folharo_sheet **sheet) FOLHARO_NOEXCEPT;
 
+/* Enciphers the file (RC4, as Excel 97-2003 does) so that readers ask for
+ * `password` (UTF-8, 1 to 15 characters; FOLHARO_INVALID_TEXT past them) to
+ * open it; "" sets nothing. Once a workbook, any time before close
+ * (FOLHARO_INVALID_ARGUMENT for a second). Only what the format derives from
+ * the password is stored, never the password. */
+FOLHARO_API folharo_status folharo_workbook_set_file_password(folharo_workbook *book, const char *password) FOLHARO_NOEXCEPT;
+
 /* After FOLHARO_FILE_ERROR: the file layer's error number (see
  * folharo_error_message); 0 otherwise, and for a NULL book. */
 FOLHARO_API int16_t folharo_workbook_file_error(const folharo_workbook *book) FOLHARO_NOEXCEPT;

@@ -7,21 +7,17 @@
 #include <variant>
 
 #include "capi/handles.hpp"
+#include "common/exception_trap.hpp"
 #include "folharo/errors.hpp"
 
 namespace folharo::capi {
 namespace {
 
+// An exception gives the codes clsExcelFile's own calls give for one: 7, or 57.
 template <typename Operation>
 std::int16_t OnFile(folharo_excel_file* file, Operation&& operation) noexcept {
   if (file == nullptr) return error::kInvalidCall;
-  try {
-    return operation(file->file);
-  } catch (const std::bad_alloc&) {
-    return error::kOutOfMemory;
-  } catch (...) {
-    return error::kInternal;
-  }
+  return Trapped([&] { return operation(file->file); });
 }
 
 // The text operations also refuse a null text.

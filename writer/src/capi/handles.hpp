@@ -3,9 +3,10 @@
 // C++ exception inside the library.
 
 #include <deque>
-#include <new>
+#include <utility>
 #include <vector>
 
+#include "common/exception_trap.hpp"
 #include "folharo/Workbook.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "folharo/folharo.h"
@@ -36,16 +37,14 @@ namespace folharo::capi {
 
 constexpr folharo_status ToC(Status status) { return static_cast<folharo_status>(status); }
 
-// Runs `operation`, which returns a folharo_status, turning any exception into one.
+// Runs `operation`, which returns a folharo_status, turning any exception into
+// one. The workbook traps its own (the file layer's become FOLHARO_FILE_ERROR
+// with 57); what reaches this guard comes from the handles' own bookkeeping.
 template <typename Operation>
 folharo_status Guarded(Operation&& operation) noexcept {
-  try {
-    return operation();
-  } catch (const std::bad_alloc&) {
-    return FOLHARO_OUT_OF_MEMORY;
-  } catch (...) {
-    return FOLHARO_INTERNAL_ERROR;
-  }
+  return Trapped(std::forward<Operation>(operation), [](std::int16_t code) {
+    return code == error::kOutOfMemory ? FOLHARO_OUT_OF_MEMORY : FOLHARO_INTERNAL_ERROR;
+  });
 }
 
 }  // namespace folharo::capi

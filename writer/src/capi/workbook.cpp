@@ -104,6 +104,11 @@ folharo_status folharo_workbook_add_sheet(folharo_workbook* book, const char* na
   });
 }
 
+folharo_status folharo_workbook_set_file_password(folharo_workbook* book, const char* password) noexcept {
+  if (book == nullptr || password == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return Guarded([&] { return ToC(book->book.SetFilePassword(password)); });
+}
+
 int16_t folharo_workbook_file_error(const folharo_workbook* book) noexcept {
   return book == nullptr ? 0 : book->book.file_error();
 }
