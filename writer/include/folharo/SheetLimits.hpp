@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "folharo/FileFormat.hpp"
 
 namespace folharo {
 
@@ -24,9 +23,5 @@ struct SheetLimits {
 // cut files that go beyond.
 inline constexpr SheetLimits kBiff2Limits{16'384, 256, 255, 255, false, true};
 inline constexpr SheetLimits kBiff8Limits{65'536, 256, 32'767, 255, true, false};
-
-constexpr const SheetLimits& LimitsOf(FileFormat format) {
-  return format == FileFormat::kBiff8 ? kBiff8Limits : kBiff2Limits;
-}
 
 }  // namespace folharo

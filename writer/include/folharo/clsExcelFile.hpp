@@ -203,10 +203,10 @@ class clsExcelFile {
   std::int16_t OutputFileNo = 0;
   std::vector<std::int16_t> PageBreakRows;
 
-  SheetLimits limits_;
   std::shared_ptr<FileSystem> files_;
   LocaleRules locale_;
   std::unique_ptr<FormatWriter> format_;  // chosen once; it holds the open file
+  SheetLimits limits_;                    // the format's, kept here for the cells' checks
 };
 
 // Inline, so that a caller's compiler drops the dispatch on a value it has just

@@ -11,6 +11,7 @@
 #include "biff2/worksheet.hpp"
 #include "biff8/workbook_writer.hpp"
 #include "common/c_string.hpp"
+#include "common/exception_trap.hpp"
 #include "common/format_writer.hpp"
 #include "folharo/errors.hpp"
 
@@ -18,19 +19,6 @@ namespace folharo {
 namespace {
 
 constexpr std::int16_t kMaxPageBreaks = std::numeric_limits<std::int16_t>::max();
-
-// Runs an operation so that no exception leaves it. Besides a failed
-// allocation, only a caller's file layer throws.
-template <typename Operation>
-std::int16_t Trapped(Operation&& operation) noexcept {
-  try {
-    return operation();
-  } catch (const std::bad_alloc&) {
-    return error::kOutOfMemory;
-  } catch (...) {
-    return error::kDeviceIo;
-  }
-}
 
 std::unique_ptr<FormatWriter> MakeFormat(FileFormat format) {
   if (format == FileFormat::kBiff8) return std::make_unique<biff8::WorkbookWriter>();
@@ -80,7 +68,7 @@ std::optional<std::string_view> HeldText(Number) {
 clsExcelFile::clsExcelFile(FileFormat format) : clsExcelFile(PlatformFileSystem(), PlatformLocaleRules(), format) {}
 
 clsExcelFile::clsExcelFile(std::shared_ptr<FileSystem> files, LocaleRules locale, FileFormat format)
-    : limits_(LimitsOf(format)), files_(std::move(files)), locale_(std::move(locale)), format_(MakeFormat(format)) {}
+    : files_(std::move(files)), locale_(std::move(locale)), format_(MakeFormat(format)), limits_(format_->limits()) {}
 
 clsExcelFile::~clsExcelFile() { ReleaseFile(); }
 

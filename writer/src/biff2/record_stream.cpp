@@ -1,6 +1,8 @@
 #include "biff2/record_stream.hpp"
 
-#include <new>
+#include <utility>
+
+#include "common/exception_trap.hpp"
 
 namespace folharo {
 namespace {
@@ -9,13 +11,7 @@ namespace {
 // layer may: whatever it throws counts as a failure of that write or close.
 template <typename Call>
 std::int16_t FileLayerResult(Call&& call) noexcept {
-  try {
-    return call();
-  } catch (const std::bad_alloc&) {
-    return error::kOutOfMemory;
-  } catch (...) {
-    return error::kDeviceIo;
-  }
+  return Trapped(std::forward<Call>(call));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ class WorkbookWriter final : public FormatWriter {
  public:
   std::int16_t Open(FileSystem& files, const std::string& path) override;
   bool is_open() const noexcept override { return book_ != nullptr; }
+  const SheetLimits& limits() const noexcept override { return kBiff8Limits; }
   void Release() noexcept override { book_.reset(); }
   std::int16_t Close(std::span<const std::int16_t> page_breaks) noexcept override;
 

@@ -20,6 +20,7 @@
 
 #include "common/cell_styles.hpp"
 #include "folharo/FileSystem.hpp"
+#include "folharo/SheetLimits.hpp"
 
 namespace folharo {
 
@@ -30,6 +31,8 @@ class FormatWriter {
   // Opens `path`, which the caller has cleared, and writes what starts a file.
   virtual std::int16_t Open(FileSystem& files, const std::string& path) = 0;
   virtual bool is_open() const noexcept = 0;
+  // What one sheet of the format holds: the call layer checks every cell against it.
+  virtual const SheetLimits& limits() const noexcept = 0;
   // Drops the open file without its closing records; never throws.
   virtual void Release() noexcept = 0;
   // Writes what ends the file and closes it. `page_breaks`: the 0-based rows
