@@ -152,6 +152,7 @@ class Book {
   struct FinishedSheet {
     StoredString name;
     std::uint64_t scratch_at;      // of its first part in the sheets' scratch file
+    std::uint64_t opening;         // bytes of its BOF and INDEX
     std::uint64_t first_part;      // bytes before WINDOW2
     std::uint64_t second_part;     // bytes after it
     std::uint32_t first_row, last_row_plus_1;
@@ -159,7 +160,6 @@ class Book {
     std::vector<std::uint32_t> dbcells;
     bool frozen;
     std::optional<CellRange> filter, title_rows;  // the areas of its built-in names
-    std::uint64_t size() const;
   };
 
   Status Kept(std::int16_t file_error);
@@ -172,6 +172,13 @@ class Book {
   Status PrepareSheet(std::vector<std::uint8_t>& head, std::size_t& defcolwidth_at);
   // The current sheet's entry, once prepared with a head of `head_size` bytes; takes its name.
   FinishedSheet Describe(const CurrentSheet& sheet, std::size_t head_size, std::size_t defcolwidth_at);
+  // BOF and INDEX of a sheet that starts at stream position `base`, and its
+  // WINDOW2, into a StreamOutput or a RecordCounter; the sheet's bytes in the stream.
+  template <typename Output>
+  static std::int16_t WriteOpening(Output& out, const FinishedSheet& sheet, std::uint32_t base);
+  template <typename Output>
+  static std::int16_t WriteWindow(Output& out, const FinishedSheet& sheet, bool active);
+  static std::uint64_t SheetSize(const FinishedSheet& sheet);
   // The records before WINDOW2 (head and cell table) and after it (PANE,
   // MERGEDCELLS, EOF), into a StreamOutput or a RecordCounter.
   static std::int16_t WriteFirstPart(StreamOutput& out, CurrentSheet& sheet, std::span<const std::uint8_t> head,

@@ -339,8 +339,7 @@ struct Index {
   std::uint32_t last_row_plus_1;
   std::uint32_t defcolwidth_offset;
   std::span<const std::uint32_t> dbcell_offsets;
-  static constexpr std::size_t SizeFor(std::size_t dbcells) { return 16 + 4 * dbcells; }
-  std::size_t size() const { return SizeFor(dbcell_offsets.size()); }
+  std::size_t size() const { return 16 + 4 * dbcell_offsets.size(); }
   void Put(ByteWriter& b) const {
     b.U32(0).U32(first_row).U32(last_row_plus_1).U32(defcolwidth_offset);
     for (std::uint32_t offset : dbcell_offsets) b.U32(offset);

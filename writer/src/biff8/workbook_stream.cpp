@@ -13,10 +13,6 @@ constexpr std::string_view kUserName = "Folharo";
 
 }  // namespace
 
-std::uint64_t SheetOpeningSize(std::size_t row_blocks) {
-  return FramedSize(Bof{Bof::kWorksheet}) + kHeadSize + Index::SizeFor(row_blocks);
-}
-
 WorkbookStream::WorkbookStream(Rc4Encryption* cipher, std::uint16_t sheet_count, std::uint16_t active_sheet)
     : cipher_(cipher) {
   RecordBytes& r = globals_;

@@ -25,10 +25,6 @@
 
 namespace folharo::biff8 {
 
-// The bytes of a worksheet's BOF and INDEX, for a cell table of `row_blocks`
-// blocks (one DBCELL offset each): its other records start after them.
-std::uint64_t SheetOpeningSize(std::size_t row_blocks);
-
 class WorkbookStream {
  public:
   // Opens the globals. `cipher` (null without a password) brings FILEPASS and
