@@ -399,6 +399,17 @@ else
       fault_check POI "$fault" "$styled" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiWorkbookCheck @BROKEN@ "$biff8/workbook.expected.json"
     done
   fi
+  # The same workbook under a file password: LibreOffice and POI open it with the password alone.
+  styled_secret=$biff8/styled-secret.xls
+  if ! secret_output=$("$build_dir/bin/write-styled-workbook" "$styled_secret" "s3gredo!" 2>&1); then
+    fail "write-styled-workbook password" "wrote no enciphered workbook" "$secret_output"
+  else
+    run_reader "LibreOffice workbook password" "$python" "$readers/libreoffice_workbook_check.py" "$styled_secret" "s3gredo!"
+    if [[ -z $poi_missing && -s $biff8/workbook.expected.json ]]; then
+      run_reader "POI workbook password" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiWorkbookCheck "$styled_secret" \
+        "$biff8/workbook.expected.json" --password "s3gredo!"
+    fi
+  fi
   if [[ -d $repo/node_modules/xlsx ]]; then
     run_reader "SheetJS workbook" node "$readers/sheetjs_workbook_check.mjs" "$styled"
     for fault in merge-moved sheet-name column-width sst-char; do  # SheetJS sees no fonts, borders or panes

@@ -8,7 +8,8 @@
 // (orientation, paper, scale, fit, header and footer margins) and the sheet's margins, header, footer,
 // repeated rows, gridlines and centring.
 //
-// Usage: java PoiWorkbookCheck FILE.xls EXPECTED.json
+// Usage: java PoiWorkbookCheck FILE.xls EXPECTED.json [--password PASSWORD]
+// With a password the file must open with it, and be refused without one and with a near miss.
 // Exits 0 and prints "POI: ok, ..." when everything matches, 1 listing each mismatch.
 
 import java.io.FileInputStream;
@@ -24,6 +25,7 @@ import java.util.Map;
 import java.util.Objects;
 import java.util.TreeSet;
 
+import org.apache.poi.hssf.record.crypto.Biff8EncryptionKey;
 import org.apache.poi.hssf.usermodel.HSSFCell;
 import org.apache.poi.hssf.usermodel.HSSFCellStyle;
 import org.apache.poi.hssf.usermodel.HSSFFont;
@@ -56,18 +58,28 @@ public final class PoiWorkbookCheck {
   private HSSFPalette palette;
 
   public static void main(String[] args) throws IOException {
-    if (args.length != 2) {
-      System.err.println("usage: java PoiWorkbookCheck FILE.xls EXPECTED.json");
+    if (!(args.length == 2 || (args.length == 4 && args[2].equals("--password") && !args[3].isEmpty()))) {
+      System.err.println("usage: java PoiWorkbookCheck FILE.xls EXPECTED.json [--password PASSWORD]");
       System.exit(2);
     }
     Map<String, Object> expected = Json.asMap(new Json(Files.readString(Path.of(args[1]), StandardCharsets.UTF_8)).parse());
     PoiWorkbookCheck check = new PoiWorkbookCheck();
+    String password = args.length == 4 ? args[3] : null;
     int cells = 0;
-    try (InputStream stream = new FileInputStream(args[0]); HSSFWorkbook book = new HSSFWorkbook(stream)) {
+    try (HSSFWorkbook book = open(args[0], password)) {
       cells = check.compare(book, expected);
     } catch (Exception error) {
-      System.err.println(READER + ": FAIL: cannot open " + args[0] + ": " + error);
+      System.err.println(READER + ": FAIL: cannot open " + args[0] + (password == null ? "" : " with its password") + ": " + error);
       System.exit(1);
+    }
+    if (password != null) {
+      for (String wrong : new String[] {null, password.substring(0, password.length() - 1)}) {
+        try (HSSFWorkbook book = open(args[0], wrong)) {
+          check.mismatches.add(args[0] + " opened " + (wrong == null ? "without a password" : "with a wrong password"));
+        } catch (Exception refused) {
+          // as it must be
+        }
+      }
     }
     if (!check.mismatches.isEmpty()) {
       int shown = Math.min(check.mismatches.size(), MAX_LINES);
@@ -79,6 +91,16 @@ public final class PoiWorkbookCheck {
         + " merged ranges, frozen panes, columns, rows, the active sheet, page breaks, protection, autofilters"
         + " and page setups of " + args[0]
         + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
+  }
+
+  private static HSSFWorkbook open(String path, String password) throws IOException {
+    // HSSF takes the password from this per-thread setting; null means none given.
+    Biff8EncryptionKey.setCurrentUserPassword(password);
+    try (InputStream stream = new FileInputStream(path)) {
+      return new HSSFWorkbook(stream);
+    } finally {
+      Biff8EncryptionKey.setCurrentUserPassword(null);
+    }
   }
 
   private int compare(HSSFWorkbook book, Map<String, Object> expected) {

@@ -100,13 +100,13 @@ class LibreOfficeSession:
         """Loads a spreadsheet read-only and hidden; returns the document or raises the UNO error."""
         return self._load(path, password, hidden=True)
 
-    def load_with_view(self, path):
+    def load_with_view(self, path, password=None):
         """Loads a spreadsheet read-only in a frame of its own (no window: soffice runs headless).
 
         A hidden document gets no view, so its controller reports the first sheet as active and no frozen panes,
         whatever the file says; this one's controller reports the file's window settings.
         """
-        return self._load(path, None, hidden=False)
+        return self._load(path, password, hidden=False)
 
     def _load(self, path, password, hidden):
         import uno

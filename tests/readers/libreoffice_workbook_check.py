@@ -7,7 +7,9 @@ hidden columns, row heights and hidden rows; autofilters, page breaks, sheet pro
 password, lifted with the right one) and the page styles of the sheets given a page setup (orientation, paper,
 scale or fit, margins, header, footer, title rows, gridlines, centring).
 
-Usage: libreoffice_workbook_check.py FILE.xls
+With PASSWORD the file is enciphered: it must open with it, and be refused without one and with a near miss.
+
+Usage: libreoffice_workbook_check.py FILE.xls [PASSWORD]
 """
 
 import dataclasses
@@ -235,11 +237,24 @@ def sheet_mismatches(document, table, want):
     return mismatches
 
 
-def check(session, path):
-    document = session.load_with_view(path)
+def refusals(session, path, password):
+    """The loads that must fail for an enciphered file: no password, and the password one character short."""
+    mismatches = []
+    for wrong in (None, password[:-1]):
+        try:
+            document = session.load_hidden(path, wrong)
+        except Exception:
+            continue
+        close(document)
+        mismatches.append(f"{path} opens " + ("without a password" if wrong is None else f"with the wrong password {wrong!r}"))
+    return mismatches
+
+
+def check(session, path, password=None):
+    mismatches = refusals(session, path, password) if password else []
+    document = session.load_with_view(path, password)
     try:
         sheets = document.getSheets()
-        mismatches = []
         names = list(sheets.getElementNames())
         if names != [s.name for s in SHEETS]:
             mismatches.append(f"sheet names is {names}, expected {[s.name for s in SHEETS]}")
@@ -269,10 +284,10 @@ def check(session, path):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
-    return run(READER, lambda session: check(session, sys.argv[1]))
+    return run(READER, lambda session: check(session, *sys.argv[1:]))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // style element and sheet feature it offers, for the reader checks
 // (expected_workbook.py describes what each sheet holds, for every reader check).
 //
-//   write-styled-workbook OUT.xls
+//   write-styled-workbook OUT.xls [PASSWORD]    (with PASSWORD: enciphered with it)
 
 #include <cstdio>
 #include <string>
@@ -30,13 +30,14 @@ folharo::StyleId Add(folharo::Workbook& book, const folharo::Style& style) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.xls\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUT.xls [PASSWORD]\n", argv[0]);
     return 2;
   }
   using namespace folharo;
   Workbook book;
   Check(book.Open(argv[1]), "Open");
+  if (argc == 3) Check(book.SetFilePassword(argv[2]), "SetFilePassword");
 
   const StyleId header = Add(book, {.font = {.bold = true, .colour = Colour::Index(Colour::kWhite)},
                                     .horizontal = HorizontalAlignment::kCentre,
