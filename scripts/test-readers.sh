@@ -145,7 +145,7 @@ if ! command -v javac >/dev/null; then
 elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
   poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
 elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" \
-                    "$readers/PoiWorkbookCheck.java" "$readers/Json.java" 2>&1); then
+                    "$readers/PoiWorkbookCheck.java" "$readers/Json.java" "$readers/HssfFile.java" 2>&1); then
   poi_missing="the POI checks do not compile: $javac_output"
 fi
 

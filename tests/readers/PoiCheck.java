@@ -11,9 +11,7 @@
 // With a password the file must open with it, and be refused with none, an empty one and near misses.
 // Exits 0 and prints "POI: ok, ..." when everything matches, 1 listing each mismatch.
 
-import java.io.FileInputStream;
 import java.io.IOException;
-import java.io.InputStream;
 import java.lang.reflect.Method;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -23,7 +21,6 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 
-import org.apache.poi.hssf.record.crypto.Biff8EncryptionKey;
 import org.apache.poi.hssf.usermodel.HSSFCell;
 import org.apache.poi.hssf.usermodel.HSSFCellStyle;
 import org.apache.poi.hssf.usermodel.HSSFFont;
@@ -64,7 +61,7 @@ public final class PoiCheck {
 
     HSSFWorkbook book;
     try {
-      book = open(path, password);
+      book = HssfFile.open(path, password);
     } catch (Exception error) {
       fail("cannot open " + path + (password == null ? "" : " with the password " + quote(password)) + ": " + error);
       return;
@@ -90,18 +87,8 @@ public final class PoiCheck {
         : " cell values" + (check.countedCells >= 0 ? " of " + check.countedCells + " cells counted" : "")) + " of " + path + refusals + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
   }
 
-  private static HSSFWorkbook open(String path, String password) throws IOException {
-    // HSSF takes the password from this per-thread setting; null means none given.
-    Biff8EncryptionKey.setCurrentUserPassword(password);
-    try (InputStream stream = new FileInputStream(path)) {
-      return new HSSFWorkbook(stream);
-    } finally {
-      Biff8EncryptionKey.setCurrentUserPassword(null);
-    }
-  }
-
   private void expectRefused(String path, String password) {
-    try (HSSFWorkbook book = open(path, password)) {
+    try (HSSFWorkbook book = HssfFile.open(path, password)) {
       mismatches.add(path + " opened " + (password == null ? "without a password" : "with the wrong password " + quote(password))
           + ", showing " + book.getSheetAt(0).getPhysicalNumberOfRows() + " rows");
     } catch (Exception refused) {

@@ -12,9 +12,7 @@
 // With a password the file must open with it, and be refused without one and with a near miss.
 // Exits 0 and prints "POI: ok, ..." when everything matches, 1 listing each mismatch.
 
-import java.io.FileInputStream;
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -25,7 +23,6 @@ import java.util.Map;
 import java.util.Objects;
 import java.util.TreeSet;
 
-import org.apache.poi.hssf.record.crypto.Biff8EncryptionKey;
 import org.apache.poi.hssf.usermodel.HSSFCell;
 import org.apache.poi.hssf.usermodel.HSSFCellStyle;
 import org.apache.poi.hssf.usermodel.HSSFFont;
@@ -66,7 +63,7 @@ public final class PoiWorkbookCheck {
     PoiWorkbookCheck check = new PoiWorkbookCheck();
     String password = args.length == 4 ? args[3] : null;
     int cells = 0;
-    try (HSSFWorkbook book = open(args[0], password)) {
+    try (HSSFWorkbook book = HssfFile.open(args[0], password)) {
       cells = check.compare(book, expected);
     } catch (Exception error) {
       System.err.println(READER + ": FAIL: cannot open " + args[0] + (password == null ? "" : " with its password") + ": " + error);
@@ -74,7 +71,7 @@ public final class PoiWorkbookCheck {
     }
     if (password != null) {
       for (String wrong : new String[] {null, password.substring(0, password.length() - 1)}) {
-        try (HSSFWorkbook book = open(args[0], wrong)) {
+        try (HSSFWorkbook book = HssfFile.open(args[0], wrong)) {
           check.mismatches.add(args[0] + " opened " + (wrong == null ? "without a password" : "with a wrong password"));
         } catch (Exception refused) {
           // as it must be
@@ -91,16 +88,6 @@ public final class PoiWorkbookCheck {
         + " merged ranges, frozen panes, columns, rows, the active sheet, page breaks, protection, autofilters"
         + " and page setups of " + args[0]
         + " (HSSF " + org.apache.poi.Version.getVersion() + ")");
-  }
-
-  private static HSSFWorkbook open(String path, String password) throws IOException {
-    // HSSF takes the password from this per-thread setting; null means none given.
-    Biff8EncryptionKey.setCurrentUserPassword(password);
-    try (InputStream stream = new FileInputStream(path)) {
-      return new HSSFWorkbook(stream);
-    } finally {
-      Biff8EncryptionKey.setCurrentUserPassword(null);
-    }
   }
 
   private int compare(HSSFWorkbook book, Map<String, Object> expected) {

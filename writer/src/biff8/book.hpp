@@ -186,6 +186,8 @@ class Book {
   template <typename Output>
   static std::int16_t WriteSecondPart(Output& out, const CurrentSheet& sheet);
   std::optional<StoredString> HeaderFooterText(std::string_view utf8);
+  // The current sheet's header or footer.
+  Status SetPageText(StoredString CurrentSheet::*text, std::string_view utf8);
   // Writes the current sheet to the sheets' scratch file.
   Status FinishSheet();
   Status TooLarge();
