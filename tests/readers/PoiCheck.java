@@ -68,6 +68,9 @@ public final class PoiCheck {
     }
     try (book) {
       check.compare(book, expected);
+    } catch (RuntimeException error) {
+      // HSSF opens a damaged file lazily: a record it needs may be missing only when a cell asks for it.
+      fail("cannot read " + path + ": " + error);
     }
     String refusals = "";
     if (password != null) {
