@@ -83,9 +83,10 @@ struct Written {
   bool replaced;
 };
 
-// Adds the calls, prepares and writes the table (at stream position 1000),
-// checking what it announced, and what a counting pass of Write gives
-// without reading the scratch file, against what it wrote.
+// Adds the calls, prepares and writes the table between the records that
+// the tests' check of a cell table wants around it (INDEX, DEFCOLWIDTH,
+// DIMENSIONS before, WINDOW2 after), checking it, and what a counting pass of
+// Write gives without reading the scratch file, against what it wrote.
 Written WriteTable(const std::vector<Call>& calls, std::size_t sort_budget, const ReferencedStrings* renumbered = nullptr,
                    ReferencedStrings* marks = nullptr) {
   auto files = std::make_shared<testing::MemoryFileSystem>();
@@ -95,25 +96,30 @@ Written WriteTable(const std::vector<Call>& calls, std::size_t sort_budget, cons
   if (marks) {
     EXPECT_EQ(table.MarkLabels(*marks), 0);
   }
-  OpenResult out = files->Open("out");
-  const std::vector<std::uint32_t> dbcells = table.DbCellOffsets(1000);
-  RecordCounter counter(1000);
+  const std::size_t dbcell_count = table.DbCellOffsets(0).size();
+  const std::size_t index_size = kHeadSize + Index::SizeFor(dbcell_count);
+  const Short defcolwidth{number::kDefColWidth, 8};
+  const std::size_t table_start = index_size + FramedSize(defcolwidth) + FramedSize(table.dimensions());
+  const std::vector<std::uint32_t> dbcells = table.DbCellOffsets(table_start);
+  RecordCounter counter(table_start);
   const int reads = files->reads();
   EXPECT_EQ(table.Write(counter, 255, renumbered), 0);
   EXPECT_EQ(files->reads(), reads);
+  OpenResult out = files->Open("out");
   {
-    StreamOutput stream(*out.file, nullptr, 1000);
+    StreamOutput stream(*out.file, nullptr);
+    EXPECT_EQ(stream.Add(Index{table.first_row(), table.last_row_plus_1(), static_cast<std::uint32_t>(index_size), dbcells}), 0);
+    EXPECT_EQ(stream.Add(defcolwidth), 0);
+    EXPECT_EQ(stream.Add(table.dimensions()), 0);
+    EXPECT_EQ(stream.offset(), table_start);
     EXPECT_EQ(table.Write(stream, 255, renumbered), 0);
-    EXPECT_EQ(stream.Flush(), 0);
-    EXPECT_EQ(stream.offset(), 1000 + table.size());
+    EXPECT_EQ(stream.offset(), table_start + table.size());
     EXPECT_EQ(stream.offset(), counter.offset());
+    EXPECT_EQ(stream.Add(Window2{}), 0);
+    EXPECT_EQ(stream.Flush(), 0);
   }
   Written w{testing::biff8::Records(files->Contents("out")), table.label_count(), table.replaced_labels()};
-  std::vector<std::uint32_t> found;
-  for (const testing::biff8::Record& r : w.records) {
-    if (r.number == 0x00D7) found.push_back(static_cast<std::uint32_t>(r.offset + 1000));
-  }
-  EXPECT_EQ(found, dbcells);
+  EXPECT_EQ(testing::biff8::CheckCellTable(w.records), std::vector<std::string>{});
   return w;
 }
 
@@ -146,6 +152,7 @@ void ExpectCells(const Written& w, const std::vector<Call>& calls) {
   for (const auto& [where, what] : expected) want.emplace_back(where.first, where.second, what.first, what.second);
   for (std::size_t k = 0; k < w.records.size(); ++k) {
     const testing::biff8::Record& r = w.records[k];
+    if (!testing::biff8::IsCellRecord(r.number) && r.number != 0x00BD) continue;
     const auto row = testing::biff8::U16(r.body, 0), column = testing::biff8::U16(r.body, 2);
     if (r.number == 0x00BD) {
       for (std::size_t i = 0; 6 * i + 6 < r.body.size() - 2; ++i) {
