@@ -402,7 +402,10 @@ std::int16_t CellTable::Renumber(StreamOutput& out, std::uint64_t begin, std::ui
   std::int16_t failure = 0;
   const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<std::uint8_t> run) {
     const std::size_t whole = ForEachWholeEntry(run, RecordSize, [&](std::uint8_t* record) {
-      if (Load16(record) == number::kLabelSst) ByteWriter(record + 10).U32(renumbered.NewIndex(Load32(record + 10)));
+      if (Load16(record) == number::kLabelSst) {
+        Frame(LabelSst{{Load16(record + 4), Load16(record + 6), Load16(record + 8)}, renumbered.NewIndex(Load32(record + 10))},
+              record);
+      }
     });
     if (failure == 0) failure = out.Put(run.first(whole));
     return whole;
