@@ -189,15 +189,21 @@ inline SharedStringTable ReadSst(const std::vector<Record>& records) {
 }
 
 struct Cell {
-  std::uint16_t number;  // RK, MULRK (one of its cells), NUMBER, LABELSST, BOOLERR or BLANK
+  std::uint16_t number;  // RK, MULRK (one of its cells), NUMBER, LABELSST, BOOLERR, BLANK or FORMULA
   std::uint16_t xf;
-  double value;          // RK and NUMBER; BOOLERR's value byte
-  std::string text;      // LABELSST
+  double value;          // RK, NUMBER and a FORMULA's number; BOOLERR's value byte
+  std::string text;      // LABELSST; a FORMULA's string result, from its STRING record
   bool is_error = false;  // BOOLERR
 };
 
 inline bool IsCellRecord(std::uint16_t number) {
-  return number == 0x027E || number == 0x0203 || number == 0x00FD || number == 0x0205 || number == 0x0201;
+  return number == 0x027E || number == 0x0203 || number == 0x00FD || number == 0x0205 || number == 0x0201 ||
+         number == 0x0006;
+}
+
+// Whether a FORMULA's cached value is a string, which a STRING record right after it holds.
+inline bool HasStringResult(const Record& formula) {
+  return formula.number == 0x0006 && formula.body.size() >= 14 && formula.body[6] == 0 && U16(formula.body, 12) == 0xFFFF;
 }
 
 using Cells = std::map<std::pair<std::uint16_t, std::uint16_t>, Cell>;  // (row, column), 0-based
@@ -215,7 +221,8 @@ inline double RkValue(std::uint32_t rk) {
 
 inline Cells ReadCells(const std::vector<Record>& records, const SharedStringTable& sst) {
   Cells cells;
-  for (const Record& r : records) {
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const Record& r = records[k];
     if (r.number == 0x00BD) {
       for (std::size_t i = 0; 4 + 6 * i + 6 <= r.body.size() - 2; ++i) {
         cells[{U16(r.body, 0), static_cast<std::uint16_t>(U16(r.body, 2) + i)}] =
@@ -227,7 +234,13 @@ inline Cells ReadCells(const std::vector<Record>& records, const SharedStringTab
     Cell c{r.number, U16(r.body, 4), 0, {}};
     if (r.number == 0x0205) c.value = r.body.at(6), c.is_error = r.body.at(7) != 0;
     if (r.number == 0x027E) c.value = RkValue(U32(r.body, 6));
-    if (r.number == 0x0203) std::memcpy(&c.value, r.body.data() + 6, sizeof c.value);
+    if (r.number == 0x0203 || (r.number == 0x0006 && U16(r.body, 12) != 0xFFFF)) {
+      std::memcpy(&c.value, r.body.data() + 6, sizeof c.value);
+    }
+    if (HasStringResult(r) && k + 1 < records.size() && records[k + 1].number == 0x0207 && records[k + 1].body.size() >= 3) {
+      const Bytes& string = records[k + 1].body;  // its one-byte characters
+      c.text.assign(string.begin() + 3, string.end());
+    }
     if (r.number == 0x00FD) {
       const std::uint32_t index = U32(r.body, 6);
       c.text = index < sst.strings.size() ? sst.strings[index] : "<bad index>";
@@ -385,7 +398,11 @@ inline std::vector<std::string> CheckCellTable(const std::vector<Record>& record
       first_col = std::min(first_col, first), last_col = std::max(last_col, col);
       if (!row_first_cell.contains(row)) row_first_cell[row] = records[i].offset, row_columns[row] = {first, col};
       row_columns[row].second = col;
+      const bool string_result = HasStringResult(records[i]);
       ++i;
+      const bool string_follows = i < records.size() && records[i].number == 0x0207;
+      if (string_result != string_follows) problem("a STRING record without its string FORMULA, or missing, at row " + std::to_string(row));
+      if (string_follows) ++i;
     }
     const std::size_t cells_end = i < records.size() ? records[i].offset : 0;
     if (i == records.size() || records[i].number != 0x00D7) return problems.push_back("a block without DBCELL"), problems;
@@ -405,7 +422,8 @@ inline std::vector<std::string> CheckCellTable(const std::vector<Record>& record
         start = it->second;
         break;
       }
-      if (base + U16(dbcell.body, 4 + 2 * k) != start) problem("DBCELL offset of row " + std::to_string(row));
+      // 16 bits: past a row of 64 KiB of cells the offset wraps.
+      if (static_cast<std::uint16_t>(start - base) != U16(dbcell.body, 4 + 2 * k)) problem("DBCELL offset of row " + std::to_string(row));
       base = start;
       const auto columns = row_columns.find(row);
       const std::uint16_t mic = U16(rows[k]->body, 2), mac = U16(rows[k]->body, 4);

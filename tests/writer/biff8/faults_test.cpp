@@ -126,5 +126,41 @@ TEST(Biff8Faults, OneFailureAtAnyWriteSticks) {
   }
 }
 
+// A scratch file's Append that returns a code at any write of Close while the
+// cells of a sheet written column by column are sorted: Close reports it, and
+// nothing is written out of bounds (the cell table keeps appending a sorted
+// group after the failure).
+TEST(Biff8Faults, AFailureWhileTheCellsAreSortedAtCloseSticks) {
+  const std::uint16_t rows = 2000, columns = 40;  // two groups of the cell table's sorting budget
+  auto write_cells = [&](WorkbookWriter& book) {
+    for (std::uint16_t col = 0; col < columns; ++col) {
+      for (std::uint16_t r = 0; r < rows; ++r) ASSERT_EQ(book.Number(r, col, kPlain, r + 1.0 / 3), 0);  // NUMBER records
+    }
+  };
+  int before_close = 0, all = 0;
+  {
+    auto files = std::make_shared<MemoryFileSystem>();
+    WorkbookWriter book;
+    ASSERT_EQ(book.Open(*files, "book.xls"), 0);
+    write_cells(book);
+    before_close = files->writes();
+    ASSERT_EQ(book.Close({}), 0);
+    all = files->writes();
+  }
+  for (int failing = before_close + 1; failing <= all; ++failing) {
+    SCOPED_TRACE(failing);
+    auto files = std::make_shared<MemoryFileSystem>();
+    {
+      WorkbookWriter book;
+      ASSERT_EQ(book.Open(*files, "book.xls"), 0);
+      write_cells(book);
+      files->FailWrite(failing, error::kDiskFull);
+      EXPECT_EQ(book.Close({}), error::kDiskFull);
+      EXPECT_EQ(book.Close({}), error::kDiskFull);
+    }
+    EXPECT_EQ(files->open_scratch_files(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace folharo::biff8

@@ -7,6 +7,7 @@
 #include <bit>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "biff8/format_map.hpp"
 #include "biff8/records.hpp"
@@ -146,12 +147,35 @@ TEST(Biff8Records, Cells) {
   EXPECT_EQ(Framed(Rk{{5, 0, 18}, RkInteger(2000)}), Hex("7e 02 0a 00 05 00 00 00 12 00 42 1f 00 00"));
   EXPECT_EQ(Framed(Rk{{0, 0, 16}, RkInteger(-1)}), Hex("7e 02 0a 00 00 00 00 00 10 00 fe ff ff ff"));
   EXPECT_EQ(Framed(Rk{{0, 0, 16}, RkInteger(-32768)}), Hex("7e 02 0a 00 00 00 00 00 10 00 02 00 fe ff"));
-  const std::uint8_t three[] = {0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0xf8, 0x3f,
-                                0x10, 0x00, 0x07, 0x00, 0x00, 0x00};  // 0, 1.5, 0.01
+  const MulRk::Cell three[] = {{16, 0x00000002}, {17, 0x3FF80000}, {16, 0x00000007}};  // 0, 1.5, 0.01
   EXPECT_EQ(Framed(MulRk{3, 1, three}), Hex("bd 00 18 00 03 00 01 00 10 00 02 00 00 00 11 00 00 00 f8 3f 10 00 07 00 00 00 03 00"));
   EXPECT_EQ(Framed(Number{{6, 0, 19}, 12123.456}), Hex("03 02 0e 00 06 00 00 00 13 00 7d 3f 35 5e ba ad c7 40"));
   EXPECT_EQ(Framed(LabelSst{{0, 0, 16}, 0}), Hex("fd 00 0a 00 00 00 00 00 10 00 00 00 00 00"));
   EXPECT_EQ(Framed(LabelSst{{65535, 255, 4015}, 70000}), Hex("fd 00 0a 00 ff ff ff 00 af 0f 70 11 01 00"));
+}
+
+// FORMULA: cell, cached value, flags, an empty chn, the token count and the
+// tokens; each kind of cached value; STRING after a string result.
+TEST(Biff8Records, FormulaAndString) {
+  const std::uint8_t one_plus_two[] = {0x1E, 0x01, 0x00, 0x1E, 0x02, 0x00, 0x03};  // PtgInt 1, PtgInt 2, PtgAdd
+  const char* const tail = " 01 00 00 00 00 00 07 00 1e 01 00 1e 02 00 03";
+  const struct {
+    FormulaValue value;
+    const char* bytes;
+  } cases[] = {
+      {FormulaValue::Number(3.0), "00 00 00 00 00 00 08 40"},
+      {FormulaValue::String(), "00 00 00 00 00 00 ff ff"},
+      {FormulaValue::Boolean(true), "01 00 01 00 00 00 ff ff"},
+      {FormulaValue::Error(0x07), "02 00 07 00 00 00 ff ff"},
+      {FormulaValue::Empty(), "03 00 00 00 00 00 ff ff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(Framed(Formula{{1, 2, 16}, c.value, Formula::kAlwaysCalc, one_plus_two}),
+              Hex(std::string("06 00 1d 00 01 00 02 00 10 00 ") + c.bytes + tail));
+    EXPECT_EQ(c.value.is_string(), c.value.bits == FormulaValue::String().bits);
+  }
+  EXPECT_EQ(Framed(String{AsciiString("ab")}), Hex("07 02 05 00 02 00 00 61 62"));
 }
 
 TEST(Biff8Records, RowRecords) {

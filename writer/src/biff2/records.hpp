@@ -1,8 +1,9 @@
 #pragma once
 // The BIFF2 record layouts, one small struct per record: its number, its body
 // size and how its body is laid out. RecordStream adds the head (number, body
-// length) and is the one place that frames records; bodies are built straight
-// into its buffer. Every field is little-endian, with no gaps between fields.
+// length) and builds the body straight into its buffer; the worksheet's
+// common cell goes there through Frame below. Every field is little-endian,
+// with no gaps between fields.
 
 #include <cstdint>
 #include <span>
@@ -30,6 +31,23 @@ inline constexpr std::uint16_t kFont = 0x0031;
 inline constexpr std::uint16_t kCodePage = 0x0042;
 inline constexpr std::uint16_t kXf = 0x0043;
 inline constexpr std::uint16_t kIxfe = 0x0044;
+
+// Puts the head (number, body length) and body of `record` at `out`; returns
+// the end. The worksheet frames its common cell with it straight into
+// RecordStream's buffer.
+template <typename Record>
+std::uint8_t* Frame(const Record& record, std::uint8_t* out) {
+  const std::size_t size = record.size();
+  ByteWriter b(out);
+  b.U16(record.number).U16(static_cast<std::uint16_t>(size));
+  record.Put(b);
+  return b.end();
+}
+
+template <typename Record>
+std::size_t FramedSize(const Record& record) {
+  return 4 + record.size();
+}
 
 // A short text: one length byte, then the bytes (at most 255).
 inline ByteWriter& PutShortText(ByteWriter& b, std::string_view bytes) {

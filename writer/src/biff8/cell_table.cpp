@@ -13,7 +13,6 @@ namespace {
 using little_endian::Load16;
 using little_endian::Load32;
 
-constexpr std::size_t kRowRecordSize = kHeadSize + 16;
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kChunkHead = 12;
 constexpr std::size_t kChunkBody = 8 * 1024;
@@ -21,26 +20,37 @@ constexpr std::size_t kGroupsPerRound = 64;
 constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 // A pass must always have room for one block's distinct cells and one more.
 constexpr std::size_t kSmallestSortBudget = CellTable::kRowsPerBlock * 256 + 1;
-
-std::size_t DbCellSize(std::size_t row_records) { return kHeadSize + 4 + 2 * row_records; }
+static_assert(kChunkSize >= CellTable::kLargestCell + kChunkBody, "a chunk's read buffer holds the largest cell");
 
 // The size of the record at `p`, of which `available` bytes are at hand; 0 when too few to tell.
 std::size_t RecordSize(const std::uint8_t* p, std::size_t available) {
   return available < kHeadSize ? 0 : kHeadSize + Load16(p + 2);
 }
 
-// Calls visit(record, size) with each cell of a cell record as an RK, NUMBER
-// or LABELSST record: a MULRK gives an RK record for each of its cells.
+// The size of the cell at `p`: its record, and for a FORMULA with a string
+// result the STRING record after it; 0 when the `available` bytes are too few to tell.
+std::size_t CellSize(const std::uint8_t* p, std::size_t available) {
+  const std::size_t first = RecordSize(p, available);
+  if (first == 0 || Load16(p) != number::kFormula) return first;
+  if (available < kHeadSize + 14) return 0;  // up to the cached value
+  if (!FormulaValue::IsString(little_endian::Load64(p + 10))) return first;
+  if (available < first + kHeadSize) return 0;
+  return first + kHeadSize + Load16(p + first + 2);
+}
+
+// Calls visit(cell, size) with each cell of a cell record: a MULRK gives an
+// RK record for each of its cells, any other record is one cell as it stands.
 template <typename Visit>
 void ForEachCell(const std::uint8_t* record, Visit&& visit) {
-  if (Load16(record) != number::kMulRk) return visit(record, kHeadSize + Load16(record + 2));
+  if (Load16(record) != number::kMulRk) return visit(record, CellSize(record, CellTable::kLargestCell));
   const std::size_t cells = (Load16(record + 2) - 6) / MulRk::kCellSize;
   const std::uint16_t row = Load16(record + 4), first_column = Load16(record + 6);
   for (std::size_t i = 0; i < cells; ++i) {
     const std::uint8_t* const cell = record + kHeadSize + 4 + MulRk::kCellSize * i;
-    std::array<std::uint8_t, kHeadSize + 10> rk;
-    Frame(Rk{{row, static_cast<std::uint16_t>(first_column + i), Load16(cell)}, Load32(cell + 2)}, rk.data());
-    visit(rk.data(), rk.size());
+    const Rk rk{{row, static_cast<std::uint16_t>(first_column + i), Load16(cell)}, Load32(cell + 2)};
+    std::array<std::uint8_t, kHeadSize + 10> framed;
+    Frame(rk, framed.data());
+    visit(framed.data(), framed.size());
   }
 }
 
@@ -61,17 +71,33 @@ CellTable::RowInfo& CellTable::UsedRow(std::uint32_t row) {
 }
 
 void CellTable::EndRkRun() {
-  const std::uint64_t at = scratch_.size();
-  const std::size_t cells_end = kHeadSize + 4 + MulRk::kCellSize * run_.count;
-  const auto last_column = static_cast<std::uint16_t>(run_.first_column + run_.count - 1);
-  const bool single = run_.count == 1;
-  const std::size_t size = single ? cells_end : cells_end + 2;
-  ByteWriter(run_.record).U16(single ? number::kRk : number::kMulRk).U16(static_cast<std::uint16_t>(size - kHeadSize))
-      .U16(run_.row).U16(run_.first_column);
-  if (!single) ByteWriter(run_.record + cells_end).U16(last_column);
-  scratch_.Commit(size);
-  Note(run_.row, run_.first_column, last_column, at, size, run_.count);
+  const std::uint16_t first = run_.first_column;
+  if (run_.count == 1) {
+    PutRecord(Rk{{run_.row, first, run_.cells[0].xf}, run_.cells[0].value}, run_.row, first, first, 1);
+  } else {
+    PutRecord(MulRk{run_.row, first, std::span(run_.cells).first(run_.count)}, run_.row, first,
+              static_cast<std::uint16_t>(first + run_.count - 1), run_.count);
+  }
   run_.count = 0;
+}
+
+std::int16_t CellTable::Add(const Formula& cell) {
+  if (cell.value.is_string() || cell.tokens.size() > Formula::kMaxTokens) return error::kInternal;
+  return AddRecord(cell);
+}
+
+std::int16_t CellTable::Add(const Formula& cell, const String& result) {
+  if (!cell.value.is_string() || cell.tokens.size() > Formula::kMaxTokens ||
+      result.text.characters.size() > String::kMaxCharacterBytes) {
+    return error::kInternal;
+  }
+  if (run_.count != 0) EndRkRun();
+  const std::uint64_t at = scratch_.size();
+  const std::size_t size = FramedSize(cell) + FramedSize(result);
+  Frame(result, Frame(cell, scratch_.Reserve(size)));
+  scratch_.Commit(size);
+  Note(cell.cell.row, cell.cell.column, cell.cell.column, at, size, 1);
+  return scratch_.failure();
 }
 
 void CellTable::EndStretch() {
@@ -79,7 +105,7 @@ void CellTable::EndStretch() {
   const std::uint16_t row = stretch_.row;
   const auto first = static_cast<std::uint8_t>(stretch_.first_column), last = static_cast<std::uint8_t>(stretch_.last_column);
   RowInfo& r = UsedRow(row);
-  r.bytes = static_cast<std::uint16_t>(r.bytes + stretch_.bytes);  // exact unless the block gets sorted, which counts again
+  r.bytes += stretch_.bytes;  // exact unless the block gets sorted, which counts again
   if (!(r.flags & kHasCells)) {
     r.first_column = first;
     r.last_column = last;
@@ -101,25 +127,18 @@ void CellTable::EndStretch() {
   stretch_.cells = 0;
 }
 
-void CellTable::Append(const std::uint8_t* record) {
-  const CellHead head{Load16(record + 4), Load16(record + 6), Load16(record + 8)};
-  switch (Load16(record)) {
-    case number::kRk:
-      Add(Rk{head, Load32(record + 10)});
-      break;
-    case number::kNumber:
-      AddRecord(Number{head, std::bit_cast<double>(little_endian::Load64(record + 10))});
-      break;
-    case number::kLabelSst:
-      AddRecord(LabelSst{head, Load32(record + 10)});
-      break;
-    case number::kBoolErr:
-      AddRecord(BoolErr{head, record[10], record[11] != 0});
-      break;
-    default:
-      AddRecord(Blank{head});
-      break;
+void CellTable::Append(const std::uint8_t* cell) {
+  const std::uint16_t row = Load16(cell + 4), column = Load16(cell + 6);
+  if (Load16(cell) == number::kRk) {
+    Add(Rk{{row, column, Load16(cell + 8)}, Load32(cell + 10)});  // may join a MULRK
+    return;
   }
+  if (run_.count != 0) EndRkRun();
+  const std::uint64_t at = scratch_.size();
+  const std::size_t size = CellSize(cell, kLargestCell);
+  std::memcpy(scratch_.Reserve(size), cell, size);
+  scratch_.Commit(size);
+  Note(row, column, column, at, size, 1);
 }
 
 void CellTable::SetRowHeight(std::uint16_t row, std::optional<std::uint16_t> twips) {
@@ -140,10 +159,11 @@ void CellTable::SetRowHidden(std::uint16_t row, bool hidden) {
   }
 }
 
-void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::uint64_t cells_start,
+void CellTable::RowStarts(std::uint32_t block, std::uint64_t first_row_end, std::uint64_t cells_start,
                           std::span<const std::uint16_t> listed, std::span<std::uint16_t> starts) const {
   // A row starts after the cells of the rows before it; one without cells
-  // starts where its cells would be.
+  // starts where its cells would be. An offset is 16 bits in the format: a
+  // row of more than 64 KiB of cells (long formulas) makes the next one wrap.
   const std::uint32_t first_row = block * kRowsPerBlock;
   std::array<std::uint64_t, kRowsPerBlock> row_start;
   std::uint64_t next = cells_start;
@@ -151,7 +171,7 @@ void CellTable::RowStarts(std::uint32_t block, std::uint64_t block_start, std::u
     row_start[r] = next;
     next += rows_[first_row + r].bytes;
   }
-  std::uint64_t previous = block_start + kRowRecordSize;
+  std::uint64_t previous = first_row_end;
   for (std::size_t k = 0; k < listed.size(); ++k) {
     const std::uint64_t start = row_start[listed[k] % kRowsPerBlock];
     starts[k] = static_cast<std::uint16_t>(start - previous);
@@ -184,16 +204,26 @@ std::int16_t CellTable::Prepare() {
   }
   held_.clear();
   held_.shrink_to_fit();
-  return scratch_.Flush();
+  if (const std::int16_t e = scratch_.Flush()) return e;
+  RecordCounter counter;
+  dbcells_.clear();
+  if (const std::int16_t e = WriteTable(counter, 0, nullptr, &dbcells_)) return e;
+  size_ = counter.offset();
+  return 0;
 }
 
-void CellTable::Hold(const std::uint8_t* record, std::uint32_t sequence) {
+void CellTable::Hold(const std::uint8_t* cell, std::uint32_t sequence, std::uint64_t at) {
   if (held_.size() == sort_budget_) Compact();
   Held& h = held_.emplace_back();
-  h.key = std::uint32_t{Load16(record + 4)} << 8 | Load16(record + 6);
+  h.key = std::uint32_t{Load16(cell + 4)} << 8 | Load16(cell + 6);
   h.sequence = sequence;
-  h.size = static_cast<std::uint8_t>(kHeadSize + Load16(record + 2));
-  std::memcpy(h.bytes, record, h.size);
+  h.size = static_cast<std::uint16_t>(CellSize(cell, kLargestCell));
+  if (h.size <= kHeldBytes) {
+    std::memcpy(h.bytes, cell, h.size);
+  } else {
+    std::memcpy(h.bytes, cell, 2);
+    little_endian::Store64(h.bytes + 2, at);
+  }
 }
 
 void CellTable::Compact() {
@@ -223,7 +253,16 @@ std::int16_t CellTable::EmitHeld(const Group& g) {
     blocks_[b] = Block{};
     for (std::uint32_t r = b * kRowsPerBlock; r < (b + 1) * kRowsPerBlock; ++r) rows_[r].bytes = 0;
   }
-  for (const Held& h : held_) Append(h.bytes);
+  std::vector<std::uint8_t> large;  // a cell read back from its chunk
+  for (const Held& h : held_) {
+    if (h.size <= kHeldBytes) {
+      Append(h.bytes);
+      continue;
+    }
+    large.resize(h.size);
+    if (const std::int16_t e = scratch_.Read(little_endian::Load64(h.bytes + 2), large)) return e;
+    Append(large.data());
+  }
   if (run_.count != 0) EndRkRun();
   EndStretch();
   return scratch_.Flush();
@@ -250,12 +289,12 @@ std::int16_t CellTable::Distribute(std::span<Group> round, std::span<std::uint8_
   }
   std::int16_t failure = 0;
   const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<std::uint8_t> run) {
-    return ForEachWholeEntry(run, RecordSize, [&](const std::uint8_t* record) {
+    return ForEachWholeEntry(run, CellSize, [&](const std::uint8_t* record) {
       const std::int16_t i = group_of[Load16(record + 4) / kRowsPerBlock];
       if (i < 0) return;
       Group& g = round[static_cast<std::size_t>(i)];
       ForEachCell(record, [&](const std::uint8_t* cell, std::size_t size) {
-        if (g.pending.size() + size > kChunkBody && failure == 0) failure = WriteChunk(g);
+        if (!g.pending.empty() && g.pending.size() + size > kChunkBody && failure == 0) failure = WriteChunk(g);
         g.pending.insert(g.pending.end(), cell, cell + size);
       });
     });
@@ -276,19 +315,16 @@ std::int16_t CellTable::WriteChunk(Group& g) {
 }
 
 std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk) {
+  // Every cell in a chunk, so that each has a place in the scratch file.
+  if (!g.pending.empty()) {
+    if (const std::int16_t e = WriteChunk(g)) return e;
+  }
+  g.pending.shrink_to_fit();
   if (const std::int16_t e = scratch_.Flush()) return e;
   // The chunks are read newest first; each cell's sequence still follows the
   // order of the calls: its chunk's place among the group's chunks, then its
-  // place in the chunk. The cells not yet in a chunk came last.
+  // place in the chunk (a chunk holds fewer than 2^10 cells).
   held_.clear();
-  // A chunk holds fewer than 2^10 cells.
-  std::uint32_t index = 0;
-  auto hold_run = [&](std::span<std::uint8_t> run, std::uint64_t ordinal) {
-    return ForEachWholeEntry(run, RecordSize, [&](const std::uint8_t* record) {
-      Hold(record, static_cast<std::uint32_t>(ordinal << 10) | index++);
-    });
-  };
-  hold_run(g.pending, g.chunks);
   std::uint64_t ordinal = g.chunks;
   for (std::uint64_t at = g.last_chunk; at != kUnknown;) {
     std::array<std::uint8_t, kChunkHead> head;
@@ -296,15 +332,18 @@ std::int16_t CellTable::SortDistributed(Group& g, std::span<std::uint8_t> chunk)
     const std::uint64_t previous = little_endian::Load64(head.data());
     const std::uint32_t size = Load32(head.data() + 8);
     --ordinal;
-    index = 0;
-    // Chunks hold RK, NUMBER and LABELSST records.
-    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk,
-                                                  [&](std::span<std::uint8_t> run) { return hold_run(run, ordinal); });
+    std::uint32_t index = 0;
+    std::uint64_t run_at = at + kChunkHead;  // scratch offset of the run's first byte
+    const std::int16_t read = scratch_.ForEachRun(at + kChunkHead, at + kChunkHead + size, chunk, [&](std::span<std::uint8_t> run) {
+      const std::size_t taken = ForEachWholeEntry(run, CellSize, [&](const std::uint8_t* cell) {
+        Hold(cell, static_cast<std::uint32_t>(ordinal << 10) | index++, run_at + static_cast<std::uint64_t>(cell - run.data()));
+      });
+      run_at += taken;
+      return taken;
+    });
     if (read != 0) return read;
     at = previous;
   }
-  g.pending.clear();
-  g.pending.shrink_to_fit();
   return EmitHeld(g);
 }
 
@@ -320,18 +359,6 @@ std::int16_t CellTable::MarkLabels(ReferencedStrings& strings) {
     if (read != 0) return read;
   }
   return 0;
-}
-
-std::size_t CellTable::RowRecordsIn(std::uint32_t block) const {
-  std::size_t n = 0;
-  for (std::uint32_t r = block * kRowsPerBlock; r < (block + 1) * kRowsPerBlock; ++r) n += rows_[r].flags != 0;
-  return n;
-}
-
-std::uint64_t CellTable::BlockSize(std::uint32_t block) const {
-  const std::size_t n = RowRecordsIn(block);
-  if (n == 0) return 0;
-  return kRowRecordSize * n + blocks_[block].bytes + DbCellSize(n);
 }
 
 Dimensions CellTable::dimensions() const {
@@ -365,20 +392,9 @@ std::uint32_t CellTable::last_row_plus_1() const {
 
 std::vector<std::uint32_t> CellTable::DbCellOffsets(std::uint64_t start) const {
   std::vector<std::uint32_t> offsets;
-  std::uint64_t at = start;
-  for (std::uint32_t b = 0; b < blocks_end(); ++b) {
-    const std::size_t n = RowRecordsIn(b);
-    if (n == 0) continue;
-    offsets.push_back(static_cast<std::uint32_t>(at + kRowRecordSize * n + blocks_[b].bytes));
-    at += BlockSize(b);
-  }
+  offsets.reserve(dbcells_.size());
+  for (const std::uint32_t at : dbcells_) offsets.push_back(static_cast<std::uint32_t>(start + at));
   return offsets;
-}
-
-std::uint64_t CellTable::size() const {
-  std::uint64_t total = 0;
-  for (std::uint32_t b = 0; b < blocks_end(); ++b) total += BlockSize(b);
-  return total;
 }
 
 std::int16_t CellTable::Renumber(StreamOutput& out, std::uint64_t begin, std::uint64_t end, std::span<std::uint8_t> chunk,
@@ -386,7 +402,10 @@ std::int16_t CellTable::Renumber(StreamOutput& out, std::uint64_t begin, std::ui
   std::int16_t failure = 0;
   const std::int16_t read = scratch_.ForEachRun(begin, end, chunk, [&](std::span<std::uint8_t> run) {
     const std::size_t whole = ForEachWholeEntry(run, RecordSize, [&](std::uint8_t* record) {
-      if (Load16(record) == number::kLabelSst) ByteWriter(record + 10).U32(renumbered.NewIndex(Load32(record + 10)));
+      if (Load16(record) == number::kLabelSst) {
+        Frame(LabelSst{{Load16(record + 4), Load16(record + 6), Load16(record + 8)}, renumbered.NewIndex(Load32(record + 10))},
+              record);
+      }
     });
     if (failure == 0) failure = out.Put(run.first(whole));
     return whole;
@@ -394,14 +413,34 @@ std::int16_t CellTable::Renumber(StreamOutput& out, std::uint64_t begin, std::ui
   return read != 0 ? read : failure;
 }
 
-std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips, const ReferencedStrings* renumbered) {
+std::int16_t CellTable::CopyCells(StreamOutput& out, const Block& block, const ReferencedStrings* renumbered) {
   if (const std::int16_t e = scratch_.Flush()) return e;
-  std::vector<std::uint8_t> chunk(kChunkSize);
+  if (renumbered != nullptr) {
+    std::vector<std::uint8_t> chunk(kChunkSize);
+    return Renumber(out, block.first, block.end, chunk, *renumbered);
+  }
+  // Straight from the scratch file into the output's buffer.
+  for (std::uint64_t at = block.first; at < block.end;) {
+    const std::span<std::uint8_t> space = out.Space();
+    if (space.empty()) return out.Flush();
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), block.end - at));
+    if (const std::int16_t e = scratch_.Read(at, space.first(size))) return e;
+    out.Commit(size);
+    at += size;
+  }
+  return 0;
+}
+
+template <typename Output>
+std::int16_t CellTable::WriteTable(Output& out, std::uint16_t default_twips, const ReferencedStrings* renumbered,
+                                   std::vector<std::uint32_t>* dbcells) {
+  const std::uint64_t table_start = out.offset();
   for (std::uint32_t b = 0; b < blocks_end(); ++b) {
     const std::uint32_t first_row = b * kRowsPerBlock;
     std::array<std::uint16_t, kRowsPerBlock> listed{};  // rows with a ROW record, in order
     std::size_t n = 0;
     const std::uint64_t block_start = out.offset();
+    std::uint64_t first_row_end = 0;
     for (std::uint32_t r = first_row; r < first_row + kRowsPerBlock; ++r) {
       const RowInfo& info = rows_[r];
       if (info.flags == 0) continue;
@@ -415,34 +454,27 @@ std::int16_t CellTable::Write(StreamOutput& out, std::uint16_t default_twips, co
                                              (info.flags & kHidden) != 0})) {
         return e;
       }
+      if (n == 1) first_row_end = out.offset();
     }
     if (n == 0) continue;
 
     const std::uint64_t cells_start = out.offset();
-    if (renumbered != nullptr) {
-      if (const std::int16_t e = Renumber(out, blocks_[b].first, blocks_[b].end, chunk, *renumbered)) return e;
-    } else {
-      // Straight from the scratch file into the output's buffer.
-      for (std::uint64_t at = blocks_[b].first; at < blocks_[b].end;) {
-        const std::span<std::uint8_t> space = out.Space();
-        if (space.empty()) return out.Flush();
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(space.size(), blocks_[b].end - at));
-        if (const std::int16_t e = scratch_.Read(at, space.first(size))) return e;
-        out.Commit(size);
-        at += size;
-      }
-    }
+    if (const std::int16_t e = CopyCells(out, blocks_[b], renumbered)) return e;
     std::uint64_t cell_bytes = 0;
     for (std::uint32_t r = first_row; r < first_row + kRowsPerBlock; ++r) cell_bytes += rows_[r].bytes;
     if (cells_start + cell_bytes != out.offset()) return error::kInternal;
     std::array<std::uint16_t, kRowsPerBlock> starts{};
-    RowStarts(b, block_start, cells_start, {listed.data(), n}, starts);
+    RowStarts(b, first_row_end, cells_start, {listed.data(), n}, starts);
     const std::uint64_t dbcell = out.offset();
+    if (dbcells != nullptr) dbcells->push_back(static_cast<std::uint32_t>(dbcell - table_start));
     if (const std::int16_t e = out.Add(DbCell{static_cast<std::uint32_t>(dbcell - block_start), {starts.data(), n}})) {
       return e;
     }
   }
   return 0;
 }
+
+template std::int16_t CellTable::WriteTable(StreamOutput&, std::uint16_t, const ReferencedStrings*, std::vector<std::uint32_t>*);
+template std::int16_t CellTable::WriteTable(RecordCounter&, std::uint16_t, const ReferencedStrings*, std::vector<std::uint32_t>*);
 
 }  // namespace folharo::biff8

@@ -22,6 +22,12 @@ class RecordCounter {
     offset_ += bytes.size();
     return 0;
   }
+  // Bytes that the writing code copies as they stand from elsewhere (a range
+  // of a scratch file): counted, never read.
+  std::int16_t Copied(std::uint64_t size) {
+    offset_ += size;
+    return 0;
+  }
   std::uint64_t offset() const { return offset_; }
 
  private:

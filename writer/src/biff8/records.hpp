@@ -38,7 +38,7 @@ inline constexpr std::uint16_t kCalcCount = 0x000C, kCalcMode = 0x000D, kCalcPre
                                kEof = 0x000A, kBlank = 0x0201, kBoolErr = 0x0205, kPane = 0x0041,
                                kMergedCells = 0x00E5, kVerticalPageBreaks = 0x001A, kExternSheet = 0x0017,
                                kName = 0x0018, kObjProtect = 0x0063, kAutoFilterInfo = 0x009D,
-                               kScenProtect = 0x00DD, kSupBook = 0x01AE;
+                               kScenProtect = 0x00DD, kSupBook = 0x01AE, kFormula = 0x0006, kString = 0x0207;
 }  // namespace number
 
 // Puts the head and body of `record` at `out`; returns the end.
@@ -572,13 +572,18 @@ struct Rk {
 struct MulRk {
   static constexpr std::uint16_t number = number::kMulRk;
   static constexpr std::size_t kCellSize = 6;  // XF, RK
+  struct Cell {
+    std::uint16_t xf;
+    std::uint32_t value;  // the RK form
+  };
   std::uint16_t row;
   std::uint16_t first_column;
-  std::span<const std::uint8_t> cells;  // kCellSize bytes each
-  std::size_t size() const { return 6 + cells.size(); }
+  std::span<const Cell> cells;
+  std::size_t size() const { return 6 + kCellSize * cells.size(); }
   void Put(ByteWriter& b) const {
-    b.U16(row).U16(first_column).Bytes(cells);
-    b.U16(static_cast<std::uint16_t>(first_column + cells.size() / kCellSize - 1));
+    b.U16(row).U16(first_column);
+    for (const Cell& c : cells) b.U16(c.xf).U32(c.value);
+    b.U16(static_cast<std::uint16_t>(first_column + cells.size() - 1));
   }
 };
 
@@ -625,6 +630,56 @@ struct Blank {
   void Put(ByteWriter& b) const { cell.Put(b); }
 };
 
-inline constexpr std::size_t kLargestCellRecord = kHeadSize + 14;
+// The cached result of a formula, 8 bytes: a number as a double, or with
+// bytes 6-7 0xFFFF a string (held by the STRING record that follows the
+// FORMULA), a boolean, an error code or an empty string, its kind in byte 0
+// and its value in byte 2. A number must not be a NaN, whose bits may look
+// like the other forms.
+struct FormulaValue {
+  std::uint64_t bits;
+  static FormulaValue Number(double value) { return {std::bit_cast<std::uint64_t>(value)}; }
+  static FormulaValue String() { return {kMarked | 0x00}; }
+  static FormulaValue Boolean(bool value) { return {kMarked | 0x01 | std::uint64_t{value} << 16}; }
+  static FormulaValue Error(std::uint8_t code) { return {kMarked | 0x02 | std::uint64_t{code} << 16}; }
+  static FormulaValue Empty() { return {kMarked | 0x03}; }
+  // Whether a STRING record must follow the FORMULA that holds these bytes.
+  static bool IsString(std::uint64_t bits) { return (bits & kKindMask) == kMarked; }
+  bool is_string() const { return IsString(bits); }
+
+ private:
+  static constexpr std::uint64_t kMarked = std::uint64_t{0xFFFF} << 48;
+  static constexpr std::uint64_t kKindMask = kMarked | 0xFF;
+};
+
+// FORMULA: a cell's parsed formula (its tokens, rgce, as an encoder made
+// them) with its cached result. A string result goes in a STRING record
+// right after it.
+struct Formula {
+  static constexpr std::uint16_t number = number::kFormula;
+  static constexpr std::uint16_t kAlwaysCalc = 0x0001, kFill = 0x0004, kSharedFormula = 0x0008,
+                                 kClearErrors = 0x0020;
+  static constexpr std::size_t kFixedSize = 22;  // cell, value, flags, chn, cce
+  static constexpr std::size_t kMaxTokens = kMaxBody - kFixedSize;
+  CellHead cell;
+  FormulaValue value;
+  std::uint16_t flags = 0;
+  std::span<const std::uint8_t> tokens;  // at most kMaxTokens bytes
+  std::size_t size() const { return kFixedSize + tokens.size(); }
+  void Put(ByteWriter& b) const {
+    cell.Put(b);
+    b.U64(value.bits).U16(flags).U32(0)  // chn: none
+        .U16(static_cast<std::uint16_t>(tokens.size())).Bytes(tokens);
+  }
+};
+
+// STRING: the text result of the FORMULA before it, in one record (at most
+// kMaxBody - 3 bytes of characters).
+struct String {
+  static constexpr std::uint16_t number = number::kString;
+  static constexpr std::size_t kMaxCharacterBytes = kMaxBody - 3;
+  StringBytes text;
+  std::size_t size() const { return text.LongSize(); }
+  void Put(ByteWriter& b) const { text.PutLong(b); }
+};
 
 }  // namespace folharo::biff8

@@ -9,7 +9,12 @@ ScratchBuffer::ScratchBuffer(std::unique_ptr<ScratchFile> file)
     : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
 
 std::int16_t ScratchBuffer::Flush() {
-  if (failure_ != 0) return failure_;
+  if (failure_ != 0) {
+    // Nothing more reaches the file: what comes is dropped, so that the
+    // buffer always has the room Reserve promises.
+    buffered_ = 0;
+    return failure_;
+  }
   if (buffered_ == 0) return 0;
   // Emptied first, and failed until the file takes the bytes: a file layer
   // that throws leaves a buffer with room and a failure that stays.

@@ -15,7 +15,8 @@ class ScratchBuffer {
  public:
   explicit ScratchBuffer(std::unique_ptr<ScratchFile> file);
 
-  // Room for `size` bytes at the end, to be filled and then committed.
+  // Room for `size` bytes at the end, to be filled and then committed (after a
+  // failure, room whose bytes go nowhere).
   std::uint8_t* Reserve(std::size_t size) {
     if (size > kBufferSize - buffered_) Flush();
     return buffer_.get() + buffered_;
