@@ -20,8 +20,8 @@
 // holds each once, numbered in the order the bench wrote them: row by row, or column by
 // column with --by-columns (the cell table is in row order either way).
 //
-// The stream: globals (BOF, the settings records, four Arial fonts, the FORMAT records past
-// the built-in ones, 16 style XFs and one cell XF, STYLE, USESELFS, BOUNDSHEET, COUNTRY, SST
+// The stream: globals (BOF, the settings records, four Arial fonts, the FORMAT records of the
+// carried and the table's formats, 16 style XFs and one cell XF, STYLE, USESELFS, BOUNDSHEET, COUNTRY, SST
 // and its CONTINUE records, EXTSST, EOF); the sheet (BOF, INDEX, the page settings,
 // DEFCOLWIDTH, DIMENSIONS, blocks of 32 rows each with its ROW records, cells and DBCELL,
 // WINDOW2, EOF), zeros up to 4096 bytes for a short stream.
@@ -55,7 +55,22 @@ constexpr std::size_t kChunk = 1 << 20;
 constexpr std::uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatMark = 0xFFFFFFFD,
                         kDifatMark = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
 
-// The FORMAT records: the table's texts that have no built-in format of their own, from 164.
+// The FORMAT records: the currency and accounting formats every workbook carries, then the
+// table's texts that have no built-in format of their own, from 164.
+struct CarriedFormat {
+  std::uint16_t index;
+  std::string_view text;
+};
+constexpr CarriedFormat kCarriedFormats[] = {
+    {5, R"("$"#,##0_);\("$"#,##0\))"},
+    {6, R"("$"#,##0_);[Red]\("$"#,##0\))"},
+    {7, R"("$"#,##0.00_);\("$"#,##0.00\))"},
+    {8, R"("$"#,##0.00_);[Red]\("$"#,##0.00\))"},
+    {42, R"(_("$"* #,##0_);_("$"* \(#,##0\);_("$"* "-"_);_(@_))"},
+    {41, R"(_(* #,##0_);_(* \(#,##0\);_(* "-"_);_(@_))"},
+    {44, R"(_("$"* #,##0.00_);_("$"* \(#,##0.00\);_("$"* "-"??_);_(@_))"},
+    {43, R"(_(* #,##0.00_);_(* \(#,##0.00\);_(* "-"??_);_(@_))"},
+};
 constexpr std::string_view kUserFormats[] = {
     R"(#,##0 "$";-#,##0 "$")", R"(#,##0 "$";[Red]-#,##0 "$")", R"(#,##0.00 "$";-#,##0.00 "$")",
     R"(#,##0.00 "$";[Red]-#,##0.00 "$")", "dd/mm/yy", "dd/ mmm yy", "dd/ mmm", "mmm yy", "hh:mm", "hh:mm:ss",
@@ -156,6 +171,10 @@ std::uint64_t GlobalsHead() {
     Head(0x0031, 21);  // FONT: Arial 10
     U16(200); U16(0); U16(0x7FFF); U16(400); U16(0); U8(0); U8(0); U8(0); U8(0);
     U8(5); U8(0); Bytes("Arial");
+  }
+  for (const CarriedFormat& f : kCarriedFormats) {
+    Head(0x041E, static_cast<std::uint16_t>(5 + f.text.size()));
+    U16(f.index); U16(static_cast<std::uint16_t>(f.text.size())); U8(0); Bytes(f.text);
   }
   std::uint16_t index = 164;
   for (std::string_view f : kUserFormats) {
