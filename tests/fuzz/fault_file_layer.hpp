@@ -107,6 +107,8 @@ struct LayerLog {
   std::uint64_t layer_calls_so_far = 0;
   std::array<std::uint32_t, kLayerCallCount> failures_given{};  // by LayerCall
   std::uint32_t throws_given = 0;
+  // The calls whose failure may be a throw; any other returns the number instead.
+  std::uint16_t may_throw = kEveryLayerCall;
 };
 
 // Counts a call of `owner`'s file layer and fails it when the writer's fault
@@ -124,6 +126,7 @@ inline std::int16_t Inject(LayerLog& observation, unsigned owner, LayerCall call
   const std::int16_t code = ReportedCode(plan);
   if (failure == 0) failure = code;
   ++observation.failures_given[static_cast<unsigned>(call)];
+  if ((observation.may_throw & Bit(call)) == 0) return code;
   if (plan.failure != Failure::kErrorNumber) ++observation.throws_given;
   switch (plan.failure) {
     case Failure::kErrorNumber: return code;
