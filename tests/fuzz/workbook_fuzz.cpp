@@ -299,7 +299,9 @@ constexpr std::array<std::uint32_t, 8> kManyCellRows = {1, 2, 12, 255, 256, 400,
 constexpr std::array<std::uint32_t, 6> kManyCellColumns = {1, 2, 12, 255, 256, 257};
 constexpr std::array<std::uint32_t, 4> kManyBreakCounts = {100, 1026, 1027, 1100};
 constexpr std::array<std::uint32_t, 7> kManyStyleCounts = {100, 210, 211, 506, 507, 4000, 4001};
-constexpr std::array<std::uint32_t, 5> kManySheetCounts = {2, 30, 255, 4096, 4097};
+// A run up to the 4,096-sheet limit takes seconds: only a tag above 0xF0 asks for one.
+constexpr std::array<std::uint32_t, 3> kManySheetCounts = {2, 30, 255};
+constexpr std::array<std::uint32_t, 2> kSheetLimitCounts = {4096, 4097};
 // The cells of all runs of one input and the bytes of their texts, and the
 // sheets of all runs, so that an input stays quick to run.
 constexpr std::uint32_t kManyCellBudget = 1 << 16;
@@ -470,9 +472,14 @@ std::vector<Call> Decode(std::span<const std::uint8_t> data) {
         x[0] = in.Byte() % 3;  // distinct fonts, formats or fills
         break;
       case Op::kManySheets:
-        call.count = std::min(kManySheetCounts[in.Byte() % kManySheetCounts.size()], sheet_budget);
+      {
+        const std::uint8_t tag = in.Byte();
+        const std::uint32_t count = tag > 0xF0 ? kSheetLimitCounts[tag % kSheetLimitCounts.size()]
+                                               : kManySheetCounts[tag % kManySheetCounts.size()];
+        call.count = std::min(count, sheet_budget);
         sheet_budget -= call.count;
         break;
+      }
       case Op::kNullArgument:
         call.sheet = in.Byte();
         x[0] = in.Byte();  // which call
