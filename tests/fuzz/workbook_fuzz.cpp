@@ -37,7 +37,8 @@
 //    successful Close leaves no file at its path (unless the layer's Delete
 //    failed), and the folder holds no scratch file;
 //  - both fronts give the same status for each call and write the same bytes
-//    into each file, as long as both have the workbook open;
+//    into each file, as long as both have the workbook open and until a Close
+//    fails (from there the C handle is gone and the C++ workbook is not);
 //  - a refused call (a status of a refused argument) has no effect: the C++
 //    front runs the sequence again without them, and every other call gives
 //    the same status and every file the same bytes.
@@ -971,6 +972,11 @@ bool Tracing() {
 struct Observation : LayerLog {
   std::vector<int> results;                // one per call; kNotMade where not compared
   std::vector<std::uint64_t> layer_calls;  // file layer calls made, one count per call
+  // After a failed Close the fronts part: C has freed the handle and removed
+  // the file, C++ does both at the next Open or when the workbook goes, so
+  // their layer calls, and the point a fault strikes, differ from then on.
+  bool parted = false;
+  std::size_t files_before_parting = 0;
 };
 
 // The state of the one workbook, as the checks follow it.
@@ -997,7 +1003,7 @@ class Harness {
 
   int Run(const Call& call) {
     const std::uint64_t layer_calls_before = observation_.layer_calls_so_far;
-    const bool compared = phase_ == Phase::kOpen || call.op == Op::kOpen;
+    const bool compared = !observation_.parted && (phase_ == Phase::kOpen || call.op == Op::kOpen);
     int code = 0;
     try {
       code = Dispatch(call);
@@ -1218,6 +1224,8 @@ class Harness {
                        code == static_cast<int>(Status::kWorkbookTooLarge),
                    "a failed Close gave a status of a refused argument");
         phase_ = Phase::kCloseFailed;
+        if (!observation_.parted) observation_.files_before_parting = observation_.files.size();
+        observation_.parted = true;
         // C frees the handle whatever the result: the file goes with it.
         if (front_->is_c()) {
           CheckNoFileLeft();
@@ -1281,9 +1289,12 @@ Observation RunSequence(const std::vector<Call>& calls, bool c_front) {
   return observation;
 }
 
+// The files both runs opened before they parted hold the same bytes.
 void CheckSameFiles(const Observation& a, const Observation& b, const char* what) {
-  FUZZ_CHECK(a.files.size() == b.files.size(), what);
-  for (std::size_t i = 0; i < a.files.size(); ++i) FUZZ_CHECK(a.files[i]->bytes == b.files[i]->bytes, what);
+  FUZZ_CHECK(a.parted == b.parted, what);
+  const std::size_t count = a.parted ? a.files_before_parting : a.files.size();
+  FUZZ_CHECK((b.parted ? b.files_before_parting : b.files.size()) == count, what);
+  for (std::size_t i = 0; i < count; ++i) FUZZ_CHECK(a.files[i]->bytes == b.files[i]->bytes, what);
 }
 
 }  // namespace
