@@ -1,4 +1,5 @@
-// libFuzzer harness for clsExcelFile.
+// libFuzzer harness for clsExcelFile, and the C interface's functions over it
+// (folharo_excel_file_*, folharo.h).
 //
 // An input decodes into a sequence of calls on two writers: every operation of
 // the class, with arguments drawn from edge values (range limits, extreme and
@@ -6,7 +7,9 @@
 // taken raw from the input. Calls come in any order: before CreateFile, after
 // CloseFile, a second CreateFile, a writer destroyed with its file open, runs
 // of thousands of cells. Every sequence runs twice, with writers of each file
-// format: BIFF2 and BIFF8.
+// format: BIFF2 and BIFF8, and in each a second time with every call through
+// its C function on the writer's handle (a text holding a NUL, which a C string
+// cannot carry, goes to the class).
 //
 // Each writer gets the recording file layer of fault_file_layer.hpp; a call of
 // the input arms a fault in a writer's layer. The checks:
@@ -31,6 +34,7 @@
 //    CreateFile give a code other than 0, and that failure's number unless
 //    they are refused: the error number, 7 for std::bad_alloc, 57 for
 //    std::runtime_error;
+//  - each C function gives its class's result and writes the same bytes;
 //  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
 //    so a refused call's bytes could sit in the buffer unseen at the time of
 //    the call. The sequence is therefore run a second time with the refused
@@ -43,9 +47,11 @@
 
 #include <folharo/clsExcelFile.hpp>
 #include <folharo/errors.hpp>
+#include <folharo/folharo.h>
 
 #include "biff8/md5.hpp"
 #include "biff8/rc4_encryption.hpp"
+#include "capi/handles.hpp"
 #include "fuzz/fault_file_layer.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/input_reader.hpp"
@@ -332,6 +338,7 @@ Scenario Decode(std::span<const std::uint8_t> data) {
 // What one run of a scenario saw.
 struct Observation : LayerLog {
   FileFormat format = FileFormat::kBiff2;
+  bool through_c = false;  // each call through its C function (folharo.h) on the writer's handle
   std::vector<std::int32_t> results;       // one per call
   std::vector<std::uint64_t> layer_calls;  // file layer calls made, one count per call
 };
@@ -497,12 +504,12 @@ class Harness {
   std::int32_t Run(const Call& call) {
     const unsigned w = call.writer;
     observation_.active_writer = w;
-    folharo::clsExcelFile& sheet = *writers_[w];
+    folharo_excel_file& handle = *writers_[w];
     RecordingFileSystem& files = *files_[w];
     const std::uint64_t layer_calls_before = observation_.layer_calls_so_far;
     std::int32_t code = 0;
     try {
-      code = Dispatch(call, sheet, files);
+      code = Dispatch(call, handle, files);
     } catch (...) {
       FUZZ_CHECK(false, "an exception left a writer operation");
     }
@@ -554,24 +561,30 @@ class Harness {
 
   void MakeWriter(unsigned w) {
     files_[w] = std::make_shared<RecordingFileSystem>(w, observation_);
-    writers_[w] = std::make_unique<folharo::clsExcelFile>(files_[w], locale_, format_);
+    writers_[w] = std::make_unique<folharo_excel_file>(files_[w], locale_, format_);
   }
 
   void DestroyWriter(unsigned w) {
     observation_.active_writer = w;
     created_[w] = nullptr;
     const std::shared_ptr<FileLog> open = files_[w]->OpenFile();
-    writers_[w].reset();
+    if (observation_.through_c) {
+      folharo_excel_file_free(writers_[w].release());
+    } else {
+      writers_[w].reset();
+    }
     FUZZ_CHECK(open == nullptr || open->closed || open->released, "a destroyed writer left its file open");
     FUZZ_CHECK(observation_.open_scratch_files[w] == 0, "a destroyed writer kept a scratch file");
   }
 
-  std::int16_t InsertPageBreak(folharo::clsExcelFile& sheet, std::int32_t lRow) const {
+  std::int16_t InsertPageBreak(folharo_excel_file& handle, std::int32_t lRow) const {
     // Only the ends of the list are compared, so that thousands of breaks stay cheap.
+    folharo::clsExcelFile& sheet = handle.file;
     const auto before = sheet.HeldPageBreaks();
     const std::size_t held = before.size();
     const std::optional<std::int16_t> last = held > 0 ? std::optional(before.back()) : std::nullopt;
-    const std::int16_t code = sheet.InsertHorizPageBreak(lRow);
+    const std::int16_t code = observation_.through_c ? folharo_excel_file_insert_horiz_page_break(&handle, lRow)
+                                                     : sheet.InsertHorizPageBreak(lRow);
     const auto after = sheet.HeldPageBreaks();
     if (code == 0) {
       FUZZ_CHECK(IsRow(format_, lRow), "a page break outside the sheet's rows accepted");
@@ -584,14 +597,51 @@ class Harness {
     return code;
   }
 
-  std::int32_t Dispatch(const Call& call, folharo::clsExcelFile& sheet, RecordingFileSystem& files) {
+  // Whether a call with this text goes through C: a C string ends at its first
+  // NUL, so a text holding one goes to the class, as a C caller cannot give it.
+  bool ThroughC(const std::string& text) const { return observation_.through_c && text.find('\0') == std::string::npos; }
+
+  // WriteValue through the C function of the value's kind.
+  static std::int16_t WriteValueThroughC(folharo_excel_file* h, const std::array<std::int32_t, 7>& a,
+                                         const DynamicValue& value) {
+    const auto& v = value.storage();
+    switch (value.kind()) {
+      case DynamicValue::Kind::Empty: return folharo_excel_file_write_empty(h, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      case DynamicValue::Kind::Integer16:
+        return folharo_excel_file_write_int16(h, a[0], a[1], a[2], a[3], a[4], a[5], std::get<std::int16_t>(v), a[6]);
+      case DynamicValue::Kind::Integer32:
+        return folharo_excel_file_write_int32(h, a[0], a[1], a[2], a[3], a[4], a[5], std::get<std::int32_t>(v), a[6]);
+      case DynamicValue::Kind::Double:
+        return folharo_excel_file_write_double(h, a[0], a[1], a[2], a[3], a[4], a[5], std::get<double>(v), a[6]);
+      case DynamicValue::Kind::Date:
+        return folharo_excel_file_write_date(h, a[0], a[1], a[2], a[3], a[4], a[5],
+                                             std::get<folharo::DateSerial>(v).days, a[6]);
+      case DynamicValue::Kind::Text:
+        return folharo_excel_file_write_text(h, a[0], a[1], a[2], a[3], a[4], a[5],
+                                             std::get<std::string>(v).c_str(), a[6]);
+    }
+    FUZZ_CHECK(false, "a value kind the harness does not know");
+    return 0;
+  }
+
+  std::int16_t WriteValue(folharo_excel_file& handle, const std::array<std::int32_t, 7>& a,
+                          const DynamicValue& value) const {
+    const auto* text = std::get_if<std::string>(&value.storage());
+    if (observation_.through_c && (text == nullptr || ThroughC(*text))) return WriteValueThroughC(&handle, a, value);
+    return handle.file.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], value, a[6]);
+  }
+
+  std::int32_t Dispatch(const Call& call, folharo_excel_file& handle, RecordingFileSystem& files) {
+    folharo::clsExcelFile& sheet = handle.file;
+    folharo_excel_file* const h = &handle;
+    const bool c = observation_.through_c;
     const auto& a = call.ints;
     switch (call.op) {
       case Op::kCreateFile: {
         const std::string path = call.folder_as_file ? TempPaths().folder.string() : TempPaths().files[call.writer];
         files.Expect(path);
         const std::shared_ptr<FileLog> previous = files.OpenFile();
-        const std::int16_t code = sheet.CreateFile(path);
+        const std::int16_t code = c ? folharo_excel_file_create(h, path.c_str()) : sheet.CreateFile(path);
         FUZZ_CHECK(previous == nullptr || previous->closed || previous->released,
                    "CreateFile left the previous file open");
         created_[call.writer] = files.Created();
@@ -611,7 +661,7 @@ class Harness {
       }
       case Op::kCloseFile: {
         const std::shared_ptr<FileLog> open = files.OpenFile();
-        const std::int16_t code = sheet.CloseFile();
+        const std::int16_t code = c ? folharo_excel_file_close(h) : sheet.CloseFile();
         if (open == nullptr) return code;
         if (code == 0) {
           FUZZ_CHECK(open->closed, "CloseFile returned 0 and left the file open");
@@ -628,27 +678,30 @@ class Harness {
         return code;
       }
       case Op::kInsertHorizPageBreak:
-        return InsertPageBreak(sheet, a[0]);
+        return InsertPageBreak(handle, a[0]);
       case Op::kWriteValue: {
-        const std::int16_t code = sheet.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], call.value, a[6]);
+        const std::int16_t code = WriteValue(handle, a, call.value);
         if (!IsRow(format_, a[4]) || !IsColumn(a[5])) {
           FUZZ_CHECK(code != 0, "a cell outside the sheet's rows or columns accepted");
         }
         return code;
       }
       case Op::kSetMargin:
-        return sheet.SetMargin(a[0], call.number);
+        return c ? folharo_excel_file_set_margin(h, a[0], call.number) : sheet.SetMargin(a[0], call.number);
       case Op::kSetColumnWidth:
-        return CodeOf(sheet.SetColumnWidth(call.column_low, call.column_high, call.int16));
+        return c ? folharo_excel_file_set_column_width(h, call.column_low, call.column_high, call.int16)
+                 : CodeOf(sheet.SetColumnWidth(call.column_low, call.column_high, call.int16));
       case Op::kSetFont:
-        return sheet.SetFont(call.text, call.int16, a[0]);
+        return ThroughC(call.text) ? folharo_excel_file_set_font(h, call.text.c_str(), call.int16, a[0])
+                                   : sheet.SetFont(call.text, call.int16, a[0]);
       case Op::kSetHeader:
-        return sheet.SetHeader(call.text);
+        return ThroughC(call.text) ? folharo_excel_file_set_header(h, call.text.c_str()) : sheet.SetHeader(call.text);
       case Op::kSetFooter:
-        return sheet.SetFooter(call.text);
+        return ThroughC(call.text) ? folharo_excel_file_set_footer(h, call.text.c_str()) : sheet.SetFooter(call.text);
       case Op::kSetFilePassword: {
         const std::shared_ptr<FileLog> open = files.OpenFile();
-        const std::int16_t code = sheet.SetFilePassword(call.text);
+        const std::int16_t code = ThroughC(call.text) ? folharo_excel_file_set_file_password(h, call.text.c_str())
+                                                      : sheet.SetFilePassword(call.text);
         // An empty password asks for none (BIFF8 takes it as such, BIFF2 refuses it).
         if (code == 0 && open != nullptr && !call.text.empty()) {
           FUZZ_CHECK(open->password.empty(), "a second password accepted for one file");
@@ -657,13 +710,19 @@ class Harness {
         return code;
       }
       case Op::kPrintGridLines:
-        sheet.PrintGridLines(call.int16);
-        return 0;
+        if (!c) {
+          sheet.PrintGridLines(call.int16);
+          return 0;
+        }
+        return folharo_excel_file_print_grid_lines(h, call.int16);
       case Op::kProtectSpreadsheet:
-        sheet.ProtectSpreadsheet(call.int16);
-        return 0;
+        if (!c) {
+          sheet.ProtectSpreadsheet(call.int16);
+          return 0;
+        }
+        return folharo_excel_file_protect_spreadsheet(h, call.int16);
       case Op::kWriteDefaultFormats: {
-        const std::int16_t code = sheet.WriteDefaultFormats();
+        const std::int16_t code = c ? folharo_excel_file_write_default_formats(h) : sheet.WriteDefaultFormats();
         FUZZ_CHECK(code == 0, "WriteDefaultFormats returned non-zero");
         return code;
       }
@@ -677,9 +736,10 @@ class Harness {
         return 0;
       }
       case Op::kSetDefaultRowHeight:
-        return CodeOf(sheet.SetDefaultRowHeight(call.int16));
+        return c ? folharo_excel_file_set_default_row_height(h, call.int16) : CodeOf(sheet.SetDefaultRowHeight(call.int16));
       case Op::kSetRowHeight: {
-        const std::int32_t code = CodeOf(sheet.SetRowHeight(a[0], call.int16));
+        const std::int32_t code =
+            c ? folharo_excel_file_set_row_height(h, a[0], call.int16) : CodeOf(sheet.SetRowHeight(a[0], call.int16));
         if (!IsRow(format_, a[0])) FUZZ_CHECK(code != 0, "a row height for a row outside the sheet accepted");
         return code;
       }
@@ -695,7 +755,7 @@ class Harness {
           const auto row = static_cast<std::int32_t>((static_cast<std::uint32_t>(a[1]) +
                                                        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(a[2])) %
                                                       static_cast<std::uint32_t>(RowCount(format_))) + 1;
-          const std::int16_t code = InsertPageBreak(sheet, row);
+          const std::int16_t code = InsertPageBreak(handle, row);
           FUZZ_CHECK(code == 0 || (code == folharo::error::kOverflow && sheet.HeldPageBreaks().size() == 32767),
                      "a valid page break refused before the list was full");
         }
@@ -704,7 +764,7 @@ class Harness {
         observation_.faults[call.writer] = call.fault;
         return 0;
       case Op::kManyCells:
-        WriteManyCells(call, sheet);
+        WriteManyCells(call, handle);
         return 0;  // never a refusal as a whole, as kManyPageBreaks
     }
     FUZZ_CHECK(false, "an operation the harness does not know");
@@ -713,7 +773,7 @@ class Harness {
 
   // Cells one after another from A1, row by row or column by column; numbers
   // counting up or texts numbered when the values are to be distinct.
-  void WriteManyCells(const Call& call, folharo::clsExcelFile& sheet) const {
+  void WriteManyCells(const Call& call, folharo_excel_file& handle) const {
     const std::int32_t rows = call.ints[0], columns = call.ints[1], flags = call.ints[2];
     const std::int32_t value_type = call.ints[3], count = call.ints[4];
     const auto* text = std::get_if<std::string>(&call.value.storage());
@@ -721,13 +781,20 @@ class Harness {
       const bool by_column = (flags & kColumnByColumn) != 0;
       const std::int32_t row = (by_column ? k % rows : k / columns) + 1;
       const std::int32_t column = (by_column ? k / rows : k % columns) + 1;
+      // The class gets a numbered value through its overloads of a text and a double.
+      const std::array<std::int32_t, 7> arguments = {value_type, 0, 0, 0, row, column, 0};
+      folharo::clsExcelFile& sheet = handle.file;
+      const bool c = observation_.through_c;
       std::int16_t code = 0;
       if ((flags & kDistinctValues) == 0) {
-        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, call.value);
+        code = WriteValue(handle, arguments, call.value);
       } else if (text != nullptr) {
-        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, *text + std::to_string(k));
+        const std::string numbered = *text + std::to_string(k);
+        code = c ? WriteValue(handle, arguments, DynamicValue(numbered))
+                 : sheet.WriteValue(value_type, 0, 0, 0, row, column, numbered);
       } else {
-        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, static_cast<double>(k));
+        code = c ? WriteValue(handle, arguments, DynamicValue(static_cast<double>(k)))
+                 : sheet.WriteValue(value_type, 0, 0, 0, row, column, static_cast<double>(k));
       }
       if (!IsRow(format_, row) || !IsColumn(column)) {
         FUZZ_CHECK(code != 0, "a cell outside the sheet's rows or columns accepted");
@@ -741,7 +808,7 @@ class Harness {
   Observation& observation_;
   FileFormat format_;
   std::array<std::shared_ptr<RecordingFileSystem>, 2> files_;
-  std::array<std::unique_ptr<folharo::clsExcelFile>, 2> writers_;
+  std::array<std::unique_ptr<folharo_excel_file>, 2> writers_;
   // The file each writer's last CreateFile opened, until the next or the writer goes.
   std::array<std::shared_ptr<FileLog>, 2> created_;
 };
@@ -756,7 +823,8 @@ std::vector<std::string> StrayFiles() {
   return stray;
 }
 
-Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format) {
+Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format,
+                        bool through_c = false) {
   // Each run starts from an empty folder, so that CreateFile makes the same
   // calls of the file layer (Delete or not) in every run.
   for (const std::string& path : TempPaths().files) {
@@ -765,6 +833,7 @@ Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Ca
   }
   Observation observation;
   observation.format = format;
+  observation.through_c = through_c;
   {
     Harness harness(locale, observation);
     observation.results.reserve(calls.size());
@@ -798,6 +867,21 @@ FileLog Comparable(const FileLog& log, FileFormat format) {
 
 void RunInFormat(const Scenario& scenario, FileFormat format) {
   const Observation all = RunScenario(scenario.locale, scenario.calls, format);
+
+  // The C functions give the same results and write the same bytes.
+  const Observation through_c = RunScenario(scenario.locale, scenario.calls, format, true);
+  for (std::size_t i = 0; i < scenario.calls.size(); ++i) {
+    if (through_c.results[i] != all.results[i]) {
+      std::fprintf(stderr, "writer_fuzz: %s: call %zu (op %u): C++ gave %d, C %d\n", FormatName(format), i,
+                   static_cast<unsigned>(scenario.calls[i].op), all.results[i], through_c.results[i]);
+    }
+    FUZZ_CHECK(through_c.results[i] == all.results[i], "a C function gave another result than its class");
+  }
+  FUZZ_CHECK(through_c.files.size() == all.files.size(), "the C functions opened other files than the class");
+  for (std::size_t i = 0; i < all.files.size(); ++i) {
+    FUZZ_CHECK(Comparable(*through_c.files[i], format) == Comparable(*all.files[i], format),
+               "the C functions wrote other bytes than the class");
+  }
 
   const bool faults_armed = std::any_of(scenario.calls.begin(), scenario.calls.end(),
                                         [](const Call& call) { return call.op == Op::kFailFileLayer; });
