@@ -244,7 +244,10 @@ constexpr std::array<std::uint32_t, 2> kSheetLimitCounts = {4096, 4097};
 // sheets of all runs, so that an input stays quick to run.
 constexpr std::uint32_t kManyCellBudget = 1 << 16;
 constexpr std::uint32_t kManyCellTextBudget = 1 << 22;
-constexpr std::uint32_t kManySheetBudget = 4097;
+// A sheet costs about half a millisecond in the fuzzing build (a scratch file
+// and its name checked against the others): the shorter runs of one input
+// share 512 sheets, and one run at most goes to the limit.
+constexpr std::uint32_t kManySheetBudget = 512;
 constexpr std::uint32_t kColumnByColumn = 1, kDistinctValues = 2, kTexts = 4, kFromFarCorner = 8;  // flags of a run
 
 inline folharo::PageSetup DecodePageSetup(InputReader& in) {
@@ -284,6 +287,7 @@ inline std::vector<Call> Decode(std::span<const std::uint8_t> data) {
   std::uint32_t cell_budget = kManyCellBudget;
   std::uint32_t text_budget = kManyCellTextBudget;
   std::uint32_t sheet_budget = kManySheetBudget;
+  bool limit_run_left = true;
   while (!in.AtEnd() && calls.size() < kMaxCalls) {
     Call call;
     call.op = static_cast<Op>(in.Byte() % kOpCount);
@@ -412,10 +416,13 @@ inline std::vector<Call> Decode(std::span<const std::uint8_t> data) {
       case Op::kManySheets:
       {
         const std::uint8_t tag = in.Byte();
-        const std::uint32_t count = tag > 0xF0 ? kSheetLimitCounts[tag % kSheetLimitCounts.size()]
-                                               : kManySheetCounts[tag % kManySheetCounts.size()];
-        call.count = std::min(count, sheet_budget);
-        sheet_budget -= call.count;
+        if (tag > 0xF0 && limit_run_left) {
+          call.count = kSheetLimitCounts[tag % kSheetLimitCounts.size()];
+          limit_run_left = false;
+        } else {
+          call.count = std::min(kManySheetCounts[tag % kManySheetCounts.size()], sheet_budget);
+          sheet_budget -= call.count;
+        }
         break;
       }
       case Op::kNullArgument:
