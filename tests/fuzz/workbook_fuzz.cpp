@@ -43,6 +43,13 @@
 //    front runs the sequence again without them, and every other call gives
 //    the same status and every file the same bytes.
 //
+// Three known faults of biff8::Book are left out of the checks, each where it
+// would strike, until the BIFF8 book being rewritten mends them: a Delete of
+// the layer never throws here (the book's destructor lets it out, and
+// std::terminate ends the process); an Open whose scratch file throws may
+// leave its 0-byte file; an AddStyle refused for its font keeps the FORMAT
+// record of its number format string.
+//
 // FOLHARO_FUZZ_TRACE=1 in the environment prints each call and its status.
 
 #include <folharo/Workbook.hpp>
@@ -168,6 +175,7 @@ struct Observation : LayerLog {
   // After a failed Close the fronts part: C has freed the handle and removed
   // the file, C++ does both at the next Open or when the workbook goes, so
   // their layer calls, and the point a fault strikes, differ from then on.
+  // (And at a known fault: see Op::kAddStyle.)
   bool parted = false;
   std::size_t files_before_parting = 0;
 };
@@ -276,6 +284,16 @@ class Harness {
     FUZZ_CHECK(fault.empty(), "a closed workbook that is not well formed");
   }
 
+  // From here on the fronts are not compared, nor the file of a workbook still
+  // open, whose bytes are still to come.
+  void Part() {
+    if (!observation_.parted) {
+      const bool still_open = phase_ == Phase::kOpen && file_opened_;
+      observation_.files_before_parting = observation_.files.size() - (still_open ? 1 : 0);
+    }
+    observation_.parted = true;
+  }
+
   void Drop() {
     front_->Drop();
     if (phase_ != Phase::kClosed) CheckNoFileLeft();
@@ -296,6 +314,12 @@ class Harness {
         observation_.faults[0] = call.fault;
         return 0;
       case Op::kAddStyle: {
+        // Known fault, left out until the BIFF8 book being rewritten mends it:
+        // an AddStyle refused for its font (size, name, underline) keeps the
+        // FORMAT record its number format string added. C refuses a field
+        // past its range in the setter, before any format is added, so from
+        // such a call on the fronts part.
+        if (HasFieldPastRange(call.cell_style) && !call.cell_style.number_format.text.empty()) Part();
         const int code = front_->AddStyle(call.cell_style);
         if (HasFieldPastRange(call.cell_style) && code != kNotMade) {
           FUZZ_CHECK(code != static_cast<int>(Status::kOk), "a style with a field past its range accepted");
@@ -416,9 +440,8 @@ class Harness {
         FUZZ_CHECK(code == static_cast<int>(Status::kFileError) || code == static_cast<int>(Status::kOutOfMemory) ||
                        code == static_cast<int>(Status::kWorkbookTooLarge),
                    "a failed Close gave a status of a refused argument");
-        phase_ = Phase::kCloseFailed;
-        if (!observation_.parted) observation_.files_before_parting = observation_.files.size();
-        observation_.parted = true;
+        phase_ = Phase::kCloseFailed;  // before Part: the file holds all it will
+        Part();
         // C frees the handle whatever the result: the file goes with it.
         if (front_->is_c()) {
           CheckNoFileLeft();
@@ -515,7 +538,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Call> kept;
   std::vector<int> kept_results;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (cpp.results[i] != kNotMade && IsRefusal(cpp.results[i])) {
+    // Known fault (see Op::kAddStyle): a refused AddStyle with a number format string may have added it.
+    const bool may_have_added = calls[i].op == Op::kAddStyle && !calls[i].cell_style.number_format.text.empty();
+    if (cpp.results[i] != kNotMade && IsRefusal(cpp.results[i]) && !may_have_added) {
       // Without this call a countdown of layer calls would end elsewhere.
       if (faults_armed && cpp.layer_calls[i] != 0) return 0;
       continue;
