@@ -161,7 +161,6 @@ std::vector<std::string> StrayFiles() {
   return stray;
 }
 
-
 // FOLHARO_FUZZ_TRACE set: every call and its result to stderr, to read what an input does.
 bool Tracing() {
   static const bool tracing = std::getenv("FOLHARO_FUZZ_TRACE") != nullptr;
