@@ -1,4 +1,5 @@
-// libFuzzer harness for clsExcelFile.
+// libFuzzer harness for clsExcelFile, and the C interface's functions over it
+// (folharo_excel_file_*, folharo.h).
 //
 // An input decodes into a sequence of calls on two writers: every operation of
 // the class, with arguments drawn from edge values (range limits, extreme and
@@ -6,16 +7,12 @@
 // taken raw from the input. Calls come in any order: before CreateFile, after
 // CloseFile, a second CreateFile, a writer destroyed with its file open, runs
 // of thousands of cells. Every sequence runs twice, with writers of each file
-// format: BIFF2 and BIFF8.
+// format: BIFF2 and BIFF8, and in each a second time with every call through
+// its C function on the writer's handle (a text holding a NUL, which a C string
+// cannot carry, goes to the class).
 //
-// Each writer gets a file layer that passes everything to the platform's and
-// records every byte that reaches each file it opens, in order, so the harness
-// sees the bytes as the writer flushes them. Scratch files pass through too,
-// watched. A call of the input arms a fault in a writer's layer: after a
-// countdown of its calls (of every kind, or of one: Open, Delete, OpenScratch,
-// Write, Close, Append, a scratch file's ReadAt), one call or every call from
-// then on returns an error number, throws std::bad_alloc or throws
-// std::runtime_error. The checks:
+// Each writer gets the recording file layer of fault_file_layer.hpp; a call of
+// the input arms a fault in a writer's layer. The checks:
 //  - no crash, no sanitizer report, no exception out of a writer operation;
 //  - result codes are 0 or error numbers of errors.hpp; a DynamicValue result
 //    is the 16-bit 0 or a non-zero 32-bit error number; MKI gives 2 bytes;
@@ -37,6 +34,7 @@
 //    CreateFile give a code other than 0, and that failure's number unless
 //    they are refused: the error number, 7 for std::bad_alloc, 57 for
 //    std::runtime_error;
+//  - each C function gives its class's result and writes the same bytes;
 //  - a refused call (5, 6, 13 or 52) has no effect at all. Writes are buffered,
 //    so a refused call's bytes could sit in the buffer unseen at the time of
 //    the call. The sequence is therefore run a second time with the refused
@@ -49,9 +47,14 @@
 
 #include <folharo/clsExcelFile.hpp>
 #include <folharo/errors.hpp>
+#include <folharo/folharo.h>
 
 #include "biff8/md5.hpp"
 #include "biff8/rc4_encryption.hpp"
+#include "capi/handles.hpp"
+#include "fuzz/fault_file_layer.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "fuzz/input_reader.hpp"
 #include "support/biff8_file_check.hpp"
 
 #include <unistd.h>
@@ -80,44 +83,10 @@ namespace {
 
 using folharo::DynamicValue;
 using folharo::FileFormat;
-
-#define FUZZ_CHECK(condition, message)                                          \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "writer_fuzz: check failed: %s (%s)\n", message, #condition); \
-      __builtin_trap();                                                         \
-    }                                                                           \
-  } while (false)
+using namespace folharo::fuzz;
 
 // ---------------------------------------------------------------------------
 // Decoding the input.
-
-// Reads the input front to back; past its end every read gives zeros.
-class InputReader {
- public:
-  explicit InputReader(std::span<const std::uint8_t> data) : data_(data) {}
-
-  bool AtEnd() const { return position_ >= data_.size(); }
-
-  std::uint8_t Byte() { return AtEnd() ? 0 : data_[position_++]; }
-
-  template <typename T>
-  T Raw() {
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    for (auto& b : bytes) b = Byte();
-    return std::bit_cast<T>(bytes);
-  }
-
-  std::string RawText(std::size_t length) {
-    std::string text;
-    while (text.size() < length && !AtEnd()) text.push_back(static_cast<char>(Byte()));
-    return text;
-  }
-
- private:
-  std::span<const std::uint8_t> data_;
-  std::size_t position_ = 0;
-};
 
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -210,66 +179,6 @@ DynamicValue DecodeValue(InputReader& in) {
     case 4: return DynamicValue::FromDate(DecodeDouble(in));
     default: return DynamicValue(DecodeText(in));
   }
-}
-
-// The calls of a file layer, each a bit of FaultPlan::calls.
-enum class LayerCall : std::uint8_t {
-  kOpen, kDelete, kOpenScratch, kWrite, kClose, kAppend, kScratchReadAt,
-};
-constexpr unsigned kLayerCallCount = 7;
-
-constexpr std::uint16_t Bit(LayerCall call) { return static_cast<std::uint16_t>(1U << static_cast<unsigned>(call)); }
-constexpr std::uint16_t kEveryLayerCall = (1U << kLayerCallCount) - 1;
-
-enum class Failure : std::uint8_t { kErrorNumber, kBadAlloc, kRuntimeError };
-
-// A fault armed in one writer's file layer.
-struct FaultPlan {
-  std::uint16_t calls = 0;      // the LayerCall bits that may fail; 0 when none is armed
-  std::uint32_t countdown = 0;  // the matching calls that pass before the first failure
-  Failure failure = Failure::kErrorNumber;
-  std::int16_t error = 0;       // what a kErrorNumber failure returns
-  bool persistent = false;      // every matching call after the first fails too
-  bool spent = false;           // a one-time failure has happened
-};
-
-// The code a writer must report for a failure: the number the layer returned,
-// or the one for what it threw.
-std::int16_t ReportedCode(const FaultPlan& plan) {
-  switch (plan.failure) {
-    case Failure::kErrorNumber: return plan.error;
-    case Failure::kBadAlloc: return folharo::error::kOutOfMemory;
-    case Failure::kRuntimeError: return folharo::error::kDeviceIo;
-  }
-  return 0;
-}
-
-constexpr std::array<std::int16_t, 6> kLayerErrors = {
-    folharo::error::kFileNotFound, folharo::error::kDeviceIo, folharo::error::kDiskFull,
-    folharo::error::kPermissionDenied, folharo::error::kPathFileAccess, folharo::error::kPathNotFound};
-
-constexpr std::array<std::uint32_t, 24> kEdgeCountdown = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 20, 32, 50, 64, 100, 128, 200, 256, 500, 1000, 4096};
-
-FaultPlan DecodeFault(InputReader& in) {
-  FaultPlan plan;
-  // Every call, or one kind of call.
-  const unsigned target = in.Byte() % (kLayerCallCount + 1);
-  if (target == kLayerCallCount) {
-    plan.calls = kEveryLayerCall;
-  } else {
-    plan.calls = Bit(static_cast<LayerCall>(target));
-  }
-  const unsigned failure = in.Byte() % (kLayerErrors.size() + 2);
-  if (failure < kLayerErrors.size()) {
-    plan.error = kLayerErrors[failure];
-  } else {
-    plan.failure = failure == kLayerErrors.size() ? Failure::kBadAlloc : Failure::kRuntimeError;
-  }
-  plan.persistent = in.Byte() % 2 == 1;
-  const std::uint8_t tag = in.Byte();
-  plan.countdown = tag < 0xC0 ? kEdgeCountdown[tag % kEdgeCountdown.size()] : in.Raw<std::uint16_t>();
-  return plan;
 }
 
 enum class Op : std::uint8_t {
@@ -425,197 +334,13 @@ Scenario Decode(std::span<const std::uint8_t> data) {
   return scenario;
 }
 
-// ---------------------------------------------------------------------------
-// The recording file layer.
-
-struct FileLog {
-  unsigned owner = 0;
-  std::string path;
-  std::vector<std::byte> bytes;
-  bool closed = false;    // through OutputFile::Close
-  bool released = false;  // destroyed without Close
-  std::string password;   // the one the writer accepted for this file
-  std::int16_t failure = 0;  // the code of the first failure the layer gave for it or its scratch files
-  bool operator==(const FileLog&) const = default;
-};
 
 // What one run of a scenario saw.
-struct Observation {
+struct Observation : LayerLog {
   FileFormat format = FileFormat::kBiff2;
-  std::vector<std::shared_ptr<FileLog>> files;  // in the order they were opened
-  std::vector<std::int32_t> results;            // one per call
-  std::vector<std::uint64_t> layer_calls;       // file layer calls made, one count per call
-  unsigned active_writer = 0;                   // the writer whose call is running
-  std::array<int, 2> open_scratch_files{};      // per writer
-  std::array<FaultPlan, 2> faults{};            // per writer
-  std::uint64_t layer_calls_so_far = 0;
-};
-
-// Counts a call of `owner`'s file layer and fails it when the writer's fault
-// plan says so: returns the failure's error number, or throws. The code the
-// writer must report goes to `failure` unless a failure is there already.
-std::int16_t Inject(Observation& observation, unsigned owner, LayerCall call, std::int16_t& failure) {
-  ++observation.layer_calls_so_far;
-  FaultPlan& plan = observation.faults[owner];
-  if ((plan.calls & Bit(call)) == 0 || plan.spent) return 0;
-  if (plan.countdown > 0) {
-    --plan.countdown;
-    return 0;
-  }
-  plan.spent = !plan.persistent;
-  const std::int16_t code = ReportedCode(plan);
-  if (failure == 0) failure = code;
-  switch (plan.failure) {
-    case Failure::kErrorNumber: return code;
-    case Failure::kBadAlloc: throw std::bad_alloc();
-    case Failure::kRuntimeError: throw std::runtime_error("a failure of the file layer");
-  }
-  return code;
-}
-
-class RecordingOutputFile final : public folharo::OutputFile {
- public:
-  RecordingOutputFile(std::unique_ptr<folharo::OutputFile> real, std::shared_ptr<FileLog> log,
-                      Observation& observation)
-      : real_(std::move(real)), log_(std::move(log)), observation_(observation) {}
-
-  ~RecordingOutputFile() override {
-    if (!log_->closed) {
-      FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer released another writer's file");
-      log_->released = true;
-    }
-  }
-
-  std::int16_t Write(std::span<const std::byte> bytes) override {
-    FUZZ_CHECK(!log_->closed, "write after Close");
-    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer wrote into another writer's file");
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kWrite, log_->failure)) return e;
-    const std::int16_t code = real_->Write(bytes);
-    if (code == 0) log_->bytes.insert(log_->bytes.end(), bytes.begin(), bytes.end());
-    return code;
-  }
-
-  std::int16_t Close() override {
-    FUZZ_CHECK(!log_->closed, "Close called twice");
-    FUZZ_CHECK(observation_.active_writer == log_->owner, "a writer closed another writer's file");
-    log_->closed = true;
-    if (const std::int16_t e = Inject(observation_, log_->owner, LayerCall::kClose, log_->failure)) return e;
-    return real_->Close();
-  }
-
- private:
-  std::unique_ptr<folharo::OutputFile> real_;
-  std::shared_ptr<FileLog> log_;
-  Observation& observation_;
-};
-
-// A scratch file of the platform's layer, watched: who uses and releases it,
-// and that only appended bytes are read back. Its failures are those of the
-// file it was opened for (`failure`).
-class RecordingScratchFile final : public folharo::ScratchFile {
- public:
-  RecordingScratchFile(std::unique_ptr<folharo::ScratchFile> real, unsigned owner, Observation& observation,
-                       std::int16_t& failure)
-      : real_(std::move(real)), owner_(owner), observation_(observation), failure_(failure) {
-    ++observation_.open_scratch_files[owner_];
-  }
-  ~RecordingScratchFile() override {
-    FUZZ_CHECK(observation_.active_writer == owner_, "a writer released another writer's scratch file");
-    --observation_.open_scratch_files[owner_];
-  }
-  RecordingScratchFile(const RecordingScratchFile&) = delete;
-  RecordingScratchFile& operator=(const RecordingScratchFile&) = delete;
-
-  std::int16_t Append(std::span<const std::byte> bytes) override {
-    FUZZ_CHECK(observation_.active_writer == owner_, "a writer appended to another writer's scratch file");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kAppend, failure_)) return e;
-    const std::int16_t code = real_->Append(bytes);
-    if (code == 0) appended_ += bytes.size();
-    return code;
-  }
-
-  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
-    FUZZ_CHECK(observation_.active_writer == owner_, "a writer read another writer's scratch file");
-    FUZZ_CHECK(offset <= appended_ && bytes.size() <= appended_ - offset, "a read of scratch bytes never appended");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kScratchReadAt, failure_)) return e;
-    return real_->ReadAt(offset, bytes);
-  }
-
- private:
-  std::unique_ptr<folharo::ScratchFile> real_;
-  unsigned owner_;
-  Observation& observation_;
-  std::int16_t& failure_;
-  std::uint64_t appended_ = 0;
-};
-
-class RecordingFileSystem final : public folharo::FileSystem {
- public:
-  RecordingFileSystem(unsigned owner, Observation& observation)
-      : owner_(owner), observation_(observation), real_(folharo::PlatformFileSystem()) {}
-
-  bool IsOrdinaryFile(const std::string& path) override { return real_->IsOrdinaryFile(path); }
-
-  std::int16_t Delete(const std::string& path) override {
-    FUZZ_CHECK(path == requested_path_, "deleted a file other than the one CreateFile names");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kDelete, creation_failure_)) return e;
-    return real_->Delete(path);
-  }
-
-  folharo::OpenResult Open(const std::string& path) override {
-    FUZZ_CHECK(path == requested_path_, "opened a file other than the one CreateFile names");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpen, creation_failure_)) return {nullptr, e};
-    folharo::OpenResult result = real_->Open(path);
-    if (result.error != 0) {
-      FUZZ_CHECK(result.file == nullptr, "a failed open returned a file");
-      return result;
-    }
-    auto log = std::make_shared<FileLog>();
-    log->owner = owner_;
-    log->path = path;
-    observation_.files.push_back(log);
-    last_ = log;
-    created_ = log;
-    result.file = std::make_unique<RecordingOutputFile>(std::move(result.file), log, observation_);
-    return result;
-  }
-
-  folharo::ScratchResult OpenScratch(const std::string& near_path) override {
-    FUZZ_CHECK(near_path == requested_path_, "a scratch file asked for beside another file");
-    std::int16_t& failure = created_ != nullptr ? created_->failure : creation_failure_;
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kOpenScratch, failure)) return {nullptr, e};
-    folharo::ScratchResult result = real_->OpenScratch(near_path);
-    if (result.error != 0) {
-      FUZZ_CHECK(result.file == nullptr, "a failed scratch file open returned a file");
-      return result;
-    }
-    result.file = std::make_unique<RecordingScratchFile>(std::move(result.file), owner_, observation_, failure);
-    return result;
-  }
-
-  // Called before each CreateFile, with the name it is given.
-  void Expect(const std::string& path) {
-    requested_path_ = path;
-    created_ = nullptr;
-    creation_failure_ = 0;
-  }
-  // The file the last CreateFile opened (open or not), and the first failure
-  // the layer gave for it; or null and the failure of Delete or Open.
-  std::shared_ptr<FileLog> Created() const { return created_; }
-  std::int16_t CreationFailure() const { return created_ != nullptr ? created_->failure : creation_failure_; }
-  // The file this writer opened last, while it is still open.
-  std::shared_ptr<FileLog> OpenFile() const {
-    return last_ != nullptr && !last_->closed && !last_->released ? last_ : nullptr;
-  }
-
- private:
-  unsigned owner_;
-  Observation& observation_;
-  std::shared_ptr<folharo::FileSystem> real_;
-  std::string requested_path_;
-  std::shared_ptr<FileLog> last_;
-  std::shared_ptr<FileLog> created_;
-  std::int16_t creation_failure_ = 0;
+  bool through_c = false;  // each call through its C function (folharo.h) on the writer's handle
+  std::vector<std::int32_t> results;       // one per call
+  std::vector<std::uint64_t> layer_calls;  // file layer calls made, one count per call
 };
 
 // ---------------------------------------------------------------------------
@@ -779,12 +504,12 @@ class Harness {
   std::int32_t Run(const Call& call) {
     const unsigned w = call.writer;
     observation_.active_writer = w;
-    folharo::clsExcelFile& sheet = *writers_[w];
+    folharo_excel_file& handle = *writers_[w];
     RecordingFileSystem& files = *files_[w];
     const std::uint64_t layer_calls_before = observation_.layer_calls_so_far;
     std::int32_t code = 0;
     try {
-      code = Dispatch(call, sheet, files);
+      code = Dispatch(call, handle, files);
     } catch (...) {
       FUZZ_CHECK(false, "an exception left a writer operation");
     }
@@ -836,24 +561,30 @@ class Harness {
 
   void MakeWriter(unsigned w) {
     files_[w] = std::make_shared<RecordingFileSystem>(w, observation_);
-    writers_[w] = std::make_unique<folharo::clsExcelFile>(files_[w], locale_, format_);
+    writers_[w] = std::make_unique<folharo_excel_file>(files_[w], locale_, format_);
   }
 
   void DestroyWriter(unsigned w) {
     observation_.active_writer = w;
     created_[w] = nullptr;
     const std::shared_ptr<FileLog> open = files_[w]->OpenFile();
-    writers_[w].reset();
+    if (observation_.through_c) {
+      folharo_excel_file_free(writers_[w].release());
+    } else {
+      writers_[w].reset();
+    }
     FUZZ_CHECK(open == nullptr || open->closed || open->released, "a destroyed writer left its file open");
     FUZZ_CHECK(observation_.open_scratch_files[w] == 0, "a destroyed writer kept a scratch file");
   }
 
-  std::int16_t InsertPageBreak(folharo::clsExcelFile& sheet, std::int32_t lRow) const {
+  std::int16_t InsertPageBreak(folharo_excel_file& handle, std::int32_t lRow) const {
     // Only the ends of the list are compared, so that thousands of breaks stay cheap.
+    folharo::clsExcelFile& sheet = handle.file;
     const auto before = sheet.HeldPageBreaks();
     const std::size_t held = before.size();
     const std::optional<std::int16_t> last = held > 0 ? std::optional(before.back()) : std::nullopt;
-    const std::int16_t code = sheet.InsertHorizPageBreak(lRow);
+    const std::int16_t code = observation_.through_c ? folharo_excel_file_insert_horiz_page_break(&handle, lRow)
+                                                     : sheet.InsertHorizPageBreak(lRow);
     const auto after = sheet.HeldPageBreaks();
     if (code == 0) {
       FUZZ_CHECK(IsRow(format_, lRow), "a page break outside the sheet's rows accepted");
@@ -866,14 +597,51 @@ class Harness {
     return code;
   }
 
-  std::int32_t Dispatch(const Call& call, folharo::clsExcelFile& sheet, RecordingFileSystem& files) {
+  // Whether a call with this text goes through C: a C string ends at its first
+  // NUL, so a text holding one goes to the class, as a C caller cannot give it.
+  bool ThroughC(const std::string& text) const { return observation_.through_c && text.find('\0') == std::string::npos; }
+
+  // WriteValue through the C function of the value's kind.
+  static std::int16_t WriteValueThroughC(folharo_excel_file* h, const std::array<std::int32_t, 7>& a,
+                                         const DynamicValue& value) {
+    const auto& v = value.storage();
+    switch (value.kind()) {
+      case DynamicValue::Kind::Empty: return folharo_excel_file_write_empty(h, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      case DynamicValue::Kind::Integer16:
+        return folharo_excel_file_write_int16(h, a[0], a[1], a[2], a[3], a[4], a[5], std::get<std::int16_t>(v), a[6]);
+      case DynamicValue::Kind::Integer32:
+        return folharo_excel_file_write_int32(h, a[0], a[1], a[2], a[3], a[4], a[5], std::get<std::int32_t>(v), a[6]);
+      case DynamicValue::Kind::Double:
+        return folharo_excel_file_write_double(h, a[0], a[1], a[2], a[3], a[4], a[5], std::get<double>(v), a[6]);
+      case DynamicValue::Kind::Date:
+        return folharo_excel_file_write_date(h, a[0], a[1], a[2], a[3], a[4], a[5],
+                                             std::get<folharo::DateSerial>(v).days, a[6]);
+      case DynamicValue::Kind::Text:
+        return folharo_excel_file_write_text(h, a[0], a[1], a[2], a[3], a[4], a[5],
+                                             std::get<std::string>(v).c_str(), a[6]);
+    }
+    FUZZ_CHECK(false, "a value kind the harness does not know");
+    return 0;
+  }
+
+  std::int16_t WriteValue(folharo_excel_file& handle, const std::array<std::int32_t, 7>& a,
+                          const DynamicValue& value) const {
+    const auto* text = std::get_if<std::string>(&value.storage());
+    if (observation_.through_c && (text == nullptr || ThroughC(*text))) return WriteValueThroughC(&handle, a, value);
+    return handle.file.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], value, a[6]);
+  }
+
+  std::int32_t Dispatch(const Call& call, folharo_excel_file& handle, RecordingFileSystem& files) {
+    folharo::clsExcelFile& sheet = handle.file;
+    folharo_excel_file* const h = &handle;
+    const bool c = observation_.through_c;
     const auto& a = call.ints;
     switch (call.op) {
       case Op::kCreateFile: {
         const std::string path = call.folder_as_file ? TempPaths().folder.string() : TempPaths().files[call.writer];
         files.Expect(path);
         const std::shared_ptr<FileLog> previous = files.OpenFile();
-        const std::int16_t code = sheet.CreateFile(path);
+        const std::int16_t code = c ? folharo_excel_file_create(h, path.c_str()) : sheet.CreateFile(path);
         FUZZ_CHECK(previous == nullptr || previous->closed || previous->released,
                    "CreateFile left the previous file open");
         created_[call.writer] = files.Created();
@@ -893,7 +661,7 @@ class Harness {
       }
       case Op::kCloseFile: {
         const std::shared_ptr<FileLog> open = files.OpenFile();
-        const std::int16_t code = sheet.CloseFile();
+        const std::int16_t code = c ? folharo_excel_file_close(h) : sheet.CloseFile();
         if (open == nullptr) return code;
         if (code == 0) {
           FUZZ_CHECK(open->closed, "CloseFile returned 0 and left the file open");
@@ -910,27 +678,30 @@ class Harness {
         return code;
       }
       case Op::kInsertHorizPageBreak:
-        return InsertPageBreak(sheet, a[0]);
+        return InsertPageBreak(handle, a[0]);
       case Op::kWriteValue: {
-        const std::int16_t code = sheet.WriteValue(a[0], a[1], a[2], a[3], a[4], a[5], call.value, a[6]);
+        const std::int16_t code = WriteValue(handle, a, call.value);
         if (!IsRow(format_, a[4]) || !IsColumn(a[5])) {
           FUZZ_CHECK(code != 0, "a cell outside the sheet's rows or columns accepted");
         }
         return code;
       }
       case Op::kSetMargin:
-        return sheet.SetMargin(a[0], call.number);
+        return c ? folharo_excel_file_set_margin(h, a[0], call.number) : sheet.SetMargin(a[0], call.number);
       case Op::kSetColumnWidth:
-        return CodeOf(sheet.SetColumnWidth(call.column_low, call.column_high, call.int16));
+        return c ? folharo_excel_file_set_column_width(h, call.column_low, call.column_high, call.int16)
+                 : CodeOf(sheet.SetColumnWidth(call.column_low, call.column_high, call.int16));
       case Op::kSetFont:
-        return sheet.SetFont(call.text, call.int16, a[0]);
+        return ThroughC(call.text) ? folharo_excel_file_set_font(h, call.text.c_str(), call.int16, a[0])
+                                   : sheet.SetFont(call.text, call.int16, a[0]);
       case Op::kSetHeader:
-        return sheet.SetHeader(call.text);
+        return ThroughC(call.text) ? folharo_excel_file_set_header(h, call.text.c_str()) : sheet.SetHeader(call.text);
       case Op::kSetFooter:
-        return sheet.SetFooter(call.text);
+        return ThroughC(call.text) ? folharo_excel_file_set_footer(h, call.text.c_str()) : sheet.SetFooter(call.text);
       case Op::kSetFilePassword: {
         const std::shared_ptr<FileLog> open = files.OpenFile();
-        const std::int16_t code = sheet.SetFilePassword(call.text);
+        const std::int16_t code = ThroughC(call.text) ? folharo_excel_file_set_file_password(h, call.text.c_str())
+                                                      : sheet.SetFilePassword(call.text);
         // An empty password asks for none (BIFF8 takes it as such, BIFF2 refuses it).
         if (code == 0 && open != nullptr && !call.text.empty()) {
           FUZZ_CHECK(open->password.empty(), "a second password accepted for one file");
@@ -939,13 +710,19 @@ class Harness {
         return code;
       }
       case Op::kPrintGridLines:
-        sheet.PrintGridLines(call.int16);
-        return 0;
+        if (!c) {
+          sheet.PrintGridLines(call.int16);
+          return 0;
+        }
+        return folharo_excel_file_print_grid_lines(h, call.int16);
       case Op::kProtectSpreadsheet:
-        sheet.ProtectSpreadsheet(call.int16);
-        return 0;
+        if (!c) {
+          sheet.ProtectSpreadsheet(call.int16);
+          return 0;
+        }
+        return folharo_excel_file_protect_spreadsheet(h, call.int16);
       case Op::kWriteDefaultFormats: {
-        const std::int16_t code = sheet.WriteDefaultFormats();
+        const std::int16_t code = c ? folharo_excel_file_write_default_formats(h) : sheet.WriteDefaultFormats();
         FUZZ_CHECK(code == 0, "WriteDefaultFormats returned non-zero");
         return code;
       }
@@ -959,9 +736,10 @@ class Harness {
         return 0;
       }
       case Op::kSetDefaultRowHeight:
-        return CodeOf(sheet.SetDefaultRowHeight(call.int16));
+        return c ? folharo_excel_file_set_default_row_height(h, call.int16) : CodeOf(sheet.SetDefaultRowHeight(call.int16));
       case Op::kSetRowHeight: {
-        const std::int32_t code = CodeOf(sheet.SetRowHeight(a[0], call.int16));
+        const std::int32_t code =
+            c ? folharo_excel_file_set_row_height(h, a[0], call.int16) : CodeOf(sheet.SetRowHeight(a[0], call.int16));
         if (!IsRow(format_, a[0])) FUZZ_CHECK(code != 0, "a row height for a row outside the sheet accepted");
         return code;
       }
@@ -977,7 +755,7 @@ class Harness {
           const auto row = static_cast<std::int32_t>((static_cast<std::uint32_t>(a[1]) +
                                                        static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(a[2])) %
                                                       static_cast<std::uint32_t>(RowCount(format_))) + 1;
-          const std::int16_t code = InsertPageBreak(sheet, row);
+          const std::int16_t code = InsertPageBreak(handle, row);
           FUZZ_CHECK(code == 0 || (code == folharo::error::kOverflow && sheet.HeldPageBreaks().size() == 32767),
                      "a valid page break refused before the list was full");
         }
@@ -986,7 +764,7 @@ class Harness {
         observation_.faults[call.writer] = call.fault;
         return 0;
       case Op::kManyCells:
-        WriteManyCells(call, sheet);
+        WriteManyCells(call, handle);
         return 0;  // never a refusal as a whole, as kManyPageBreaks
     }
     FUZZ_CHECK(false, "an operation the harness does not know");
@@ -995,7 +773,7 @@ class Harness {
 
   // Cells one after another from A1, row by row or column by column; numbers
   // counting up or texts numbered when the values are to be distinct.
-  void WriteManyCells(const Call& call, folharo::clsExcelFile& sheet) const {
+  void WriteManyCells(const Call& call, folharo_excel_file& handle) const {
     const std::int32_t rows = call.ints[0], columns = call.ints[1], flags = call.ints[2];
     const std::int32_t value_type = call.ints[3], count = call.ints[4];
     const auto* text = std::get_if<std::string>(&call.value.storage());
@@ -1003,13 +781,20 @@ class Harness {
       const bool by_column = (flags & kColumnByColumn) != 0;
       const std::int32_t row = (by_column ? k % rows : k / columns) + 1;
       const std::int32_t column = (by_column ? k / rows : k % columns) + 1;
+      // The class gets a numbered value through its overloads of a text and a double.
+      const std::array<std::int32_t, 7> arguments = {value_type, 0, 0, 0, row, column, 0};
+      folharo::clsExcelFile& sheet = handle.file;
+      const bool c = observation_.through_c;
       std::int16_t code = 0;
       if ((flags & kDistinctValues) == 0) {
-        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, call.value);
+        code = WriteValue(handle, arguments, call.value);
       } else if (text != nullptr) {
-        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, *text + std::to_string(k));
+        const std::string numbered = *text + std::to_string(k);
+        code = c ? WriteValue(handle, arguments, DynamicValue(numbered))
+                 : sheet.WriteValue(value_type, 0, 0, 0, row, column, numbered);
       } else {
-        code = sheet.WriteValue(value_type, 0, 0, 0, row, column, static_cast<double>(k));
+        code = c ? WriteValue(handle, arguments, DynamicValue(static_cast<double>(k)))
+                 : sheet.WriteValue(value_type, 0, 0, 0, row, column, static_cast<double>(k));
       }
       if (!IsRow(format_, row) || !IsColumn(column)) {
         FUZZ_CHECK(code != 0, "a cell outside the sheet's rows or columns accepted");
@@ -1023,7 +808,7 @@ class Harness {
   Observation& observation_;
   FileFormat format_;
   std::array<std::shared_ptr<RecordingFileSystem>, 2> files_;
-  std::array<std::unique_ptr<folharo::clsExcelFile>, 2> writers_;
+  std::array<std::unique_ptr<folharo_excel_file>, 2> writers_;
   // The file each writer's last CreateFile opened, until the next or the writer goes.
   std::array<std::shared_ptr<FileLog>, 2> created_;
 };
@@ -1038,7 +823,8 @@ std::vector<std::string> StrayFiles() {
   return stray;
 }
 
-Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format) {
+Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Call>& calls, FileFormat format,
+                        bool through_c = false) {
   // Each run starts from an empty folder, so that CreateFile makes the same
   // calls of the file layer (Delete or not) in every run.
   for (const std::string& path : TempPaths().files) {
@@ -1047,6 +833,7 @@ Observation RunScenario(const folharo::LocaleRules& locale, const std::vector<Ca
   }
   Observation observation;
   observation.format = format;
+  observation.through_c = through_c;
   {
     Harness harness(locale, observation);
     observation.results.reserve(calls.size());
@@ -1080,6 +867,21 @@ FileLog Comparable(const FileLog& log, FileFormat format) {
 
 void RunInFormat(const Scenario& scenario, FileFormat format) {
   const Observation all = RunScenario(scenario.locale, scenario.calls, format);
+
+  // The C functions give the same results and write the same bytes.
+  const Observation through_c = RunScenario(scenario.locale, scenario.calls, format, true);
+  for (std::size_t i = 0; i < scenario.calls.size(); ++i) {
+    if (through_c.results[i] != all.results[i]) {
+      std::fprintf(stderr, "writer_fuzz: %s: call %zu (op %u): C++ gave %d, C %d\n", FormatName(format), i,
+                   static_cast<unsigned>(scenario.calls[i].op), all.results[i], through_c.results[i]);
+    }
+    FUZZ_CHECK(through_c.results[i] == all.results[i], "a C function gave another result than its class");
+  }
+  FUZZ_CHECK(through_c.files.size() == all.files.size(), "the C functions opened other files than the class");
+  for (std::size_t i = 0; i < all.files.size(); ++i) {
+    FUZZ_CHECK(Comparable(*through_c.files[i], format) == Comparable(*all.files[i], format),
+               "the C functions wrote other bytes than the class");
+  }
 
   const bool faults_armed = std::any_of(scenario.calls.begin(), scenario.calls.end(),
                                         [](const Call& call) { return call.op == Op::kFailFileLayer; });

@@ -1,5 +1,7 @@
 // folharo::Workbook: checks and converts each call's arguments, traps every
-// exception, and hands the operation to biff8::Book.
+// exception, and hands the operation to biff8::Book. The arguments are checked
+// inside On, after the workbook's state: a workbook that failed or is not open
+// says so whatever the arguments, as biff8::Book's own checks do.
 
 #include "folharo/Workbook.hpp"
 
@@ -165,9 +167,11 @@ Status Sheet::On(Operation&& operation) {
 }
 
 Status Sheet::Number(std::uint32_t row, std::uint32_t column, double value, StyleId style) {
-  // NaN and the infinities have no cell of their own: readers show them as numbers they are not.
-  if (!std::isfinite(value)) return Status::kOutOfRange;
-  return On([&](biff8::Book& b) { return b.Number(row, column, value, style.xf_); });
+  return On([&](biff8::Book& b) {
+    // NaN and the infinities have no cell of their own: readers show them as numbers they are not.
+    if (!std::isfinite(value)) return Status::kOutOfRange;
+    return b.Number(row, column, value, style.xf_);
+  });
 }
 
 Status Sheet::Text(std::uint32_t row, std::uint32_t column, std::string_view utf8, StyleId style) {
@@ -179,22 +183,24 @@ Status Sheet::Boolean(std::uint32_t row, std::uint32_t column, bool value, Style
 }
 
 Status Sheet::Error(std::uint32_t row, std::uint32_t column, CellError error, StyleId style) {
-  switch (error) {
-    case CellError::kNull: case CellError::kDivByZero: case CellError::kValue: case CellError::kRef:
-    case CellError::kName: case CellError::kNum: case CellError::kNA:
-      break;
-    default:
-      return Status::kInvalidArgument;
-  }
-  return On([&](biff8::Book& b) { return b.BoolErr(row, column, static_cast<std::uint8_t>(error), true, style.xf_); });
+  return On([&](biff8::Book& b) {
+    switch (error) {
+      case CellError::kNull: case CellError::kDivByZero: case CellError::kValue: case CellError::kRef:
+      case CellError::kName: case CellError::kNum: case CellError::kNA:
+        return b.BoolErr(row, column, static_cast<std::uint8_t>(error), true, style.xf_);
+    }
+    return Status::kInvalidArgument;
+  });
 }
 
 Status Sheet::Date(std::uint32_t row, std::uint32_t column, const DateTime& when, StyleId style) {
-  const std::optional<double> serial = DateSerial(when);
-  if (!serial) return Status::kOutOfRange;
-  const bool midnight = *serial == std::floor(*serial);
-  const std::uint16_t format = midnight ? biff8::StyleTable::kShortDate : biff8::StyleTable::kDateTime;
-  return On([&](biff8::Book& b) { return b.Date(row, column, *serial, format, style.xf_); });
+  return On([&](biff8::Book& b) {
+    const std::optional<double> serial = DateSerial(when);
+    if (!serial) return Status::kOutOfRange;
+    const bool midnight = *serial == std::floor(*serial);
+    const std::uint16_t format = midnight ? biff8::StyleTable::kShortDate : biff8::StyleTable::kDateTime;
+    return b.Date(row, column, *serial, format, style.xf_);
+  });
 }
 
 Status Sheet::Blank(std::uint32_t row, std::uint32_t column, StyleId style) {
@@ -202,9 +208,10 @@ Status Sheet::Blank(std::uint32_t row, std::uint32_t column, StyleId style) {
 }
 
 Status Sheet::SetColumnWidth(std::uint32_t first, std::uint32_t last, double characters) {
-  if (!Within(characters, 0, 255)) return Status::kOutOfRange;
-  const auto width = static_cast<std::uint16_t>(std::lround(characters * 256));
-  return On([&](biff8::Book& b) { return b.SetColumnWidth(first, last, width); });
+  return On([&](biff8::Book& b) {
+    if (!Within(characters, 0, 255)) return Status::kOutOfRange;
+    return b.SetColumnWidth(first, last, static_cast<std::uint16_t>(std::lround(characters * 256)));
+  });
 }
 
 Status Sheet::HideColumns(std::uint32_t first, std::uint32_t last, bool hidden) {
@@ -212,9 +219,10 @@ Status Sheet::HideColumns(std::uint32_t first, std::uint32_t last, bool hidden) 
 }
 
 Status Sheet::SetRowHeight(std::uint32_t row, double points) {
-  if (!Within(points, 0.1, 409.6)) return Status::kOutOfRange;
-  const auto twips = static_cast<std::uint16_t>(std::clamp<long>(std::lround(points * 20), 2, 8192));
-  return On([&](biff8::Book& b) { return b.SetRowHeight(row, std::optional<std::uint16_t>(twips)); });
+  return On([&](biff8::Book& b) {
+    if (!Within(points, 0.1, 409.6)) return Status::kOutOfRange;
+    return b.SetRowHeight(row, static_cast<std::uint16_t>(std::clamp<long>(std::lround(points * 20), 2, 8192)));
+  });
 }
 
 Status Sheet::HideRow(std::uint32_t row, bool hidden) {
@@ -256,17 +264,19 @@ Status Sheet::Protect(std::string_view password) {
 Status Sheet::SetPageSetup(const PageSetup& setup) {
   constexpr double kMaxMargin = 49;  // inches
   constexpr std::uint16_t kMaxFit = 32767;
-  for (const double margin : {setup.left_margin, setup.right_margin, setup.top_margin, setup.bottom_margin,
-                              setup.header_margin, setup.footer_margin}) {
-    if (!Within(margin, 0, kMaxMargin)) return Status::kOutOfRange;
-  }
-  if (setup.scale < 10 || setup.scale > 400 || setup.fit_width > kMaxFit || setup.fit_height > kMaxFit) {
-    return Status::kOutOfRange;
-  }
-  if (setup.orientation != Orientation::kPortrait && setup.orientation != Orientation::kLandscape) {
-    return Status::kOutOfRange;
-  }
-  return On([&](biff8::Book& b) { return b.SetPageSetup(setup); });
+  return On([&](biff8::Book& b) {
+    for (const double margin : {setup.left_margin, setup.right_margin, setup.top_margin, setup.bottom_margin,
+                                setup.header_margin, setup.footer_margin}) {
+      if (!Within(margin, 0, kMaxMargin)) return Status::kOutOfRange;
+    }
+    if (setup.scale < 10 || setup.scale > 400 || setup.fit_width > kMaxFit || setup.fit_height > kMaxFit) {
+      return Status::kOutOfRange;
+    }
+    if (setup.orientation != Orientation::kPortrait && setup.orientation != Orientation::kLandscape) {
+      return Status::kOutOfRange;
+    }
+    return b.SetPageSetup(setup);
+  });
 }
 
 Status Sheet::Activate() {

@@ -3,6 +3,7 @@
 // C++ exception inside the library.
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct folharo_workbook {
 
 struct folharo_excel_file {
   explicit folharo_excel_file(folharo::FileFormat format) : file(format) {}
+  // On a file layer of the caller's, for the fuzzer, which fails it.
+  folharo_excel_file(std::shared_ptr<folharo::FileSystem> files, folharo::LocaleRules locale, folharo::FileFormat format)
+      : file(std::move(files), std::move(locale), format) {}
   folharo::clsExcelFile file;
 };
 

@@ -24,6 +24,10 @@ folharo_status OnSheet(folharo_sheet* sheet, Operation&& operation) noexcept {
   return OnSheet(sheet, FOLHARO_DEFAULT_STYLE, [&](Sheet& s, StyleId) { return operation(s); });
 }
 
+// Values of no enumerator, for the C values that have none.
+constexpr auto kNoCellError = static_cast<CellError>(0xFF);
+constexpr auto kNoOrientation = static_cast<Orientation>(0xFF);
+
 void SetFileError(int16_t* file_error, std::int16_t number) {
   if (file_error != nullptr) *file_error = number;
 }
@@ -34,6 +38,8 @@ void SetFileError(int16_t* file_error, std::int16_t number) {
 using folharo::Sheet;
 using folharo::StyleId;
 using folharo::capi::Guarded;
+using folharo::capi::kNoCellError;
+using folharo::capi::kNoOrientation;
 using folharo::capi::OnSheet;
 using folharo::capi::SetFileError;
 using folharo::capi::ToC;
@@ -146,11 +152,16 @@ folharo_status folharo_sheet_error(folharo_sheet* sheet, uint32_t row, uint32_t 
     case FOLHARO_CELL_ERROR_REF:
     case FOLHARO_CELL_ERROR_NAME:
     case FOLHARO_CELL_ERROR_NUM:
-    case FOLHARO_CELL_ERROR_NA: break;
-    default: return sheet == nullptr ? FOLHARO_NULL_ARGUMENT : FOLHARO_OUT_OF_RANGE;
+    case FOLHARO_CELL_ERROR_NA:
+      return OnSheet(sheet, style, [&](Sheet& s, StyleId id) {
+        return s.Error(row, column, static_cast<folharo::CellError>(error), id);
+      });
   }
+  // An unknown code goes to the workbook as one no cell holds, so that a failed
+  // or closed workbook says so first, as for every other argument.
   return OnSheet(sheet, style, [&](Sheet& s, StyleId id) {
-    return s.Error(row, column, static_cast<folharo::CellError>(error), id);
+    const folharo::Status status = s.Error(row, column, kNoCellError, id);
+    return status == folharo::Status::kInvalidArgument ? folharo::Status::kOutOfRange : status;
   });
 }
 
@@ -237,12 +248,12 @@ void folharo_page_setup_init(folharo_page_setup* setup) noexcept {
 folharo_status folharo_sheet_set_page_setup(folharo_sheet* sheet, const folharo_page_setup* setup) noexcept {
   if (!setup) return FOLHARO_NULL_ARGUMENT;
   return OnSheet(sheet, [&](Sheet& s) {
-    if (setup->orientation != FOLHARO_PORTRAIT && setup->orientation != FOLHARO_LANDSCAPE) {
-      return folharo::Status::kOutOfRange;
-    }
     folharo::PageSetup page;
+    // Another value goes on as one Sheet::SetPageSetup refuses, after it has
+    // looked at the workbook's state.
     page.orientation = setup->orientation == FOLHARO_LANDSCAPE ? folharo::Orientation::kLandscape
-                                                                : folharo::Orientation::kPortrait;
+                       : setup->orientation == FOLHARO_PORTRAIT ? folharo::Orientation::kPortrait
+                                                                 : kNoOrientation;
     page.paper_size = setup->paper_size;
     page.scale = setup->scale;
     page.fit_width = setup->fit_width;
