@@ -187,6 +187,30 @@ TEST(WorkbookStyles, LimitsGiveClearErrors) {
   EXPECT_EQ(fonts.AddStyle(bad).status, Status::kInvalidText);
 }
 
+// A style refused for one of its parts adds none of the others: the file is
+// the one written without the call.
+TEST(WorkbookStyles, ARefusedStyleAddsNothing) {
+  const Style refused[] = {
+      {.font = {.points = 500}, .number_format = {.text = "0.000%"}},
+      {.font = {.name = "Palatino", .underline = static_cast<Underline>(7)}, .number_format = {.text = "#,##0.0"}},
+      {.font = {.name = "Palatino"}, .number_format = {.text = std::string(300, '0')}},
+      {.font = {.name = "Palatino"}, .number_format = {.built_in = 99}},
+  };
+  auto write = [&](bool with_refused) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    Workbook book;
+    EXPECT_EQ(book.Open(*files, kPath), Status::kOk);
+    if (with_refused) {
+      for (const Style& style : refused) EXPECT_NE(book.AddStyle(style).status, Status::kOk);
+    }
+    const StyleId kept = book.AddStyle({.font = {.name = "Georgia"}, .number_format = {.text = "0.0"}}).style;
+    EXPECT_EQ(book.AddSheet("A").sheet.Number(0, 0, 1.5, kept), Status::kOk);
+    EXPECT_EQ(book.Close(), Status::kOk);
+    return files->Contents(kPath);
+  };
+  EXPECT_TRUE(write(true) == write(false));
+}
+
 TEST(WorkbookSheets, SeveralSheetsShareOneSst) {
   auto files = std::make_shared<MemoryFileSystem>();
   Workbook book;

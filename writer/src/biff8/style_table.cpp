@@ -55,7 +55,7 @@ StyleTable::StyleTable() : text_(kMaxFormatText) {
   }
 }
 
-Status StyleTable::FontOf(const folharo::Font& font, std::uint16_t& index) {
+Status StyleTable::FontOf(const folharo::Font& font, std::uint16_t& index, std::optional<NewFont>& added) {
   if (!(font.points >= 1 && font.points <= 409)) return Status::kOutOfRange;
   if (font.underline > Underline::kDouble) return Status::kInvalidArgument;
   if (!text_.Encode(font.name) || text_.size() == 0 || text_.size() > kMaxFontName) return Status::kInvalidText;
@@ -76,12 +76,11 @@ Status StyleTable::FontOf(const folharo::Font& font, std::uint16_t& index) {
   }
   if (fonts_.size() == kMaxFonts) return Status::kTooManyFonts;
   index = static_cast<std::uint16_t>(kFirstFont + fonts_.size());
-  fonts_.push_back({height, flags, colour, underline, StoredString(text_)});
-  font_index_.emplace(key, index);
+  added = NewFont{key, {height, flags, colour, underline, StoredString(text_)}};
   return Status::kOk;
 }
 
-Status StyleTable::FormatOf(const NumberFormat& format, std::uint16_t& index) {
+Status StyleTable::FormatOf(const NumberFormat& format, std::uint16_t& index, std::optional<NewFormat>& added) {
   if (format.text.empty()) {
     if (!IsBuiltInFormat(format.built_in)) return Status::kOutOfRange;
     index = format.built_in;
@@ -100,15 +99,19 @@ Status StyleTable::FormatOf(const NumberFormat& format, std::uint16_t& index) {
   if (!text_.Encode(format.text) || text_.size() > kMaxFormatText) return Status::kInvalidText;
   if (format_index_.size() == kMaxCustomFormats) return Status::kTooManyFormats;
   index = static_cast<std::uint16_t>(kFirstCustomFormat + format_index_.size());
-  formats_.push_back({index, StoredString(text_)});
-  format_index_.emplace(format.text, index);
+  added = NewFormat{format.text, StoredString(text_)};
   return Status::kOk;
 }
 
-Status StyleTable::XfOf(const Xf& xf, std::uint16_t& index) {
+StyleTable::XfKey StyleTable::KeyOf(const Xf& xf) {
   XfKey key;
   ByteWriter out(key.data());
   xf.Put(out);
+  return key;
+}
+
+Status StyleTable::XfOf(const Xf& xf, std::uint16_t& index) {
+  const XfKey key = KeyOf(xf);
   if (const auto it = xf_index_.find(key); it != xf_index_.end()) {
     index = it->second;
     return Status::kOk;
@@ -132,11 +135,13 @@ Status StyleTable::Add(const Style& style, std::uint16_t& xf_index) {
   for (const Border* b : {&style.left, &style.right, &style.top, &style.bottom}) {
     if (b->style > LineStyle::kHair) return Status::kInvalidArgument;
   }
+  // Everything is checked before anything is added: a refused style changes nothing.
   std::uint16_t format = 0;
-  if (const Status s = FormatOf(style.number_format, format); s != Status::kOk) return s;
-  // A font or format added here stays when the XF is refused: it costs one record.
+  std::optional<NewFormat> new_format;
+  if (const Status s = FormatOf(style.number_format, format, new_format); s != Status::kOk) return s;
   std::uint16_t font = 0;
-  if (const Status s = FontOf(style.font, font); s != Status::kOk) return s;
+  std::optional<NewFont> new_font;
+  if (const Status s = FontOf(style.font, font, new_font); s != Status::kOk) return s;
 
   Xf xf;
   xf.font = font;
@@ -154,6 +159,17 @@ Status StyleTable::Add(const Style& style, std::uint16_t& xf_index) {
   if (!style.fill.automatic()) {
     xf.colours_and_fill |= std::uint32_t{kSolidPattern} << 26;
     xf.pattern_colours = static_cast<std::uint16_t>(style.fill.index() | kWindowBackground << 7);
+  }
+  // An XF with a new font or format is new itself.
+  if (!new_font && !new_format) return XfOf(xf, xf_index);
+  if (xfs_.size() == kMaxCellXfs) return Status::kTooManyStyles;
+  if (new_format) {
+    formats_.push_back({format, std::move(new_format->stored)});
+    format_index_.emplace(std::move(new_format->text), format);
+  }
+  if (new_font) {
+    fonts_.push_back(std::move(new_font->entry));
+    font_index_.emplace(std::move(new_font->key), font);
   }
   return XfOf(xf, xf_index);
 }

@@ -65,8 +65,19 @@ class StyleTable {
   using FontKey = std::tuple<std::string, std::uint16_t, std::uint8_t, std::uint16_t, std::uint8_t>;
   using XfKey = std::array<std::uint8_t, 20>;
 
-  Status FontOf(const folharo::Font& font, std::uint16_t& index);
-  Status FormatOf(const NumberFormat& format, std::uint16_t& index);
+  // A font or format that a style would add: Add adds it only with the style's XF.
+  struct NewFont {
+    FontKey key;
+    FontEntry entry;
+  };
+  struct NewFormat {
+    std::string text;
+    StoredString stored;
+  };
+  // The index `font` (or `format`) has, or would get: then `added` holds it. Nothing is added here.
+  Status FontOf(const folharo::Font& font, std::uint16_t& index, std::optional<NewFont>& added);
+  Status FormatOf(const NumberFormat& format, std::uint16_t& index, std::optional<NewFormat>& added);
+  static XfKey KeyOf(const Xf& xf);
   Status XfOf(const Xf& xf, std::uint16_t& index);
 
   UnicodeText text_;
