@@ -43,13 +43,6 @@
 //    front runs the sequence again without them, and every other call gives
 //    the same status and every file the same bytes.
 //
-// Three known faults of biff8::Book are left out of the checks, each where it
-// would strike, until the BIFF8 book being rewritten mends them: a Delete of
-// the layer never throws here (the book's destructor lets it out, and
-// std::terminate ends the process); an Open whose scratch file throws may
-// leave its 0-byte file; an AddStyle refused for its font keeps the FORMAT
-// record of its number format string.
-//
 // FOLHARO_FUZZ_TRACE=1 in the environment prints each call and its status.
 
 #include <folharo/Workbook.hpp>
@@ -174,7 +167,6 @@ struct Observation : LayerLog {
   // After a failed Close the fronts part: C has freed the handle and removed
   // the file, C++ does both at the next Open or when the workbook goes, so
   // their layer calls, and the point a fault strikes, differ from then on.
-  // (And at a known fault: see Op::kAddStyle.)
   bool parted = false;
   std::size_t files_before_parting = 0;
 };
@@ -186,10 +178,7 @@ class Harness {
  public:
   Harness(Observation& observation, bool c_front)
       : observation_(observation), files_(0, observation) {
-    // Known fault, left out until the BIFF8 book being rewritten traps it:
-    // biff8::Book's destructor lets a throwing Delete (or IsOrdinaryFile) of
-    // the layer out while it discards the output, and std::terminate ends it.
-    observation_.may_throw = kEveryLayerCall & ~Bit(LayerCall::kDelete);
+    observation_.may_throw = kEveryLayerCall;
     if (c_front) {
       front_ = std::make_unique<CFront>(files_);
     } else {
@@ -257,12 +246,9 @@ class Harness {
   }
 
   // Whether a workbook whose file was opened must have removed it: unless the
-  // layer's Delete failed. Known fault, left out until the BIFF8 book being
-  // rewritten removes it: biff8::Book::Open lets an exception of OpenScratch
-  // out past the file it has opened, which stays behind with 0 bytes.
+  // layer's Delete failed or threw.
   bool MustLeaveNoFile() const {
-    return file_opened_ && !open_threw_ &&
-           observation_.failures_given[static_cast<unsigned>(LayerCall::kDelete)] == deletes_failed_;
+    return file_opened_ && observation_.failures_given[static_cast<unsigned>(LayerCall::kDelete)] == deletes_failed_;
   }
 
   // A workbook whose file was opened and that never closed with kOk leaves none.
@@ -313,12 +299,6 @@ class Harness {
         observation_.faults[0] = call.fault;
         return 0;
       case Op::kAddStyle: {
-        // Known fault, left out until the BIFF8 book being rewritten mends it:
-        // an AddStyle refused for its font (size, name, underline) keeps the
-        // FORMAT record its number format string added. C refuses a field
-        // past its range in the setter, before any format is added, so from
-        // such a call on the fronts part.
-        if (HasFieldPastRange(call.cell_style) && !call.cell_style.number_format.text.empty()) Part();
         const int code = front_->AddStyle(call.cell_style);
         if (HasFieldPastRange(call.cell_style) && code != kNotMade) {
           FUZZ_CHECK(code != static_cast<int>(Status::kOk), "a style with a field past its range accepted");
@@ -394,11 +374,9 @@ class Harness {
     deletes_failed_ = observation_.failures_given[static_cast<unsigned>(LayerCall::kDelete)];
     names_.clear();
     sticky_ = 0;
-    const std::uint32_t throws_before = observation_.throws_given;
     const int code = front_->Open(path_);
     CheckCode(code);
     file_opened_ = files_.Created() != nullptr;
-    open_threw_ = code != static_cast<int>(Status::kOk) && observation_.throws_given != throws_before;
     const std::int16_t failure = files_.CreationFailure();
     if (code == static_cast<int>(Status::kOk)) {
       FUZZ_CHECK(failure == 0, "Open gave kOk after a failure of the file layer");
@@ -483,7 +461,6 @@ class Harness {
   Phase phase_ = Phase::kNone;
   std::string path_;
   bool file_opened_ = false;      // the layer's Open gave the current workbook a file
-  bool open_threw_ = false;       // its Open failed with an exception of the layer
   std::uint32_t deletes_failed_ = 0;  // Delete failures the layer had given before the current Open
   std::vector<std::string> names_;  // of the sheets added since the Open
   int sticky_ = 0;                  // the status of the failure, once a call gave it
@@ -537,9 +514,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Call> kept;
   std::vector<int> kept_results;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    // Known fault (see Op::kAddStyle): a refused AddStyle with a number format string may have added it.
-    const bool may_have_added = calls[i].op == Op::kAddStyle && !calls[i].cell_style.number_format.text.empty();
-    if (cpp.results[i] != kNotMade && IsRefusal(cpp.results[i]) && !may_have_added) {
+    if (cpp.results[i] != kNotMade && IsRefusal(cpp.results[i])) {
       // Without this call a countdown of layer calls would end elsewhere.
       if (faults_armed && cpp.layer_calls[i] != 0) return 0;
       continue;
