@@ -85,10 +85,23 @@ StringIndex::Place StringIndex::PlaceOf(std::uint32_t hash, std::string_view utf
         return {i, true};
       }
     }
-    if (const std::uint64_t empty = ~tags & kHighBits; empty != 0) {
-      return {group * kGroup + static_cast<std::size_t>(std::countr_zero(empty)) / 8, false};
+    if (const std::uint64_t free = ~tags & kHighBits; free != 0) {
+      return {group * kGroup + static_cast<std::size_t>(std::countr_zero(free)) / 8, false};
     }
   }
+}
+
+std::size_t StringIndex::FreeSlot(std::span<const std::uint64_t> tags, std::uint32_t hash) {
+  const std::size_t mask = tags.size() - 1;
+  for (std::size_t group = FirstGroup(hash, tags.size());; group = (group + 1) & mask) {
+    if (const std::uint64_t free = ~tags[group] & kHighBits; free != 0) {
+      return group * kGroup + static_cast<std::size_t>(std::countr_zero(free)) / 8;
+    }
+  }
+}
+
+void StringIndex::SetTag(std::span<std::uint64_t> tags, std::size_t i, std::uint32_t hash) {
+  tags[i / kGroup] |= TagOf(hash) << (8 * (i % kGroup));
 }
 
 bool StringIndex::FindOrNote(std::string_view utf8, std::uint32_t& index) {
@@ -124,7 +137,7 @@ bool StringIndex::FindOrNote(std::string_view utf8, std::uint32_t& index) {
   }
   if (grow) {
     Grow();
-    place = PlaceOf(hash, utf8);
+    place.slot = FreeSlot(tags_, hash);
   }
   if (new_block) {
     auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
@@ -137,28 +150,26 @@ bool StringIndex::FindOrNote(std::string_view utf8, std::uint32_t& index) {
   Store32(copy + 4, static_cast<std::uint32_t>(utf8.size()));
   if (!utf8.empty()) std::memcpy(copy + kCopyHead, utf8.data(), utf8.size());
   block_used_ += size;
-  Take(place.slot, Slot{hash, at});
+  slots_[place.slot] = Slot{hash, at};
+  SetTag(tags_, place.slot, hash);
   seen_word |= seen_bits;
   ++used_slots_;
   return false;
 }
 
-void StringIndex::Take(std::size_t i, Slot slot) {
-  slots_[i] = slot;
-  tags_[i / kGroup] |= TagOf(slot.hash) << (8 * (i % kGroup));
-}
-
 bool StringIndex::InUse(std::size_t i) const { return (tags_[i / kGroup] >> (8 * (i % kGroup)) & 0x80) != 0; }
 
 void StringIndex::Grow() {
-  StringIndex larger(0);
-  larger.slots_.resize(slots_.size() * 2);
-  larger.tags_.assign(tags_.size() * 2, 0);
+  std::vector<Slot> slots(slots_.size() * 2);
+  std::vector<std::uint64_t> tags(tags_.size() * 2, 0);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (InUse(i)) larger.Take(larger.PlaceOf(slots_[i].hash, {}).slot, slots_[i]);
+    if (!InUse(i)) continue;
+    const std::size_t to = FreeSlot(tags, slots_[i].hash);
+    slots[to] = slots_[i];
+    SetTag(tags, to, slots_[i].hash);
   }
-  slots_.swap(larger.slots_);
-  tags_.swap(larger.tags_);
+  slots_.swap(slots);
+  tags_.swap(tags);
 }
 
 void StringIndex::Forget(std::span<const std::uint64_t> dropped) {
