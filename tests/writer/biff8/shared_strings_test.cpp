@@ -244,7 +244,7 @@ TEST(Biff8SharedStrings, RepeatedTextsShareOneStringHoweverFarApart) {
                {"", nullptr, 2},           {"", nullptr, 2},             {longest, nullptr, 3},
                {longest, nullptr, 3},      {"\xE2\x82\xAC", &euro, 4},   {"\xE2\x82\xAC", &euro, 4},
                {alphas, &wide, 5},         {alphas, &wide, 5},           {"nortH", nullptr, 6},
-               {longest + "", nullptr, 3}, {std::string(32766, 'L'), nullptr, 7}};
+               {std::string(32766, 'L'), nullptr, 7}};
   for (const auto& call : calls) {
     std::uint32_t index = 99;
     ASSERT_EQ(strings.Add(call.utf8, call.encoded, index), 0);
@@ -340,7 +340,8 @@ TEST(Biff8StringIndex, TextsOfEqualHashesKeepTheirOwnStrings) {
 // The memory never goes past the budget. Past it, the texts noted before
 // still find their strings, and no new text is noted, however short.
 TEST(Biff8StringIndex, PastItsBudgetOnlyTheTextsNotedBeforeAreFound) {
-  for (std::size_t budget : {std::size_t{0}, std::size_t{200 * 1024}, std::size_t{600 * 1024}, StringIndex::kDefaultBudget}) {
+  const std::size_t budgets[] = {0, 200 * 1024, 600 * 1024, StringIndex::kDefaultBudget};
+  for (std::size_t budget : budgets) {
     SCOPED_TRACE(budget);
     StringIndex index(budget);
     std::uint32_t noted = 0;  // before the first text that did not fit

@@ -81,9 +81,8 @@ StringIndex::Place StringIndex::PlaceOf(std::uint32_t hash, std::string_view utf
       const std::size_t i = group * kGroup + static_cast<std::size_t>(std::countr_zero(m)) / 8;
       if (slots_[i].hash != hash) continue;
       const std::uint8_t* copy = CopyAt(slots_[i].at);
-      if (Load32(copy + 4) == utf8.size() && (utf8.empty() || std::memcmp(copy + kCopyHead, utf8.data(), utf8.size()) == 0)) {
-        return {i, true};
-      }
+      if (Load32(copy + 4) != utf8.size()) continue;
+      if (utf8.empty() || std::memcmp(copy + kCopyHead, utf8.data(), utf8.size()) == 0) return {i, true};
     }
     if (const std::uint64_t free = ~tags & kHighBits; free != 0) {
       return {group * kGroup + static_cast<std::size_t>(std::countr_zero(free)) / 8, false};
