@@ -454,13 +454,10 @@ TEST(Biff8Workbook, ManySharedStringsOverContinueRecords) {
   EXPECT_EQ(book.cells.at({99, 49}).text, "same");
 }
 
-// Texts that come again share one string while the recent table holds them,
-// whatever their form (one byte or UTF-16 a character, up to 28 UTF-8 bytes);
-// one of 29 bytes never does. Among many other strings every cell keeps its
-// own text.
-// Every text that comes again shares one string, of any length, among 60,000
-// texts that come once (more than the index of the texts holds: the
-// recurring ones came first).
+// Every text that comes again shares one string, whatever its form (one byte
+// or UTF-16 a character) and length, among 60,000 texts that come once (more
+// than the index of the texts holds: the recurring ones came first); every
+// cell keeps its own text.
 TEST(Biff8Workbook, RepeatedTextsShareOneString) {
   const std::vector<std::string> recurring = {"north", "", "A\xC3\xA7\xC3\xA3o", "\xE4\xB8\xAD\xE6\x96\x87",
                                               "S\xC3\xA3o Paulo", "\xF0\x9F\x98\x80 smile",
