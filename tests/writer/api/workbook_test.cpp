@@ -290,12 +290,13 @@ TEST(WorkbookSheets, ReplacedTextsLeaveNoStringWithoutACell) {
   ASSERT_EQ(first.Number(0, 0, 5), Status::kOk);  // replaces "gone"
   auto [s2, second] = book.AddSheet("Two");
   ASSERT_EQ(second.Text(0, 0, "gone"), Status::kOk);  // a new string: the dropped one may not come back
-  ASSERT_EQ(second.Text(1, 0, "kept"), Status::kOk);
+  ASSERT_EQ(second.Text(1, 0, "kept"), Status::kOk);    // the first sheet's string
   ASSERT_EQ(second.Text(2, 0, "later"), Status::kOk);
   ASSERT_EQ(book.Close(), Status::kOk);
   const ReadBook read = Read(*files, 2);
   EXPECT_EQ(biff8::CheckSharedStringRule(read.all), std::vector<std::string>{});
   const biff8::SharedStringTable sst = biff8::ReadSst(read.all);
+  EXPECT_EQ(sst.strings, (std::vector<std::string>{"kept", "gone", "later"}));
   const biff8::Cells one = biff8::ReadCells(read.substreams[1], sst), two = biff8::ReadCells(read.substreams[2], sst);
   EXPECT_EQ(one.at({0, 0}).value, 5);
   EXPECT_EQ(one.at({0, 1}).text, "kept");

@@ -115,6 +115,16 @@ std::vector<Case> Cases() {
          Text(w, 2, 1, "second");
        },
        true, {std::string(20000, 'f'), "second"}},
+      {"20,000 texts, each again 20,000 texts later", [](clsExcelFile& w) {
+         for (std::int32_t c = 1; c <= 2; ++c) {
+           for (std::int32_t r = 1; r <= 20000; ++r) Text(w, r, c, "v" + std::to_string(r));
+         }
+       },
+       true, [] {
+         std::vector<std::string> strings;
+         for (int r = 1; r <= 20000; ++r) strings.push_back("v" + std::to_string(r));
+         return strings;
+       }()},
       {"rows in order over many blocks", [](clsExcelFile& w) { Cells(w, 1, 200, 9); }, false, {}},
       {"row heights between blocks and after the last cell",
        [](clsExcelFile& w) {

@@ -3,16 +3,16 @@
 // character along; characters that run on start their CONTINUE record with
 // the option byte; a UTF-16 character never splits), the same at the start of
 // the SST record (after its counts) as at the start of a CONTINUE record; no
-// strings at all; EXTSST's buckets; the bounded recent table; and strings
-// dropped when no cell refers to them.
+// strings at all; EXTSST's buckets; the index of the texts, exact within its
+// budget; and strings dropped when no cell refers to them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "biff8/recent_strings.hpp"
 #include "biff8/shared_strings.hpp"
 #include "biff8/stream_output.hpp"
+#include "biff8/string_index.hpp"
 #include "support/biff8_stream.hpp"
 #include "support/memory_file_system.hpp"
 
@@ -225,58 +225,201 @@ TEST(Biff8SharedStrings, MoreThan4194304Strings) {
   EXPECT_EQ(testing::biff8::U32(ext.body, 2 + 8 * 127), t.read.positions.at(127 * 32769).first);
 }
 
-TEST(Biff8SharedStrings, RecentTextsShareOneString) {
+// Every repeated text shares its string, however many texts came between;
+// texts that differ only in case or in form do not.
+TEST(Biff8SharedStrings, RepeatedTextsShareOneStringHoweverFarApart) {
   auto files = std::make_shared<testing::MemoryFileSystem>();
   SharedStrings strings(files->OpenScratch("x").file);
-  const std::string long_text(RecentStrings::kMaxKey + 1, 'L');  // past what the recent table keeps
-  const std::string longest(RecentStrings::kMaxKey, 'K');
-  UnicodeText text(32767);
-  ASSERT_TRUE(text.Encode("\xE2\x82\xAC"));
+  const std::string longest(32767, 'L');
+  UnicodeText euro(32767), wide(32767);
+  ASSERT_TRUE(euro.Encode("\xE2\x82\xAC"));
+  std::string alphas;
+  for (int i = 0; i < 32767; ++i) alphas += "\xCE\xB1";  // the longest text of two-byte characters
+  ASSERT_TRUE(wide.Encode(alphas));
   const struct {
     std::string utf8;
     const UnicodeText* encoded;
     std::uint32_t index;
-  } calls[] = {{"north", nullptr, 0}, {"south", nullptr, 1}, {"north", nullptr, 0}, {"", nullptr, 2},
-               {"", nullptr, 2},      {long_text, nullptr, 3}, {long_text, nullptr, 4},  // stored again
-               {longest, nullptr, 5}, {longest, nullptr, 5}, {"\xE2\x82\xAC", &text, 6}, {"\xE2\x82\xAC", &text, 6},
-               {"nortH", nullptr, 7}};
+  } calls[] = {{"north", nullptr, 0},      {"south", nullptr, 1},        {"north", nullptr, 0},
+               {"", nullptr, 2},           {"", nullptr, 2},             {longest, nullptr, 3},
+               {longest, nullptr, 3},      {"\xE2\x82\xAC", &euro, 4},   {"\xE2\x82\xAC", &euro, 4},
+               {alphas, &wide, 5},         {alphas, &wide, 5},           {"nortH", nullptr, 6},
+               {std::string(32766, 'L'), nullptr, 7}};
   for (const auto& call : calls) {
     std::uint32_t index = 99;
     ASSERT_EQ(strings.Add(call.utf8, call.encoded, index), 0);
-    EXPECT_EQ(index, call.index) << call.utf8;
+    EXPECT_EQ(index, call.index) << call.utf8.substr(0, 10) << " " << call.utf8.size();
   }
-  EXPECT_EQ(strings.unique_count(), 8u);
+  // 25,000 other texts (within the default budget), then every text again, the last first.
+  constexpr std::uint32_t kTexts = 25000;
+  std::vector<std::string> texts;
+  for (std::uint32_t i = 0; i < kTexts; ++i) texts.push_back("text " + std::to_string(i * 7919 % 100003));
+  AddAll(strings, texts);
+  for (std::size_t i = texts.size(); i-- > 0;) {
+    std::uint32_t index = 0;
+    ASSERT_EQ(strings.Add(texts[i], nullptr, index), 0);
+    ASSERT_EQ(index, 8 + i) << texts[i];
+  }
+  for (const auto& call : calls) {
+    std::uint32_t index = 99;
+    ASSERT_EQ(strings.Add(call.utf8, call.encoded, index), 0);
+    EXPECT_EQ(index, call.index) << call.utf8.substr(0, 10) << " " << call.utf8.size();
+  }
+  EXPECT_EQ(strings.unique_count(), 8 + kTexts);
 }
 
-// Texts of every length the table keeps find their string; a text that
-// differs in any byte does not.
-TEST(Biff8RecentStrings, FindsTextsOfEveryLengthAndNoOther) {
-  for (std::size_t n = 0; n <= RecentStrings::kMaxKey; ++n) {
-    RecentStrings recent;
+// Texts of every length find their string; a text that differs in any byte
+// (or in its length) does not. A text too long for a cell is never noted.
+TEST(Biff8StringIndex, FindsTextsOfEveryLengthAndNoOther) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  lengths.insert(lengths.end(), {255, 256, 4096, 32767, 3 * 32767});
+  for (std::size_t n : lengths) {
+    StringIndex index;
     std::string text;
     for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7 + n) % 26);
-    std::uint32_t index = 41;
-    EXPECT_FALSE(recent.FindOrNote(text, index)) << n;
-    index = 0;
-    ASSERT_TRUE(recent.FindOrNote(text, index)) << n;
-    EXPECT_EQ(index, 41u);
-    for (std::size_t at = 0; at < n; ++at) {
-      RecentStrings holding_text;
-      index = 41;
-      holding_text.FindOrNote(text, index);
+    std::uint32_t string = 41;
+    EXPECT_FALSE(index.FindOrNote(text, string)) << n;
+    string = 0;
+    ASSERT_TRUE(index.FindOrNote(text, string)) << n;
+    EXPECT_EQ(string, 41u);
+    std::vector<std::size_t> changed;
+    for (std::size_t at = 0; at < std::min<std::size_t>(n, 40); ++at) changed.push_back(at);
+    if (n > 40) changed.insert(changed.end(), {n / 2, n - 9, n - 8, n - 1});
+    for (std::size_t at : changed) {
+      StringIndex holding_text;
+      string = 41;
+      holding_text.FindOrNote(text, string);
       std::string other = text;
       other[at] = '#';
-      index = 7;
-      EXPECT_FALSE(holding_text.FindOrNote(other, index)) << n << " " << at;
-      EXPECT_EQ(index, 7u);
+      string = 7;
+      EXPECT_FALSE(holding_text.FindOrNote(other, string)) << n << " " << at;  // noted as string 7
+      EXPECT_EQ(string, 7u);
+      string = 0;
+      EXPECT_TRUE(holding_text.FindOrNote(other, string)) << n << " " << at;
+      EXPECT_EQ(string, 7u);
+    }
+    string = 8;
+    EXPECT_FALSE(index.FindOrNote(text + "a", string)) << n;
+    if (n > 0) {
+      EXPECT_FALSE(index.FindOrNote(std::string_view(text).substr(1), string)) << n;
+    }
+    string = 0;
+    ASSERT_TRUE(index.FindOrNote(text, string)) << n;
+    EXPECT_EQ(string, 41u);
+  }
+  StringIndex index;
+  std::uint32_t string = 1;
+  const std::string too_long(StringIndex::kBlockSize, 'x');
+  EXPECT_FALSE(index.FindOrNote(too_long, string));
+  EXPECT_FALSE(index.FindOrNote(too_long, string));  // never noted
+  EXPECT_FALSE(index.full());
+  EXPECT_FALSE(index.FindOrNote("gone", string));
+  index.Release();
+  EXPECT_FALSE(index.FindOrNote("gone", string));
+  EXPECT_EQ(index.held_bytes(), 0u);
+}
+
+// Among 400,000 texts some pairs have equal 32-bit hashes (about 19 pairs are
+// to be expected): each text still finds its own string only.
+TEST(Biff8StringIndex, TextsOfEqualHashesKeepTheirOwnStrings) {
+  constexpr std::uint32_t kTexts = 400000;
+  StringIndex index(64 * 1024 * 1024);
+  for (std::uint32_t i = 0; i < kTexts; ++i) {
+    std::uint32_t string = i;
+    ASSERT_FALSE(index.FindOrNote("k" + std::to_string(i), string)) << i;
+  }
+  ASSERT_FALSE(index.full());
+  for (std::uint32_t i = 0; i < kTexts; ++i) {
+    std::uint32_t string = kTexts;
+    ASSERT_TRUE(index.FindOrNote("k" + std::to_string(i), string)) << i;
+    ASSERT_EQ(string, i);
+  }
+}
+
+// The memory never goes past the budget. Past it, the texts noted before
+// still find their strings, and no new text is noted, however short.
+TEST(Biff8StringIndex, PastItsBudgetOnlyTheTextsNotedBeforeAreFound) {
+  const std::size_t budgets[] = {0, 200 * 1024, 600 * 1024, StringIndex::kDefaultBudget};
+  for (std::size_t budget : budgets) {
+    SCOPED_TRACE(budget);
+    StringIndex index(budget);
+    std::uint32_t noted = 0;  // before the first text that did not fit
+    for (;; ++noted) {
+      ASSERT_LT(noted, 1000000u);
+      std::uint32_t string = noted;
+      ASSERT_FALSE(index.FindOrNote("text " + std::to_string(noted), string));
+      ASSERT_LE(index.held_bytes(), budget);
+      if (index.full()) break;
+    }
+    EXPECT_GE(noted, budget / 256) << "too few texts noted";
+    if (budget == StringIndex::kDefaultBudget) {
+      EXPECT_GT(noted, 20000u);
+    }
+    for (std::uint32_t i = 0; i < noted; ++i) {
+      std::uint32_t string = 0;
+      ASSERT_TRUE(index.FindOrNote("text " + std::to_string(i), string)) << i;
+      ASSERT_EQ(string, i);
+    }
+    for (const std::string& text : {"text " + std::to_string(noted), std::string("x"), std::string()}) {
+      std::uint32_t string = 5;
+      EXPECT_FALSE(index.FindOrNote(text, string)) << text;
+      EXPECT_FALSE(index.FindOrNote(text, string)) << text;
+    }
+    EXPECT_LE(index.held_bytes(), budget);
+  }
+}
+
+// Through the shared strings: a text repeated after the budget was reached
+// gets a string of its own each time, one that came before shares.
+TEST(Biff8SharedStrings, PastTheIndexBudgetNewTextsGetStringsOfTheirOwn) {
+  auto files = std::make_shared<testing::MemoryFileSystem>();
+  SharedStrings strings(files->OpenScratch("x").file, 300 * 1024);
+  constexpr std::uint32_t kTexts = 30000;
+  std::vector<std::string> texts;
+  for (std::uint32_t i = 0; i < kTexts; ++i) texts.push_back("t" + std::to_string(i));
+  AddAll(strings, texts);
+  std::uint32_t shared = 0;
+  for (std::uint32_t i = 0; i < kTexts; ++i) {
+    std::uint32_t index = 0;
+    ASSERT_EQ(strings.Add(texts[i], nullptr, index), 0);
+    if (index == i) {
+      ASSERT_EQ(shared, i) << "the texts that share are the first ones";
+      ++shared;
+    } else {
+      ASSERT_EQ(index, kTexts + i - shared);
     }
   }
-  RecentStrings recent;
-  std::uint32_t index = 1;
-  EXPECT_FALSE(recent.FindOrNote(std::string(RecentStrings::kMaxKey + 1, 'x'), index));
-  EXPECT_FALSE(recent.FindOrNote(std::string(RecentStrings::kMaxKey + 1, 'x'), index));  // never kept
-  recent.Release();
-  EXPECT_FALSE(recent.FindOrNote("gone", index));
+  EXPECT_GT(shared, 1000u);
+  EXPECT_LT(shared, kTexts);
+  EXPECT_EQ(strings.unique_count(), 2 * kTexts - shared);
+  const Table t = WriteTable(*files, strings, 0, 2 * kTexts);
+  ASSERT_EQ(t.read.strings.size(), 2 * kTexts - shared);
+  EXPECT_EQ(t.read.strings[kTexts], texts[shared]);  // the first text stored twice
+  EXPECT_EQ(t.read.strings.back(), texts.back());
+}
+
+// A dropped string is forgotten: its text comes back as a new string, which
+// later repeats share; the other texts keep theirs.
+TEST(Biff8SharedStrings, DroppedStringsAreNotReused) {
+  auto files = std::make_shared<testing::MemoryFileSystem>();
+  SharedStrings strings(files->OpenScratch("x").file);
+  AddAll(strings, {"a", "b", "c", "d"});
+  std::vector<std::uint64_t> dropped(1, 0b1010);  // b and d
+  strings.ForgetDropped(dropped);
+  const std::pair<std::string, std::uint32_t> calls[] = {{"a", 0}, {"b", 4}, {"c", 2}, {"b", 4}, {"d", 5}, {"d", 5}};
+  for (const auto& [text, expected] : calls) {
+    std::uint32_t index = 99;
+    ASSERT_EQ(strings.Add(text, nullptr, index), 0);
+    EXPECT_EQ(index, expected) << text;
+  }
+  dropped.assign(1, 0b110000);  // the new b and d; the old ones stay dropped
+  strings.ForgetDropped(dropped);
+  for (const auto& [text, expected] : {std::pair<std::string, std::uint32_t>{"b", 6}, {"a", 0}, {"d", 7}}) {
+    std::uint32_t index = 99;
+    ASSERT_EQ(strings.Add(text, nullptr, index), 0);
+    EXPECT_EQ(index, expected) << text;
+  }
 }
 
 // Keep: the strings no cell refers to are dropped, the others keep their

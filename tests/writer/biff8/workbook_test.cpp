@@ -352,14 +352,15 @@ TEST(Biff8Workbook, ManySharedStringsOverContinueRecords) {
   EXPECT_EQ(book.cells.at({99, 49}).text, "same");
 }
 
-// Texts that come again share one string while the recent table holds them,
-// whatever their form (one byte or UTF-16 a character, up to 28 UTF-8 bytes);
-// one of 29 bytes never does. Among many other strings every cell keeps its
-// own text.
-TEST(Biff8Workbook, RepeatedTextsShareAStringWhileTheRecentTableHoldsIt) {
+// Every text that comes again shares one string, whatever its form (one byte
+// or UTF-16 a character) and length, among 60,000 texts that come once (more
+// than the index of the texts holds: the recurring ones came first); every
+// cell keeps its own text.
+TEST(Biff8Workbook, RepeatedTextsShareOneString) {
   const std::vector<std::string> recurring = {"north", "", "A\xC3\xA7\xC3\xA3o", "\xE4\xB8\xAD\xE6\x96\x87",
                                               "S\xC3\xA3o Paulo", "\xF0\x9F\x98\x80 smile",
-                                              "twenty-odd bytes", std::string(28, 'm'), std::string(29, 'n')};
+                                              "twenty-odd bytes", std::string(28, 'm'), std::string(29, 'n'),
+                                              std::string(5000, 'o')};
   constexpr int kRows = 2000, kCols = 40;
   const auto text_of = [&](int r, int c) {
     return c % 4 == 0 ? recurring[static_cast<std::size_t>(r * 7 + c) % recurring.size()]
@@ -378,12 +379,9 @@ TEST(Biff8Workbook, RepeatedTextsShareAStringWhileTheRecentTableHoldsIt) {
   }
   std::map<std::string, std::size_t> copies;
   for (const std::string& t : book.sst.strings) ++copies[t];
-  const std::size_t occurrences = kRows * kCols / 4 / recurring.size();  // of each recurring text, about
-  EXPECT_GE(copies[std::string(29, 'n')], occurrences - 1);
-  for (std::size_t i = 0; i + 1 < recurring.size(); ++i) {
-    EXPECT_LT(copies[recurring[i]], occurrences / 4) << recurring[i];
-    EXPECT_GE(copies[recurring[i]], 1u);
-  }
+  for (const std::string& t : recurring) EXPECT_EQ(copies[t], 1u) << t.substr(0, 30);
+  EXPECT_EQ(book.sst.strings.size(), kRows * kCols / 4 * 3 + recurring.size());
+  EXPECT_EQ(book.sst.total, std::uint32_t{kRows * kCols});
 }
 
 TEST(Biff8Workbook, CreateFileReplacesAndReportsLikeBiff2) {

@@ -18,7 +18,7 @@
 // The strings of all sheets share one SST. A text cell that a later cell of
 // its sheet replaced may leave a string without a cell: when the sheet is
 // finished such strings are marked dropped (they can only be strings that
-// sheet added), the recent-strings table forgets every text, and from then on
+// sheet added), the index of the texts forgets them, and from then on
 // every sheet's string numbers are written as they will be once the dropped
 // strings are gone, which is known at that point.
 //

@@ -13,12 +13,13 @@ constexpr std::size_t kChunkSize = 128 * 1024;
 
 }  // namespace
 
-SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch) : scratch_(std::move(scratch)) {}
+SharedStrings::SharedStrings(std::unique_ptr<ScratchFile> scratch, std::size_t index_budget)
+    : scratch_(std::move(scratch)), index_(index_budget) {}
 
 std::int16_t SharedStrings::Add(std::string_view utf8, const UnicodeText* text, std::uint32_t& index) {
   if (const std::int16_t e = failure()) return e;
   index = unique_;
-  if (recent_.FindOrNote(utf8, index)) return 0;
+  if (index_.FindOrNote(utf8, index)) return 0;
   const std::size_t count = text ? text->size() : utf8.size();
   const std::size_t size = 3 + (text ? text->character_bytes() : utf8.size());
   std::uint8_t* const entry = scratch_.Reserve(size);
