@@ -1,0 +1,105 @@
+# Cells: a block of classified columns (columns.R) goes to the C layer in one
+# call, which writes it row by row and says where it stopped.
+
+column_letters <- function(col) {
+  letters <- character()
+  while (col > 0) {
+    letters <- c(LETTERS[(col - 1) %% 26 + 1], letters)
+    col <- (col - 1) %/% 26
+  }
+  paste(letters, collapse = "")
+}
+
+# Writes elements first..first+count-1 (from 1) of each column into rows
+# row..row+count-1 and columns col.. (from 1) of `sheet`. `where(i, j)` names
+# element i of column j for an error. The widest value of each column, in
+# characters, when `measure` is TRUE.
+write_block <- function(sheet, columns, styles, first, count, row, col, blank_missing, measure, where) {
+  result <- .Call(C_write_cells, sheet$handle, lapply(columns, `[[`, "values"),
+                  vapply(columns, `[[`, 0L, "kind"), vapply(columns, `[[`, 0, "scale"), as.double(styles),
+                  first - 1, count, row - 1, col - 1, blank_missing, measure)
+  code <- result[[1]]
+  if (code != status$ok) {
+    i <- result[[2]] + first
+    j <- result[[3]] + 1
+    values <- columns[[j]]$values
+    reason <- if (code == cell_constants[["date_out_of_range"]]) {
+      sprintf("%s is outside the dates a .xls file holds, 1900-01-01 to 9999-12-31", format(values[i]))
+    } else if (code == cell_constants[["bytes_text"]]) {
+      "the text is marked as \"bytes\", in no known encoding (mark it with Encoding() or convert it with iconv())"
+    } else {
+      file_error <- if (code == status$file_error) .Call(C_workbook_file_error, sheet$workbook$handle) else 0L
+      status_message(code, file_error)
+    }
+    cell <- sprintf("%s%d", column_letters(col + j - 1), row + i - first)
+    class <- if (code >= 1000) "value" else status_class(code)
+    abort(sprintf("Can't write %s (cell %s of sheet \"%s\"): %s.", where(i, j), cell, sheet$name, reason), class)
+  }
+  result[[4]]
+}
+
+# The classified columns of `x` (a vector, or a data frame's columns) and their style ids.
+prepare_values <- function(sheet, x, style) {
+  frame <- if (is.data.frame(x)) x else list(value = x)
+  columns <- lapply(frame, classify_column)
+  for (j in seq_along(columns)) {
+    if (is.character(columns[[j]]))
+      abort(sprintf("Can't write %s on sheet \"%s\": it is %s.\n%s",
+                    if (is.data.frame(x)) sprintf("column `%s`", names(frame)[j]) else "`x`", sheet$name,
+                    columns[[j]], column_types_hint), "column_type")
+  }
+  styles <- vapply(columns, function(column) style_id(sheet$workbook, style, column$num_format), 0)
+  list(columns = columns, styles = styles)
+}
+
+check_cell <- function(row, col) {
+  check_positions(row, "row")
+  check_positions(col, "col")
+  if (length(row) != 1 || length(col) != 1) abort("`row` and `col` must be single numbers.", "argument")
+}
+
+xls_write <- function(sheet, row, col, x, style = NULL) {
+  check_sheet(sheet)
+  check_cell(row, col)
+  prepared <- prepare_values(sheet, x, style)
+  count <- NROW(x)
+  write_block(sheet, prepared$columns, prepared$styles, 1, count, row, col, TRUE, FALSE,
+              function(i, j) if (is.data.frame(x)) sprintf("row %d of column `%s`", i, names(x)[j])
+                             else sprintf("element %d of `x`", i))
+  invisible(sheet)
+}
+
+xls_write_row <- function(sheet, row, col, x, style = NULL) {
+  check_sheet(sheet)
+  check_cell(row, col)
+  if (is.data.frame(x) || !is.null(dim(x))) abort("`x` must be a vector; write a data frame with xls_write().", "argument")
+  # Each element a column of one row: the block writer then goes across.
+  cells <- lapply(seq_along(x), function(i) x[i])
+  names(cells) <- seq_along(x)
+  prepared <- prepare_values(sheet, structure(cells, class = "data.frame", row.names = 1L), style)
+  write_block(sheet, prepared$columns, prepared$styles, 1, 1, row, col, TRUE, FALSE,
+              function(i, j) sprintf("element %d of `x`", j))
+  invisible(sheet)
+}
+
+xls_merge <- function(sheet, first_row, first_col, last_row, last_col, value = NULL, style = NULL) {
+  check_sheet(sheet)
+  for (name in c("first_row", "first_col", "last_row", "last_col")) check_positions(get(name), name)
+  check_sheet_status(sheet, .Call(C_sheet_merge, sheet$handle, first_row - 1, first_col - 1, last_row - 1,
+                                  last_col - 1),
+                     sprintf("merge rows %s to %s, columns %s to %s", first_row, last_row, first_col, last_col))
+  # The style on every cell of the range, so that borders and fill cover all of it.
+  if (!is.null(style)) {
+    width <- last_col - first_col + 1
+    blank <- list(kind = cell_constants[["number"]], values = NA_real_, scale = 1)
+    id <- style_id(sheet$workbook, style)
+    for (r in first_row:last_row)
+      write_block(sheet, rep(list(blank), width), rep(id, width), 1, 1, r, first_col, TRUE, FALSE,
+                  function(i, j) "a merged cell")
+  }
+  if (!is.null(value)) {
+    if (length(value) != 1) abort("`value` must be a single value or NULL.", "argument")
+    xls_write(sheet, first_row, first_col, value, style)
+  }
+  invisible(sheet)
+}
