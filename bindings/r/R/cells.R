@@ -63,7 +63,7 @@ xls_write <- function(sheet, row, col, x, style = NULL) {
   check_cell(row, col)
   prepared <- prepare_values(sheet, x, style)
   count <- NROW(x)
-  write_block(sheet, prepared$columns, prepared$styles, 1, count, row, col, TRUE, FALSE,
+  write_block(sheet, prepared$columns, prepared$styles, 1, count, row, col, !is.null(style), FALSE,
               function(i, j) if (is.data.frame(x)) sprintf("row %d of column `%s`", i, names(x)[j])
                              else sprintf("element %d of `x`", i))
   invisible(sheet)
@@ -77,7 +77,7 @@ xls_write_row <- function(sheet, row, col, x, style = NULL) {
   cells <- lapply(seq_along(x), function(i) x[i])
   names(cells) <- seq_along(x)
   prepared <- prepare_values(sheet, structure(cells, class = "data.frame", row.names = 1L), style)
-  write_block(sheet, prepared$columns, prepared$styles, 1, 1, row, col, TRUE, FALSE,
+  write_block(sheet, prepared$columns, prepared$styles, 1, 1, row, col, !is.null(style), FALSE,
               function(i, j) sprintf("element %d of `x`", j))
   invisible(sheet)
 }
@@ -88,15 +88,14 @@ xls_merge <- function(sheet, first_row, first_col, last_row, last_col, value = N
   check_sheet_status(sheet, .Call(C_sheet_merge, sheet$handle, first_row - 1, first_col - 1, last_row - 1,
                                   last_col - 1),
                      sprintf("merge rows %s to %s, columns %s to %s", first_row, last_row, first_col, last_col))
-  # The style on every cell of the range, so that borders and fill cover all of it.
-  if (!is.null(style)) {
-    width <- last_col - first_col + 1
-    blank <- list(kind = cell_constants[["number"]], values = NA_real_, scale = 1)
-    id <- style_id(sheet$workbook, style)
-    for (r in first_row:last_row)
-      write_block(sheet, rep(list(blank), width), rep(id, width), 1, 1, r, first_col, TRUE, FALSE,
-                  function(i, j) "a merged cell")
-  }
+  # A cell of the style (the default one without) on every cell of the range, so that borders and fill cover all
+  # of it, and so that readers that size a sheet by its cells (libxls, under readxl) find the range inside it.
+  width <- last_col - first_col + 1
+  blank <- list(kind = cell_constants[["number"]], values = NA_real_, scale = 1)
+  id <- style_id(sheet$workbook, style)
+  for (r in first_row:last_row)
+    write_block(sheet, rep(list(blank), width), rep(id, width), 1, 1, r, first_col, TRUE, FALSE,
+                function(i, j) "a merged cell")
   if (!is.null(value)) {
     if (length(value) != 1) abort("`value` must be a single value or NULL.", "argument")
     xls_write(sheet, first_row, first_col, value, style)

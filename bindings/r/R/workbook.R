@@ -40,10 +40,7 @@ xls_add_sheet <- function(workbook, name) {
   check_string(name, "name")
   result <- .Call(C_workbook_add_sheet, workbook$handle, name)
   if (result[[1]] != status$ok) {
-    rules <- if (result[[1]] == status$invalid_sheet_name)
-      "\ni A sheet name has 1 to 31 characters, none of [ ] : * ? / \\, and no ' at either end." else ""
-    abort(sprintf("Can't add sheet \"%s\": %s.%s", name, status_message(result[[1]]), rules),
-          status_class(result[[1]]))
+    abort(sprintf("Can't add sheet \"%s\": %s.", name, status_message(result[[1]])), status_class(result[[1]]))
   }
   workbook$sheet_names <- c(workbook$sheet_names, name)
   structure(list(handle = result[[2]], workbook = workbook, name = name), class = "folharo_sheet")

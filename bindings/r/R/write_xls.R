@@ -27,7 +27,7 @@ frames_of <- function(x, sheet) {
 split_names <- function(name, count) {
   if (count == 1) return(name)
   suffixes <- c("", sprintf(" (%d)", seq_len(count)[-1]))
-  paste0(substr(name, 1, 31 - nchar(suffixes)), suffixes)
+  paste0(substr(rep(name, count), 1, 31 - nchar(suffixes)), suffixes)
 }
 
 # Every sheet to write as list(name, frame, columns, first, count), checked

@@ -235,8 +235,8 @@ static void prepare_column(column *c, SEXP values, int kind, double scale, doubl
 /* list(status, row offset i, column j) of the first cell refused (i and j
  * from 0; both 0 on success), and the widest value of each column in
  * characters when `measure` is TRUE (else NULL). A missing value writes a
- * blank cell of the column's style when `blank_missing` is TRUE and the
- * style is not the default, else no cell. */
+ * blank cell of the column's style when `blank_missing` is TRUE, else no
+ * cell. */
 SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styles, SEXP first, SEXP count,
                    SEXP row0, SEXP col0, SEXP blank_missing, SEXP measure) {
   const R_xlen_t width = XLENGTH(columns);
@@ -262,7 +262,7 @@ SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styl
       const uint32_t row = top + (uint32_t)i, col = left + (uint32_t)j;
       int missing;
       status = write_cell(sheet, row, col, c, from + i, measuring, &missing);
-      if (status == FOLHARO_OK && missing && blanks && c->style != FOLHARO_DEFAULT_STYLE)
+      if (status == FOLHARO_OK && missing && blanks)
         status = folharo_sheet_blank(sheet, row, col, c->style);
       if (status != FOLHARO_OK) break;
     }

@@ -1,0 +1,6 @@
+\name{folharo_version}
+\alias{folharo_version}
+\title{The version of the Folharo writer in the package}
+\usage{folharo_version()}
+\value{A string such as \code{"1.0.0"}.}
+\examples{folharo_version()}

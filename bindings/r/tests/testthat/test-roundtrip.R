@@ -1,0 +1,60 @@
+# Frames of every column type written by write_xls() and read back by readxl, value by value and type by type.
+
+cases <- roundtrip_cases()
+
+for (name in names(cases)) {
+  test_that(paste("the", name, "case reads back cell by cell in readxl"), {
+    path <- withr_local_file(".xls")
+    write_xls(cases[[name]]$x, path)
+    frames <- case_frames(cases[[name]])
+    expect_identical(readxl::excel_sheets(path), names(frames))
+    for (sheet in names(frames)) expect_sheet_cells(path, sheet, frames[[sheet]])
+  })
+}
+
+test_that("read_excel() with its own guesses gives back the frame's values and R's types", {
+  path <- withr_local_file(".xls")
+  frame <- data.frame(n = c(1.25, NA, -3), i = c(1L, 2L, NA), l = c(NA, TRUE, FALSE), s = c("x", NA, "ü"),
+                      f = factor(c("b", "a", "b")), d = as.Date(c("2001-01-15", NA, "1999-12-31")),
+                      t = as.POSIXct(c("2001-01-15 10:00:00", "2001-01-15 23:59:59", NA), tz = "UTC"))
+  write_xls(frame, path)
+  read <- readxl::read_excel(path)
+  expect_identical(names(read), names(frame))
+  expect_identical(vapply(read, function(column) class(column)[1], ""),
+                   c(n = "numeric", i = "numeric", l = "logical", s = "character", f = "character", d = "POSIXct",
+                     t = "POSIXct"))
+  expect_identical(read$n, frame$n)
+  expect_identical(read$i, as.double(frame$i))
+  expect_identical(read$l, frame$l)
+  expect_identical(read$s, frame$s)
+  expect_identical(read$f, as.character(frame$f))
+  expect_equal(as.Date(read$d), frame$d)
+  expect_equal(read$t, frame$t, ignore_attr = TRUE)
+})
+
+test_that("a frame longer than a sheet continues on further sheets with split = TRUE", {
+  path <- withr_local_file(".xls")
+  rows <- 65535L * 2L + 10L
+  frame <- data.frame(k = seq_len(rows), even = seq_len(rows) %% 2L == 0L)
+  write_xls(frame, path, sheet = "Data", split = TRUE)
+  expect_identical(readxl::excel_sheets(path), c("Data", "Data (2)", "Data (3)"))
+  parts <- lapply(readxl::excel_sheets(path), function(sheet) readxl::read_excel(path, sheet = sheet))
+  expect_identical(vapply(parts, nrow, 0L), c(65535L, 65535L, 10L))
+  expect_identical(unlist(lapply(parts, `[[`, "k")), as.double(frame$k))
+  expect_identical(unlist(lapply(parts, `[[`, "even")), frame$even)
+})
+
+test_that("a split sheet's name is cut so that its number fits in 31 characters", {
+  path <- withr_local_file(".xls")
+  name <- strrep("n", 31)
+  write_xls(data.frame(k = seq_len(65536L)), path, sheet = name, split = TRUE)
+  expect_identical(readxl::excel_sheets(path), c(name, paste0(strrep("n", 27), " (2)")))
+})
+
+test_that("without a header the first row holds data", {
+  path <- withr_local_file(".xls")
+  write_xls(data.frame(a = c(1, 2), b = c("x", "y")), path, col_names = FALSE)
+  read <- readxl::read_excel(path, col_names = FALSE, .name_repair = "minimal")
+  expect_identical(read[[1]], c(1, 2))
+  expect_identical(read[[2]], c("x", "y"))
+})
