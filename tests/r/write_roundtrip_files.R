@@ -1,0 +1,77 @@
+# Writes the R package's round-trip cases (bindings/r/tests/testthat/helper-cases.R) with write_xls() into a
+# folder, each as CASE.xls beside CASE.tsv, the cells the file must hold as the format stores them, for
+# check_roundtrip.py to compare with xlrd's and LibreOffice's view. One line a cell:
+#     cell SHEET ROW COLUMN KIND VALUE FORMAT BOLD
+# (rows and columns from 0; KIND number, text or bool; a number as C's %a, which is exact; a text with \\, \t, \n
+# escaped; FORMAT the number format, BOLD 1 or 0), and one a sheet with frozen rows: frozen SHEET ROWS COLUMNS.
+#
+# Usage: Rscript tests/r/write_roundtrip_files.R OUT_FOLDER   (with the package installed, from the top folder)
+
+arguments <- commandArgs(trailingOnly = TRUE)
+if (length(arguments) != 1) stop("usage: Rscript tests/r/write_roundtrip_files.R OUT_FOLDER")
+out <- arguments[1]
+suppressPackageStartupMessages(library(folharo))
+source("bindings/r/tests/testthat/helper-cases.R")
+
+escape <- function(text) {
+  text <- gsub("\\", "\\\\", text, fixed = TRUE)
+  text <- gsub("\t", "\\t", text, fixed = TRUE)
+  gsub("\n", "\\n", text, fixed = TRUE)
+}
+
+# The day numbers of the 1900 date system, which counts a 1900-02-29 that never was: from 1900-03-01 on, days since
+# 1899-12-30.
+serial <- function(days) days + 25569 - (days < as.numeric(as.Date("1900-03-01")))
+
+# list(kind, value, format) of a column's cells as the file stores them (NULL kind: no cell).
+stored_cells <- function(values) {
+  n <- length(values)
+  if (is.factor(values)) values <- as.character(values)
+  if (inherits(values, "POSIXlt")) values <- as.POSIXct(values)
+  missing <- is.na(values)
+  if (inherits(values, "Date"))
+    return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", serial(as.numeric(values))),
+                format = "yyyy-mm-dd"))
+  if (inherits(values, "POSIXct"))
+    return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", serial(as.numeric(values) / 86400)),
+                format = "yyyy-mm-dd hh:mm:ss"))
+  if (inherits(values, "difftime"))
+    return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", as.numeric(values, units = "days")),
+                format = "[h]:mm:ss"))
+  if (is.double(values)) {
+    infinite <- !missing & is.infinite(values)
+    return(list(kind = ifelse(missing, "", ifelse(infinite, "text", "number")),
+                value = ifelse(infinite, ifelse(values > 0, "inf", "-inf"), sprintf("%a", values)), format = "General"))
+  }
+  if (is.integer(values))
+    return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", as.double(values)), format = "General"))
+  if (is.logical(values))
+    return(list(kind = ifelse(missing, "", "bool"), value = ifelse(values %in% TRUE, "1", "0"), format = "General"))
+  list(kind = ifelse(missing, "", "text"), value = escape(enc2utf8(ifelse(missing, "", values))), format = "General")
+}
+
+lines_of <- function(sheet, frame, frozen) {
+  header <- sprintf("cell\t%s\t0\t%d\ttext\t%s\tGeneral\t1", sheet, seq_along(frame) - 1, escape(names(frame)))
+  body <- unlist(lapply(seq_along(frame), function(j) {
+    cells <- stored_cells(frame[[j]])
+    keep <- cells$kind != ""
+    sprintf("cell\t%s\t%d\t%d\t%s\t%s\t%s\t0", sheet, which(keep), j - 1, cells$kind[keep], cells$value[keep],
+            cells$format)
+  }))
+  c(header, body, if (frozen) sprintf("frozen\t%s\t1\t0", sheet))
+}
+
+cases <- roundtrip_cases()
+cases$options <- list(x = data.frame(region = c("North", "South"), total = c(10, 20.5)), freeze_header = TRUE,
+                      autofilter = TRUE)
+for (name in names(cases)) {
+  case <- cases[[name]]
+  path <- file.path(out, paste0(name, ".xls"))
+  write_xls(case$x, path, freeze_header = isTRUE(case$freeze_header), autofilter = isTRUE(case$autofilter))
+  frames <- case_frames(case)
+  lines <- unlist(lapply(names(frames), function(sheet) lines_of(sheet, frames[[sheet]], isTRUE(case$freeze_header))))
+  connection <- file(file.path(out, paste0(name, ".tsv")), "wb")
+  writeLines(enc2utf8(lines), connection, useBytes = TRUE)
+  close(connection)
+  cat(sprintf("%s: %d cells on %d sheets\n", path, sum(startsWith(lines, "cell")), length(frames)))
+}
