@@ -2,8 +2,10 @@
 # The R package (bindings/r): R CMD build, then R CMD check of the tarball,
 # which installs it and runs its testthat tests (round trips through readxl,
 # bad input, the lower-level interface), then the round-trip files read back
-# by xlrd and LibreOffice. Fails on any check ERROR or WARNING; prints the
-# NOTEs. Everything goes into build-r/.
+# by xlrd and LibreOffice, and the tests again with the package built under
+# AddressSanitizer and UndefinedBehaviorSanitizer. The package's own C files
+# are compiled with -Wall -Wextra -Wpedantic -Werror throughout. Fails on any
+# check ERROR or WARNING; prints the NOTEs. Everything goes into build-r/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${FOLHARO_JOBS:-$(nproc)}
@@ -11,6 +13,9 @@ out=build-r
 
 rm -rf "$out"
 mkdir "$out"
+# R's own flags for the writer's C++ sources (Debian's: -g -O2 and hardening); strict ones for the package's C.
+printf 'CFLAGS = -g -O2 -Wall -Wextra -Wpedantic -Werror\n' > "$out/Makevars-strict"
+export R_MAKEVARS_USER=$PWD/$out/Makevars-strict
 # configure copies the writer's sources into the package, so that the tarball holds them.
 bindings/r/configure
 (cd "$out" && R CMD build --no-manual ../bindings/r)
@@ -35,3 +40,19 @@ grep -E '^\[ FAIL|^\[ OK|FAIL [0-9]+ \| WARN' "$out"/folharo.Rcheck/tests/testth
 mkdir "$out/roundtrip"
 R_LIBS="$out/folharo.Rcheck" Rscript tests/r/write_roundtrip_files.R "$out/roundtrip"
 /usr/bin/python3 tests/r/check_roundtrip.py "$out/roundtrip"
+
+# The tests once more, over the package built with the sanitizers (R itself is not instrumented: it leaks at exit,
+# hence no leak check). The package's sources come from the tarball, as above.
+sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -g -O1"
+printf 'CFLAGS = %s -Wall -Wextra -Wpedantic -Werror\nCXX20FLAGS = %s\nLDFLAGS = -fsanitize=address,undefined\n' \
+  "$sanitize" "$sanitize" > "$out/Makevars-sanitize"
+mkdir "$out/sanitize-lib"
+MAKEFLAGS=-j$jobs R_MAKEVARS_USER=$PWD/$out/Makevars-sanitize \
+  R CMD INSTALL --no-test-load --library="$out/sanitize-lib" "$tarball" > "$out/sanitize-install.log" 2>&1 ||
+  { cat "$out/sanitize-install.log"; exit 1; }
+sanitize_lib=$PWD/$out/sanitize-lib
+(cd bindings/r/tests &&
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" \
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  R_LIBS="$sanitize_lib" Rscript -e 'testthat::test_dir("testthat", package = "folharo",
+    load_package = "installed", reporter = "summary", stop_on_failure = TRUE)')

@@ -28,7 +28,8 @@ SEXP C_sheet_activate(SEXP handle);
 SEXP C_sheet_page_break(SEXP handle, SEXP index, SEXP column);
 SEXP C_sheet_protect(SEXP handle, SEXP password);
 
-#define ENTRY(name, arguments) {#name, (DL_FUNC)&name, arguments}
+/* Through void (*)(void), which C compilers take as a cast that fits any function. */
+#define ENTRY(name, arguments) {#name, (DL_FUNC)(void (*)(void))&name, arguments}
 
 static const R_CallMethodDef entries[] = {
     ENTRY(C_version, 0),
