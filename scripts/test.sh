@@ -2,8 +2,7 @@
 # Installs what the tests need, builds every configuration and runs every test:
 # unit and GUI tests, the same under ASan+UBSan and ThreadSanitizer, the real
 # readers, the Python and R packages, the fuzzer, and the Windows build under
-# Wine. Exits non-zero on any
-# failure.
+# Wine. Exits non-zero on any failure.
 #
 # Every build folder is configured with all of the options this script relies
 # on, so that nothing an earlier configuration left in a folder's cache decides
