@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Compares each CASE.xls that tests/r/write_roundtrip_files.R wrote with its CASE.tsv, in xlrd (every cell's kind
 and value, its number format and bold, the sheet names in order, the frozen panes) and in LibreOffice over UNO (kind,
-value and bold; LibreOffice drops a cell whose text is empty, so those are expected absent there).
+value and bold; LibreOffice drops a cell whose text is empty, so those are expected absent there), and in xlrd the
+autofilter's range and the column widths where CASE.tsv gives them.
 
 Usage: /usr/bin/python3 tests/r/check_roundtrip.py FOLDER   (from the repository's top folder)
 """
@@ -31,12 +32,16 @@ def unescape(text):
 
 
 def expected_of(tsv):
-    """{sheet: {(row, col): (kind, value, format, bold)}} in the file's order, and {sheet: frozen}."""
-    cells, frozen = {}, {}
+    """{sheet: {(row, col): (kind, value, format, bold)}} in the file's order, and the sheet settings:
+    {("frozen" | "autofilter" | "width", sheet[, column]): numbers}."""
+    cells, settings = {}, {}
     for line in tsv.read_text(encoding="utf-8").splitlines():
         fields = line.split("\t")
-        if fields[0] == "frozen":
-            frozen[fields[1]] = (int(fields[2]), int(fields[3]))
+        if fields[0] in ("frozen", "autofilter"):
+            settings[(fields[0], fields[1])] = tuple(int(field) for field in fields[2:])
+            continue
+        if fields[0] == "width":
+            settings[("width", fields[1], int(fields[2]))] = int(fields[3])
             continue
         _, sheet, row, col, kind, value, number_format, bold = fields
         if kind == "number":
@@ -46,7 +51,35 @@ def expected_of(tsv):
         else:
             value = unescape(value)
         cells.setdefault(sheet, {})[(int(row), int(col))] = (kind, value, number_format, bold == "1")
-    return cells, frozen
+    return cells, settings
+
+
+def xlrd_settings(path, expected, settings):
+    """Lines naming every difference of xlrd's frozen panes, autofilters and column widths from the expected."""
+    import xlrd
+
+    book = xlrd.open_workbook(str(path), formatting_info=True)
+    filters = {}
+    for name in book.name_obj_list:
+        if name.builtin and name.name == "_FilterDatabase":
+            sheet, row_low, row_high, col_low, col_high = name.area2d()
+            filters[sheet.name] = (row_low, col_low, row_high - 1, col_high - 1)
+    problems = []
+    for sheet_name in expected:
+        sheet = book.sheet_by_name(sheet_name)
+        frozen = (sheet.horz_split_pos, sheet.vert_split_pos) if sheet.panes_are_frozen else (0, 0)
+        if frozen != settings.get(("frozen", sheet_name), (0, 0)):
+            problems.append(f"{sheet_name}: frozen {frozen}, expected {settings.get(('frozen', sheet_name), (0, 0))}")
+        if filters.get(sheet_name) != settings.get(("autofilter", sheet_name)):
+            problems.append(f"{sheet_name}: autofilter {filters.get(sheet_name)}, "
+                            f"expected {settings.get(('autofilter', sheet_name))}")
+    for key, characters in settings.items():
+        if key[0] == "width":
+            info = book.sheet_by_name(key[1]).colinfo_map.get(key[2])
+            width = None if info is None else info.width / 256
+            if width != characters:
+                problems.append(f"{key[1]}: column {key[2]} {width} characters wide, expected {characters}")
+    return problems
 
 
 def same(kind, got, want):
@@ -91,14 +124,13 @@ def main():
     with LibreOfficeSession() as session:
         for tsv in cases:
             path = tsv.with_suffix(".xls")
-            expected, frozen = expected_of(tsv)
+            expected, settings = expected_of(tsv)
             count = sum(len(cells) for cells in expected.values())
             for reader in ("xlrd", "LibreOffice"):
                 view = xlrd_sheets(path) if reader == "xlrd" else libreoffice_sheets(session, path)
                 problems = compare(reader, view, expected, with_format=reader == "xlrd")
                 if reader == "xlrd":
-                    problems += [f"{sheet}: frozen {view[sheet]['frozen']}, expected {frozen.get(sheet, (0, 0))}"
-                                 for sheet in expected if view.get(sheet, {}).get("frozen") != frozen.get(sheet, (0, 0))]
+                    problems += xlrd_settings(path, expected, settings)
                 if problems:
                     failures += 1
                     print(f"FAIL {reader} {path.name}: {len(problems)} differences", *problems[:20], sep="\n  ")

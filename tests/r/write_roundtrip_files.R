@@ -3,7 +3,9 @@
 # check_roundtrip.py to compare with xlrd's and LibreOffice's view. One line a cell:
 #     cell SHEET ROW COLUMN KIND VALUE FORMAT BOLD
 # (rows and columns from 0; KIND number, text or bool; a number as C's %a, which is exact; a text with \\, \t, \n
-# escaped; FORMAT the number format, BOLD 1 or 0), and one a sheet with frozen rows: frozen SHEET ROWS COLUMNS.
+# escaped; FORMAT the number format, BOLD 1 or 0); one a sheet with frozen rows, frozen SHEET ROWS COLUMNS; one an
+# autofilter, autofilter SHEET FIRST_ROW FIRST_COLUMN LAST_ROW LAST_COLUMN; one a column whose width is known,
+# width SHEET COLUMN CHARACTERS.
 #
 # Usage: Rscript tests/r/write_roundtrip_files.R OUT_FOLDER   (with the package installed, from the top folder)
 
@@ -50,7 +52,7 @@ stored_cells <- function(values) {
   list(kind = ifelse(missing, "", "text"), value = escape(enc2utf8(ifelse(missing, "", values))), format = "General")
 }
 
-lines_of <- function(sheet, frame, frozen) {
+lines_of <- function(sheet, frame, case) {
   header <- sprintf("cell\t%s\t0\t%d\ttext\t%s\tGeneral\t1", sheet, seq_along(frame) - 1, escape(names(frame)))
   body <- unlist(lapply(seq_along(frame), function(j) {
     cells <- stored_cells(frame[[j]])
@@ -58,18 +60,22 @@ lines_of <- function(sheet, frame, frozen) {
     sprintf("cell\t%s\t%d\t%d\t%s\t%s\t%s\t0", sheet, which(keep), j - 1, cells$kind[keep], cells$value[keep],
             cells$format)
   }))
-  c(header, body, if (frozen) sprintf("frozen\t%s\t1\t0", sheet))
+  c(header, body,
+    if (isTRUE(case$freeze_header)) sprintf("frozen\t%s\t1\t0", sheet),
+    if (isTRUE(case$autofilter)) sprintf("autofilter\t%s\t0\t0\t%d\t%d", sheet, nrow(frame), ncol(frame) - 1),
+    if (!is.null(case$widths)) sprintf("width\t%s\t%d\t%d", sheet, seq_along(case$widths) - 1, case$widths))
 }
 
 cases <- roundtrip_cases()
+# The widths by hand: "region", bold, is 6.6 characters wide, 20.5 shows as General's 11; and a character of margin.
 cases$options <- list(x = data.frame(region = c("North", "South"), total = c(10, 20.5)), freeze_header = TRUE,
-                      autofilter = TRUE)
+                      autofilter = TRUE, widths = c(8, 12))
 for (name in names(cases)) {
   case <- cases[[name]]
   path <- file.path(out, paste0(name, ".xls"))
   write_xls(case$x, path, freeze_header = isTRUE(case$freeze_header), autofilter = isTRUE(case$autofilter))
   frames <- case_frames(case)
-  lines <- unlist(lapply(names(frames), function(sheet) lines_of(sheet, frames[[sheet]], isTRUE(case$freeze_header))))
+  lines <- unlist(lapply(names(frames), function(sheet) lines_of(sheet, frames[[sheet]], case)))
   connection <- file(file.path(out, paste0(name, ".tsv")), "wb")
   writeLines(enc2utf8(lines), connection, useBytes = TRUE)
   close(connection)
