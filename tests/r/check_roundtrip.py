@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Compares each CASE.xls that tests/r/write_roundtrip_files.R wrote with its CASE.tsv, in xlrd (every cell's kind
 and value, its number format and bold, the sheet names in order, the frozen panes) and in LibreOffice over UNO (kind,
-value and bold; LibreOffice drops a cell whose text is empty, so those are expected absent there), and in xlrd the
-autofilter's range and the column widths where CASE.tsv gives them.
+value and bold, the merged ranges; LibreOffice drops a cell whose text is empty, so those are expected absent there), and in xlrd the
+autofilter's range and the column widths where CASE.tsv gives them, in LibreOffice the page setup.
 
 Usage: /usr/bin/python3 tests/r/check_roundtrip.py FOLDER   (from the repository's top folder)
 """
@@ -16,6 +16,7 @@ sys.path[:0] = [str(top / "tests" / "python"), str(top / "tests" / "readers")]
 
 from libreoffice_cells import libreoffice_sheets  # noqa: E402
 from libreoffice_session import LibreOfficeSession  # noqa: E402
+from libreoffice_workbook_check import header_footer_codes  # noqa: E402
 from xlrd_cells import xlrd_sheets  # noqa: E402
 
 
@@ -42,6 +43,12 @@ def expected_of(tsv):
             continue
         if fields[0] == "width":
             settings[("width", fields[1], int(fields[2]))] = int(fields[3])
+            continue
+        if fields[0] == "merged":
+            settings.setdefault(("merged", fields[1]), set()).add(tuple(int(field) for field in fields[2:]))
+            continue
+        if fields[0] == "page":
+            settings[("page", fields[1])] = (*(int(field) for field in fields[2:7]), fields[7])
             continue
         _, sheet, row, col, kind, value, number_format, bold = fields
         if kind == "number":
@@ -88,12 +95,15 @@ def same(kind, got, want):
     return got == want
 
 
-def compare(reader, view, expected, with_format):
-    """Lines naming every difference between a reader's view of a workbook and the expected cells."""
+def compare(reader, view, expected, settings, with_format):
+    """Lines naming every difference between a reader's view of a workbook and the expected cells and merges."""
     problems = []
     if list(view) != list(expected):
         problems.append(f"sheets {list(view)}, expected {list(expected)}")
     for sheet, cells in expected.items():
+        merged = view.get(sheet, {}).get("merged", set())
+        if merged != settings.get(("merged", sheet), set()):
+            problems.append(f"{sheet}: merged {sorted(merged)}, expected {sorted(settings.get(('merged', sheet), set()))}")
         found = view.get(sheet, {}).get("cells", {})
         if reader == "LibreOffice":
             cells = {position: cell for position, cell in cells.items() if not (cell[0] == "text" and cell[1] == "")}
@@ -115,6 +125,29 @@ def compare(reader, view, expected, with_format):
     return problems
 
 
+def libreoffice_pages(session, path, settings):
+    """Lines naming every difference of LibreOffice's page setups from the expected: (landscape, pages across,
+    gridlines, first and last title row, footer)."""
+    expected = {key[1]: value for key, value in settings.items() if key[0] == "page"}
+    if not expected:
+        return []
+    document = session.load_hidden(path)
+    try:
+        problems = []
+        for name, want in expected.items():
+            table = document.getSheets().getByName(name)
+            style = document.getStyleFamilies().getByName("PageStyles").getByName(table.PageStyle)
+            titles = table.getTitleRows()
+            got = (int(style.IsLandscape), style.ScaleToPagesX, int(style.PrintGrid),
+                   titles.StartRow if table.PrintTitleRows else -1, titles.EndRow if table.PrintTitleRows else -1,
+                   header_footer_codes(style.RightPageFooterContent) if style.FooterIsOn else "")
+            if got != want:
+                problems.append(f"{name}: page setup {got}, expected {want}")
+        return problems
+    finally:
+        document.close(True)
+
+
 def main():
     folder = pathlib.Path(sys.argv[1])
     cases = sorted(folder.glob("*.tsv"))
@@ -128,9 +161,11 @@ def main():
             count = sum(len(cells) for cells in expected.values())
             for reader in ("xlrd", "LibreOffice"):
                 view = xlrd_sheets(path) if reader == "xlrd" else libreoffice_sheets(session, path)
-                problems = compare(reader, view, expected, with_format=reader == "xlrd")
+                problems = compare(reader, view, expected, settings, with_format=reader == "xlrd")
                 if reader == "xlrd":
                     problems += xlrd_settings(path, expected, settings)
+                else:
+                    problems += libreoffice_pages(session, path, settings)
                 if problems:
                     failures += 1
                     print(f"FAIL {reader} {path.name}: {len(problems)} differences", *problems[:20], sep="\n  ")

@@ -5,7 +5,10 @@
 # (rows and columns from 0; KIND number, text or bool; a number as C's %a, which is exact; a text with \\, \t, \n
 # escaped; FORMAT the number format, BOLD 1 or 0); one a sheet with frozen rows, frozen SHEET ROWS COLUMNS; one an
 # autofilter, autofilter SHEET FIRST_ROW FIRST_COLUMN LAST_ROW LAST_COLUMN; one a column whose width is known,
-# width SHEET COLUMN CHARACTERS.
+# width SHEET COLUMN CHARACTERS; one a sheet's page setup (which LibreOffice checks),
+# page SHEET LANDSCAPE FIT_WIDTH GRIDLINES FIRST_TITLE_ROW LAST_TITLE_ROW FOOTER; one a merged range,
+# merged SHEET FIRST_ROW FIRST_COLUMN LAST_ROW LAST_COLUMN.
+# The last case, page.xls, is written through the lower-level interface.
 #
 # Usage: Rscript tests/r/write_roundtrip_files.R OUT_FOLDER   (with the package installed, from the top folder)
 
@@ -81,3 +84,18 @@ for (name in names(cases)) {
   close(connection)
   cat(sprintf("%s: %d cells on %d sheets\n", path, sum(startsWith(lines, "cell")), length(frames)))
 }
+
+# The lower-level interface's page setup, a merged range and styled cells.
+path <- file.path(out, "page.xls")
+book <- xls_workbook(path)
+sheet <- xls_add_sheet(book, "Printed")
+xls_merge(sheet, 1, 1, 1, 2, "Title", xls_style(bold = TRUE))
+xls_write(sheet, 2, 1, c(1.5, 2.5), xls_style(num_format = "0.00"))
+xls_page_setup(sheet, "landscape", paper_size = 9, fit_width = 1, footer = "&RPage &P of &N", title_rows = 1:2,
+               gridlines = TRUE)
+xls_close(book)
+lines <- c("cell\tPrinted\t0\t0\ttext\tTitle\tGeneral\t1",
+           sprintf("cell\tPrinted\t%d\t0\tnumber\t%s\t0.00\t0", 1:2, sprintf("%a", c(1.5, 2.5))),
+           "page\tPrinted\t1\t1\t1\t0\t1\t&RPage &P of &N", "merged\tPrinted\t0\t0\t0\t1")
+writeLines(lines, file.path(out, "page.tsv"))
+cat(sprintf("%s: 3 cells on 1 sheet, with a page setup\n", path))

@@ -85,3 +85,36 @@ xls_protect <- function(sheet, password = NULL) {
   check_sheet_status(sheet, .Call(C_sheet_protect, sheet$handle, password), "protect the sheet")
   invisible(sheet)
 }
+
+xls_page_setup <- function(sheet, orientation = c("portrait", "landscape"), paper_size = 0, scale = 100,
+                           fit_width = 0, fit_height = 0, margins = c(left = 0.75, right = 0.75, top = 1, bottom = 1,
+                                                                      header = 0.5, footer = 0.5),
+                           header = NULL, footer = NULL, title_rows = NULL, gridlines = FALSE,
+                           center_horizontally = FALSE, center_vertically = FALSE) {
+  check_sheet(sheet)
+  orientation <- match.arg(orientation)
+  for (name in c("paper_size", "scale", "fit_width", "fit_height")) {
+    value <- get(name)
+    if (!is.numeric(value) || length(value) != 1 || is.na(value) || value != trunc(value) || value < 0 ||
+        value > 65535)
+      abort(sprintf("`%s` must be a whole number from 0, not %s.", name, describe(value)), "argument")
+  }
+  sides <- c("left", "right", "top", "bottom", "header", "footer")
+  if (!is.numeric(margins) || anyNA(margins) || is.null(names(margins)) || !all(names(margins) %in% sides))
+    abort(sprintf("`margins` must be numbers named among %s.", paste(sides, collapse = ", ")), "argument")
+  given <- margins
+  margins <- c(left = 0.75, right = 0.75, top = 1, bottom = 1, header = 0.5, footer = 0.5)
+  margins[names(given)] <- given
+  for (name in c("header", "footer")) if (!is.null(get(name))) check_string(get(name), name)
+  if (!is.null(title_rows)) {
+    check_positions(title_rows, "title_rows")
+    if (any(diff(title_rows) != 1)) abort("`title_rows` must be consecutive rows.", "argument")
+  }
+  for (name in c("gridlines", "center_horizontally", "center_vertically")) check_flag(get(name), name)
+  fields <- list(if (orientation == "landscape") 1 else 0, paper_size, scale, fit_width, fit_height,
+                 margins[["left"]], margins[["right"]], margins[["top"]], margins[["bottom"]], margins[["header"]],
+                 margins[["footer"]], header, footer, if (is.null(title_rows)) 0 else min(title_rows) - 1,
+                 length(title_rows), gridlines, center_horizontally, center_vertically)
+  check_sheet_status(sheet, .Call(C_sheet_page_setup, sheet$handle, fields), "set up the printed page")
+  invisible(sheet)
+}

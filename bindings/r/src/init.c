@@ -27,6 +27,7 @@ SEXP C_sheet_autofilter(SEXP handle, SEXP first_row, SEXP first_col, SEXP last_r
 SEXP C_sheet_activate(SEXP handle);
 SEXP C_sheet_page_break(SEXP handle, SEXP index, SEXP column);
 SEXP C_sheet_protect(SEXP handle, SEXP password);
+SEXP C_sheet_page_setup(SEXP handle, SEXP fields);
 
 /* Through void (*)(void), which C compilers take as a cast that fits any function. */
 #define ENTRY(name, arguments) {#name, (DL_FUNC)(void (*)(void))&name, arguments}
@@ -55,6 +56,7 @@ static const R_CallMethodDef entries[] = {
     ENTRY(C_sheet_activate, 1),
     ENTRY(C_sheet_page_break, 3),
     ENTRY(C_sheet_protect, 2),
+    ENTRY(C_sheet_page_setup, 2),
     {NULL, NULL, 0}};
 
 void R_init_folharo(DllInfo *dll) {

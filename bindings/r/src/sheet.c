@@ -67,3 +67,39 @@ SEXP C_sheet_protect(SEXP handle, SEXP password) {
   const char *text = Rf_isNull(password) ? NULL : Rf_translateCharUTF8(STRING_ELT(password, 0));
   return Rf_ScalarInteger(folharo_sheet_protect(sheet, text));
 }
+
+static double setup_number(SEXP fields, int index, const char *what) { return double_argument(VECTOR_ELT(fields, index), what); }
+
+static const char *setup_text(SEXP fields, int index) {
+  SEXP text = VECTOR_ELT(fields, index);
+  return Rf_isNull(text) ? NULL : Rf_translateCharUTF8(STRING_ELT(text, 0));
+}
+
+/* `fields` in R/sheet.R's order (which checked that the 16-bit ones fit): orientation, paper size, scale, fit width,
+ * fit height, the six margins, header, footer, first title row, title row
+ * count, gridlines, centre horizontally, centre vertically. */
+SEXP C_sheet_page_setup(SEXP handle, SEXP fields) {
+  if (TYPEOF(fields) != VECSXP || XLENGTH(fields) != 18) Rf_error("page setup fields must be a list of 18");
+  folharo_page_setup setup;
+  folharo_page_setup_init(&setup);
+  setup.orientation = (int)setup_number(fields, 0, "orientation");
+  setup.paper_size = (uint16_t)setup_number(fields, 1, "paper_size");
+  setup.scale = (uint16_t)setup_number(fields, 2, "scale");
+  setup.fit_width = (uint16_t)setup_number(fields, 3, "fit_width");
+  setup.fit_height = (uint16_t)setup_number(fields, 4, "fit_height");
+  setup.left_margin = setup_number(fields, 5, "margins");
+  setup.right_margin = setup_number(fields, 6, "margins");
+  setup.top_margin = setup_number(fields, 7, "margins");
+  setup.bottom_margin = setup_number(fields, 8, "margins");
+  setup.header_margin = setup_number(fields, 9, "margins");
+  setup.footer_margin = setup_number(fields, 10, "margins");
+  setup.header = setup_text(fields, 11);
+  setup.footer = setup_text(fields, 12);
+  setup.first_title_row = index_argument(VECTOR_ELT(fields, 13), "title_rows");
+  setup.title_row_count = index_argument(VECTOR_ELT(fields, 14), "title_rows");
+  setup.print_gridlines = flag_argument(VECTOR_ELT(fields, 15), "gridlines");
+  setup.centre_horizontally = flag_argument(VECTOR_ELT(fields, 16), "center_horizontally");
+  setup.centre_vertically = flag_argument(VECTOR_ELT(fields, 17), "center_vertically");
+  SHEET_OR_NOT_OPEN(handle);
+  return Rf_ScalarInteger(folharo_sheet_set_page_setup(sheet, &setup));
+}

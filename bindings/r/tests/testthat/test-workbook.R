@@ -100,6 +100,14 @@ test_that("settings refuse values outside their ranges", {
   expect_error(xls_set_row_height(sheet, 1, 500), class = "folharo_error_value")
   expect_error(xls_page_breaks(sheet, rows = 1), "above row 1", class = "folharo_error_value")
   expect_error(xls_protect(sheet, strrep("p", 256)), class = "folharo_error_value")
+  expect_error(xls_page_setup(sheet, scale = 500), "set up the printed page on sheet \"S\"",
+               class = "folharo_error_value")
+  expect_error(xls_page_setup(sheet, margins = c(left = 50)), class = "folharo_error_value")
+  expect_error(xls_page_setup(sheet, footer = strrep("f", 256)), class = "folharo_error_value")
+  expect_error(xls_page_setup(sheet, margins = c(inner = 1)), "`margins` must be numbers named",
+               class = "folharo_error_argument")
+  expect_error(xls_page_setup(sheet, title_rows = c(1, 3)), "consecutive", class = "folharo_error_argument")
+  xls_page_setup(sheet, "landscape", paper_size = 9, fit_width = 1, footer = "&RPage &P of &N", title_rows = 1:2)
   xls_page_breaks(sheet, rows = 10, cols = 3)
   xls_hide_rows(sheet, 2)
   xls_hide_columns(sheet, 2)
