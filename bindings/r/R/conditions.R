@@ -61,15 +61,20 @@ check_positions <- function(value, name, allow_zero = FALSE) {
                   describe(value)), "argument")
 }
 
-# "a number", "a character vector", "NULL", ...: what a value is, for messages.
+# "a number", "a character vector", "NULL", ...: what a value is, for messages (as the tidyverse words it).
 describe <- function(value) {
   if (is.null(value)) return("NULL")
   if (is.data.frame(value)) return("a data frame")
   if (is.factor(value)) return("a factor")
+  if (is.matrix(value)) return("a matrix")
   if (is.object(value)) return(sprintf("an object of class <%s>", paste(class(value), collapse = "/")))
-  kind <- switch(typeof(value), double = "number", integer = "integer", logical = "logical",
-                 character = "character", list = "list", complex = "complex", raw = "raw", typeof(value))
-  if (length(value) == 1 && !is.list(value)) sprintf("a %s", if (kind == "character") "string" else kind)
-  else if (is.list(value)) "a list"
-  else sprintf("a %s vector", kind)
+  if (is.list(value)) return("a list")
+  if (length(value) == 1 && !is.na(value)) {
+    single <- switch(typeof(value), double = "a number", integer = "an integer", character = "a string",
+                     logical = if (value) "`TRUE`" else "`FALSE`", NULL)
+    if (!is.null(single)) return(single)
+  }
+  if (length(value) == 1 && is.na(value) && is.logical(value)) return("`NA`")
+  type <- typeof(value)
+  sprintf("%s %s vector", if (substr(type, 1, 1) %in% c("a", "e", "i", "o", "u")) "an" else "a", type)
 }

@@ -9,9 +9,9 @@ bytes_text <- function() {
 bad_inputs <- list(
   list(what = "a list holding something else than data frames",
        x = list(good = data.frame(a = 1), bad = c(1, 2)), class = "folharo_error_input",
-       message = "Element 2 of `x` \\(sheet \"bad\"\\) must be a data frame, not a number vector"),
+       message = "Element 2 of `x` \\(sheet \"bad\"\\) must be a data frame, not a double vector"),
   list(what = "a matrix", x = matrix(1:4, 2), class = "folharo_error_input",
-       message = "`x` must be a data frame or a list of data frames"),
+       message = "`x` must be a data frame or a list of data frames, not a matrix"),
   list(what = "an empty list", x = list(), class = "folharo_error_input", message = "empty list"),
   list(what = "a sheet name with a slash", x = data.frame(a = 1), sheet = "a/b", class = "folharo_error_sheet_name",
        message = "sheet \"a/b\""),
