@@ -32,7 +32,7 @@ write_block <- function(sheet, columns, styles, first, count, row, col, blank_mi
       status_message(code, file_error)
     }
     cell <- sprintf("%s%d", column_letters(col + j - 1), row + i - first)
-    class <- if (code >= 1000) "value" else status_class(code)
+    class <- if (code %in% cell_constants[c("date_out_of_range", "bytes_text")]) "value" else status_class(code)
     abort(sprintf("Can't write %s (cell %s of sheet \"%s\"): %s.", where(i, j), cell, sheet$name, reason), class)
   }
   result[[4]]
@@ -85,6 +85,7 @@ xls_write_row <- function(sheet, row, col, x, style = NULL) {
 xls_merge <- function(sheet, first_row, first_col, last_row, last_col, value = NULL, style = NULL) {
   check_sheet(sheet)
   for (name in c("first_row", "first_col", "last_row", "last_col")) check_positions(get(name), name)
+  if (!is.null(value) && length(value) != 1) abort("`value` must be a single value or NULL.", "argument")
   check_sheet_status(sheet, .Call(C_sheet_merge, sheet$handle, first_row - 1, first_col - 1, last_row - 1,
                                   last_col - 1),
                      sprintf("merge rows %s to %s, columns %s to %s", first_row, last_row, first_col, last_col))
@@ -96,9 +97,6 @@ xls_merge <- function(sheet, first_row, first_col, last_row, last_col, value = N
   for (r in first_row:last_row)
     write_block(sheet, rep(list(blank), width), rep(id, width), 1, 1, r, first_col, TRUE, FALSE,
                 function(i, j) "a merged cell")
-  if (!is.null(value)) {
-    if (length(value) != 1) abort("`value` must be a single value or NULL.", "argument")
-    xls_write(sheet, first_row, first_col, value, style)
-  }
+  if (!is.null(value)) xls_write(sheet, first_row, first_col, value, style)
   invisible(sheet)
 }

@@ -59,9 +59,7 @@ xls_autofilter <- function(sheet, first_row, first_col, last_row, last_col) {
 }
 
 xls_activate <- function(sheet) {
-  if (!inherits(sheet, "folharo_sheet"))
-    abort(sprintf("`sheet` must be made by xls_add_sheet(), not %s.", describe(sheet)), "argument")
-  check_workbook(sheet$workbook)
+  check_sheet(sheet)
   check_sheet_status(sheet, .Call(C_sheet_activate, sheet$handle), "make the sheet active")
   invisible(sheet)
 }

@@ -67,7 +67,7 @@ write_sheet <- function(sheet, plan, col_names, format_headers, col_widths, free
   workbook <- sheet$workbook
   frame <- plan$frame
   names <- names(frame)
-  widths_body <- widths_header <- integer(length(names))
+  widths_header <- integer(length(names))
   if (col_names && length(names) > 0) {
     header <- lapply(names, function(name) list(kind = cell_constants[["text"]], values = name, scale = 1))
     header_style <- if (format_headers) style_id(workbook, xls_style(bold = TRUE)) else 0
