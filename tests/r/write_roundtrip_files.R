@@ -70,9 +70,12 @@ lines_of <- function(sheet, frame, case) {
 }
 
 cases <- roundtrip_cases()
-# The widths by hand: "region", bold, is 6.6 characters wide, 20.5 shows as General's 11; and a character of margin.
-cases$options <- list(x = data.frame(region = c("North", "South"), total = c(10, 20.5)), freeze_header = TRUE,
-                      autofilter = TRUE, widths = c(8, 12))
+# The widths by hand, each with a character of margin: "region", bold, is 6.6 characters wide; 20.5 shows as
+# General's 11; seven Japanese characters take two places each; and no column is wider than 50.
+cases$options <- list(x = data.frame(region = c("North", "South"), total = c(10, 20.5),
+                                     note = c("\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8", "x"),
+                                     long = c(strrep("y", 100), "")),
+                      freeze_header = TRUE, autofilter = TRUE, widths = c(8, 12, 15, 50))
 for (name in names(cases)) {
   case <- cases[[name]]
   path <- file.path(out, paste0(name, ".xls"))
