@@ -32,14 +32,15 @@ serial <- function(days) days + 25569 - (days < as.numeric(as.Date("1900-03-01")
 stored_cells <- function(values) {
   n <- length(values)
   if (is.factor(values)) values <- as.character(values)
-  if (inherits(values, "POSIXlt")) values <- as.POSIXct(values)
   missing <- is.na(values)
   if (inherits(values, "Date"))
     return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", serial(as.numeric(values))),
                 format = "yyyy-mm-dd"))
-  if (inherits(values, "POSIXct"))
-    return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", serial(as.numeric(values) / 86400)),
+  if (inherits(values, c("POSIXct", "POSIXlt"))) { # the clock time R prints (every case has one time zone)
+    clock <- as.numeric(as.POSIXct(format(values, "%Y-%m-%d %H:%M:%OS3"), tz = "UTC"))
+    return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", serial(clock / 86400)),
                 format = "yyyy-mm-dd hh:mm:ss"))
+  }
   if (inherits(values, "difftime"))
     return(list(kind = ifelse(missing, "", "number"), value = sprintf("%a", as.numeric(values, units = "days")),
                 format = "[h]:mm:ss"))

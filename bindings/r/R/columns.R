@@ -10,8 +10,21 @@ duration_format <- "[h]:mm:ss"
 
 seconds_per_unit <- c(secs = 1, mins = 60, hours = 3600, days = 86400, weeks = 604800)
 
-# list(kind, values, scale, num_format), or a string saying why the column has no cells.
-classify_column <- function(x) {
+is_datetime <- function(x) inherits(x, c("POSIXct", "POSIXlt"))
+
+# The time zone whose clock a date-time shows: its tzone attribute, "" for the session's.
+time_zone <- function(x) {
+  zone <- attr(x, "tzone")
+  if (is.null(zone)) "" else zone[[1]]
+}
+
+# A date-time as the seconds since 1970 of the clock time it shows in its own zone, read as UTC: the cell then shows
+# what R prints. The broken-down time keeps every fraction of a second.
+clock_seconds <- function(x) as.numeric(as.POSIXct(as.POSIXlt(x), tz = "UTC"))
+
+# list(kind, values, scale, num_format), or a string saying why the column has no cells. A date-time is written
+# as the clock time of its zone when `clock` is TRUE, else as the UTC clock time of its instant.
+classify_column <- function(x, clock = TRUE) {
   if (inherits(x, "AsIs")) class(x) <- setdiff(class(x), "AsIs")
   if (!is.null(dim(x))) return(if (is.data.frame(x)) "a data frame column" else "a matrix column")
   kind <- function(name, values = x, scale = 1, num_format = "") {
@@ -20,9 +33,10 @@ classify_column <- function(x) {
   stored_as_number <- typeof(x) %in% c("double", "integer") # is.numeric() is FALSE for dates
   if (is.factor(x)) return(kind("factor"))
   if (inherits(x, "Date") && stored_as_number) return(kind("moment", num_format = date_format))
-  if (inherits(x, "POSIXct") && stored_as_number) return(kind("moment", scale = 1 / 86400, num_format = datetime_format))
-  if (inherits(x, "POSIXlt")) return(kind("moment", values = as.POSIXct(x), scale = 1 / 86400,
-                                          num_format = datetime_format))
+  if ((inherits(x, "POSIXct") && stored_as_number) || inherits(x, "POSIXlt")) {
+    seconds <- if (clock) clock_seconds(x) else as.numeric(as.POSIXct(x))
+    return(kind("moment", values = seconds, scale = 1 / 86400, num_format = datetime_format))
+  }
   if (inherits(x, "difftime") && stored_as_number) {
     seconds <- seconds_per_unit[attr(x, "units")]
     if (is.na(seconds)) return(sprintf("a difftime in unknown units \"%s\"", attr(x, "units")))
@@ -40,8 +54,8 @@ column_types_hint <- paste(
 )
 
 # The classified columns of a data frame, or an error naming the first column that has no cell type.
-classify_frame <- function(frame, sheet_name) {
-  columns <- lapply(frame, classify_column)
+classify_frame <- function(frame, sheet_name, clock) {
+  columns <- lapply(frame, classify_column, clock = clock)
   for (j in seq_along(columns)) {
     if (is.character(columns[[j]])) {
       abort(sprintf("Can't write column `%s` of sheet \"%s\": it is %s.\n%s",

@@ -34,6 +34,7 @@ split_names <- function(name, count) {
 # before the file is touched.
 plan_sheets <- function(frames, col_names, split) {
   rows_per_sheet <- sheet_row_limit - col_names
+  clock <- one_time_zone(frames)
   plans <- list()
   for (k in seq_along(frames)) {
     name <- names(frames)[k]
@@ -45,7 +46,7 @@ plan_sheets <- function(frames, col_names, split) {
       abort(sprintf(paste0("Can't write sheet \"%s\": it has %d rows, and a sheet holds %d%s.\n",
                            "i Use `split = TRUE` to continue on further sheets."),
                     name, nrow(frame), rows_per_sheet, if (col_names) " below its header" else ""), "too_large")
-    columns <- classify_frame(frame, name)
+    columns <- classify_frame(frame, name, clock)
     parts <- max(1, ceiling(nrow(frame) / rows_per_sheet))
     part_names <- split_names(name, parts)
     for (p in seq_len(parts)) {
@@ -55,6 +56,21 @@ plan_sheets <- function(frames, col_names, split) {
     }
   }
   plans
+}
+
+# TRUE when every date-time column of the workbook has one time zone: they are then written as the clock times of
+# that zone, what R prints. Several zones share no clock: the cells then hold UTC clock times, with a warning.
+one_time_zone <- function(frames) {
+  zones <- unique(unlist(lapply(frames, function(frame) {
+    vapply(Filter(is_datetime, frame), time_zone, "")
+  })))
+  if (length(zones) <= 1) return(TRUE)
+  shown <- ifelse(zones == "", "the session's", zones)
+  warning(structure(class = c("folharo_warning_time_zones", "warning", "condition"), list(
+    message = sprintf("The date-time columns are in %d time zones (%s): their cells hold UTC clock times.",
+                      length(zones), paste(shown, collapse = ", ")),
+    call = NULL)))
+  FALSE
 }
 
 # Bold characters are about a tenth wider; a character of margin; 4 to 50 characters.

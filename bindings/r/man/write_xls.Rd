@@ -39,11 +39,13 @@ writes them);
 \item factor: its labels as texts;
 \item \code{Date}: dates shown \code{yyyy-mm-dd}; \code{POSIXct} (and
 \code{POSIXlt}): dates and times shown \code{yyyy-mm-dd hh:mm:ss}, from
-1900-01-01 to 9999-12-31. A date-time is written as its clock time in UTC,
-whatever its \code{tzone} attribute, as writexl writes it; readxl reads such
-a cell back as a \code{POSIXct} in UTC, so the instant is the same. To show
-local clock times, convert first, for example with
-\code{as.POSIXct(format(x), tz = "UTC")};
+1900-01-01 to 9999-12-31. The format has no time zones: when the workbook's
+date-time columns share one zone (their \code{tzone} attribute, or the
+session's), each cell holds the clock time R prints in that zone, as writexl
+writes it; readxl reads such a cell back as that clock time in UTC
+(\code{lubridate::force_tz()} puts the zone back). Date-times of several
+zones share no clock: their cells then hold the UTC clock times of their
+instants, with a warning of class \code{folharo_warning_time_zones};
 \item \code{difftime} (and \code{hms}): days as a number, shown
 \code{[h]:mm:ss};
 \item \code{NA} of any type: no cell.

@@ -29,7 +29,8 @@ default one. Dates, date-times and durations get the number format of
 borders and fill cover all of it.}
 }
 \details{
-Values become cells as in \code{\link{write_xls}}. A missing value writes no
+Values become cells as in \code{\link{write_xls}}; a date-time shows the
+clock time of its own time zone. A missing value writes no
 cell, or a blank cell of the style when a style is given. A cell written
 twice keeps its last value. A value the format cannot hold (a row outside
 the sheet, a text longer than 32,767 characters or not valid UTF-8, a date

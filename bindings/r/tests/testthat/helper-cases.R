@@ -57,7 +57,9 @@ expected_cell <- function(values, i) {
   if (is.factor(values)) value <- as.character(value)
   if (is.na(value)) return(list("empty", NA))
   if (inherits(values, "Date")) return(list("date", as.POSIXct(format(value), tz = "UTC")))
-  if (inherits(values, c("POSIXct", "POSIXlt"))) return(list("date", as.POSIXct(value)))
+  # The clock time R prints, which readxl reads back as that clock time in UTC.
+  if (inherits(values, c("POSIXct", "POSIXlt")))
+    return(list("date", as.POSIXct(format(value, "%Y-%m-%d %H:%M:%OS3"), tz = "UTC")))
   if (inherits(values, "difftime")) return(list("date", readxl_epoch + as.numeric(value, units = "secs")))
   if (is.double(value) && is.infinite(value)) return(list("text", if (value > 0) "inf" else "-inf"))
   if (is.numeric(value)) return(list("number", as.double(value)))

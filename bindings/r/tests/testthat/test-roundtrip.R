@@ -58,3 +58,23 @@ test_that("without a header the first row holds data", {
   expect_identical(read[[1]], c(1, 2))
   expect_identical(read[[2]], c("x", "y"))
 })
+
+test_that("date-times of one time zone show its clock times; of several, UTC's, with a warning", {
+  path <- withr_local_file(".xls")
+  instant <- as.POSIXct("2024-07-01 12:00:00", tz = "UTC")
+  in_zone <- function(zone) structure(instant, tzone = zone)
+  write_xls(list(a = data.frame(t = in_zone("Asia/Tokyo")), b = data.frame(t = in_zone("Asia/Tokyo"))), path)
+  expect_equal(readxl::read_excel(path, sheet = "b")$t, as.POSIXct("2024-07-01 21:00:00", tz = "UTC"))
+  expect_warning(write_xls(list(a = data.frame(t = in_zone("Asia/Tokyo")), b = data.frame(t = in_zone("America/Sao_Paulo"))),
+                           path),
+                 "2 time zones \\(Asia/Tokyo, America/Sao_Paulo\\)", class = "folharo_warning_time_zones")
+  expect_equal(readxl::read_excel(path, sheet = "a")$t, instant)
+  expect_equal(readxl::read_excel(path, sheet = "b")$t, instant)
+  book <- xls_workbook(path) # the lower-level interface: each vector in its own zone
+  sheet <- xls_add_sheet(book, "S")
+  xls_write(sheet, 1, 1, in_zone("America/Sao_Paulo"))
+  xls_write(sheet, 2, 1, in_zone("Asia/Tokyo"))
+  xls_close(book)
+  expect_equal(unlist(read_cells(path, "S")[[1]]), as.numeric(as.POSIXct(c("2024-07-01 09:00", "2024-07-01 21:00"),
+                                                                          tz = "UTC")))
+})
