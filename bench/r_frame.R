@@ -2,7 +2,9 @@
 # (r * 16 + c) mod 30000, a double r * 1.5 + c + 0.25, a text "r{r}c{c}" with 1-based numbers) with
 # folharo::write_xls() (its defaults: a bold header, column widths from the contents), openxlsx::write.xlsx() (.xlsx)
 # and base R's write.csv(), and the same cells with folharo-bench --api workbook (the C++ writer through the same
-# folharo::Workbook, row by row), in interleaved rounds; prints each one's median seconds and peak memory.
+# folharo::Workbook, row by row), in interleaved rounds; prints each one's median seconds and peak memory. And, with
+# write_xls() alone, a frame of the other column types, as many cells: date-times of a time zone (whose clock times
+# R works out), dates, logicals and factors.
 #
 #     Rscript bench/r_frame.R FOLHARO_BENCH [ROUNDS]    (with the folharo package installed)
 #
@@ -25,18 +27,30 @@ make_frame <- function() {
   as.data.frame(frame, stringsAsFactors = FALSE)
 }
 
+make_mixed_frame <- function() {
+  r <- seq_len(rows) - 1L
+  frame <- list()
+  for (g in seq_len(columns / 4) - 1L) {
+    frame[[paste0("when", g)]] <- as.POSIXct("2020-01-01", tz = "Europe/Lisbon") + r * 3600 + g
+    frame[[paste0("day", g)]] <- as.Date("2000-01-01") + r + g
+    frame[[paste0("flag", g)]] <- r %% 2L == 0L
+    frame[[paste0("kind", g)]] <- factor(c("north", "south", "east", "west")[r %% 4L + 1L])
+  }
+  as.data.frame(frame)
+}
+
 memory_kib <- function(field) {
   status <- readLines("/proc/self/status")
   as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep(paste0("^", field, ":"), status, value = TRUE)))
 }
 
 child <- function(writer, out) {
-  frame <- make_frame()
+  frame <- if (writer == "folharo_mixed") make_mixed_frame() else make_frame()
   write <- switch(writer,
-    folharo = function() folharo::write_xls(frame, out),
+    folharo = , folharo_mixed = function() folharo::write_xls(frame, out),
     openxlsx = function() openxlsx::write.xlsx(frame, out, overwrite = TRUE),
     csv = function() utils::write.csv(frame, out, row.names = FALSE))
-  if (writer == "openxlsx") loadNamespace("openxlsx") else if (writer == "folharo") loadNamespace("folharo")
+  loadNamespace(if (writer == "openxlsx") "openxlsx" else "folharo")
   invisible(gc())
   writeLines("5", "/proc/self/clear_refs") # resets VmHWM to the current resident size
   before <- memory_kib("VmRSS")
@@ -61,8 +75,8 @@ main <- function(arguments) {
   bench <- arguments[1]
   rounds <- if (length(arguments) > 1) as.integer(arguments[2]) else 5L
   writers <- c("folharo::write_xls" = "folharo", "folharo-bench (C++)" = "bench", "openxlsx::write.xlsx" = "openxlsx",
-               "write.csv" = "csv")
-  extensions <- c(folharo = ".xls", bench = ".xls", openxlsx = ".xlsx", csv = ".csv")
+               "write.csv" = "csv", "write_xls, other types" = "folharo_mixed")
+  extensions <- c(folharo = ".xls", bench = ".xls", openxlsx = ".xlsx", csv = ".csv", folharo_mixed = ".xls")
   folder <- tempfile("folharo-bench-")
   dir.create(folder)
   on.exit(unlink(folder, recursive = TRUE))
@@ -81,7 +95,7 @@ main <- function(arguments) {
   for (name in names(results)) {
     figures <- results[[name]]
     peak <- if (name == "folharo-bench (C++)") "peak resident (whole process)" else "peak beyond the frame"
-    cat(sprintf("  %-22s %8.3f s  (min %.3f, max %.3f)  %s %.1f MiB  file %s bytes\n", name, medians[[name]],
+    cat(sprintf("  %-23s %8.3f s  (min %.3f, max %.3f)  %s %.1f MiB  file %s bytes\n", name, medians[[name]],
                 min(figures[, 1]), max(figures[, 1]), peak, max(figures[, 2]) / 1024,
                 format(figures[nrow(figures), 3], big.mark = ",")))
   }

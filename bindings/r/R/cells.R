@@ -10,32 +10,53 @@ column_letters <- function(col) {
   paste(letters, collapse = "")
 }
 
+# Rows of date-times turned into clock times at a time (columns.R), so that the conversion takes little memory.
+clock_rows <- 4096
+
 # Writes elements first..first+count-1 (from 1) of each column into rows
 # row..row+count-1 and columns col.. (from 1) of `sheet`. `where(i, j)` names
 # element i of column j for an error. The widest value of each column, in
 # characters, when `measure` is TRUE.
 write_block <- function(sheet, columns, styles, first, count, row, col, blank_missing, measure, where) {
-  result <- .Call(C_write_cells, sheet$handle, lapply(columns, `[[`, "values"),
-                  vapply(columns, `[[`, 0L, "kind"), vapply(columns, `[[`, 0, "scale"), as.double(styles),
-                  first - 1, count, row - 1, col - 1, blank_missing, measure)
-  code <- result[[1]]
-  if (code != status$ok) {
-    i <- result[[2]] + first
-    j <- result[[3]] + 1
-    values <- columns[[j]]$values
-    reason <- if (code == cell_constants[["date_out_of_range"]]) {
-      sprintf("%s is outside the dates a .xls file holds, 1900-01-01 to 9999-12-31", format(values[i]))
-    } else if (code == cell_constants[["bytes_text"]]) {
-      "the text is marked as \"bytes\", in no known encoding (mark it with Encoding() or convert it with iconv())"
-    } else {
-      file_error <- if (code == status$file_error) .Call(C_workbook_file_error, sheet$workbook$handle) else 0L
-      status_message(code, file_error)
+  clocked <- which(vapply(columns, function(column) isTRUE(column$clock), TRUE))
+  step <- if (length(clocked) > 0) clock_rows else max(count, 1)
+  widths <- if (measure) integer(length(columns))
+  kinds <- vapply(columns, `[[`, 0L, "kind")
+  scales <- vapply(columns, `[[`, 0, "scale")
+  for (offset in if (count > 0) seq(0, count - 1, by = step) else numeric()) {
+    n <- min(step, count - offset)
+    values <- lapply(columns, `[[`, "values")
+    firsts <- rep(first - 1 + offset, length(columns))
+    for (j in clocked) {
+      values[[j]] <- clock_seconds(values[[j]][first + offset + seq_len(n) - 1])
+      firsts[j] <- 0
     }
-    cell <- sprintf("%s%d", column_letters(col + j - 1), row + i - first)
-    class <- if (code %in% cell_constants[c("date_out_of_range", "bytes_text")]) "value" else status_class(code)
-    abort(sprintf("Can't write %s (cell %s of sheet \"%s\"): %s.", where(i, j), cell, sheet$name, reason), class)
+    result <- .Call(C_write_cells, sheet$handle, values, kinds, scales, as.double(styles), as.double(firsts), n,
+                    row - 1 + offset, col - 1, blank_missing, measure)
+    if (result[[1]] != status$ok) refuse_cell(sheet, columns, result, first, first + offset + result[[2]], row, col, where)
+    if (measure) widths <- pmax(widths, result[[4]])
+    # The broken-down times of the chunk are garbage now: a collection of the youngest objects takes them back at
+    # once, where R's own would wait until garbage of many chunks had piled up.
+    if (length(clocked) > 0) gc(full = FALSE)
   }
-  result[[4]]
+  widths
+}
+
+# Stops naming element i of the refused column, from the result of C_write_cells.
+refuse_cell <- function(sheet, columns, result, first, i, row, col, where) {
+  code <- result[[1]]
+  j <- result[[3]] + 1
+  reason <- if (code == cell_constants[["date_out_of_range"]]) {
+    sprintf("%s is outside the dates a .xls file holds, 1900-01-01 to 9999-12-31", format(columns[[j]]$values[i]))
+  } else if (code == cell_constants[["bytes_text"]]) {
+    "the text is marked as \"bytes\", in no known encoding (mark it with Encoding() or convert it with iconv())"
+  } else {
+    file_error <- if (code == status$file_error) .Call(C_workbook_file_error, sheet$workbook$handle) else 0L
+    status_message(code, file_error)
+  }
+  cell <- sprintf("%s%d", column_letters(col + j - 1), row + i - first)
+  class <- if (code %in% cell_constants[c("date_out_of_range", "bytes_text")]) "value" else status_class(code)
+  abort(sprintf("Can't write %s (cell %s of sheet \"%s\"): %s.", where(i, j), cell, sheet$name, reason), class)
 }
 
 # The classified columns of `x` (a vector, or a data frame's columns) and their style ids.

@@ -1,6 +1,7 @@
 # What each R column becomes: a kind of cell (src/cells.c), the values the C
 # layer reads (no copy for the plain types), the scale that turns a date's or
-# a duration's values into days, and the number format its cells show.
+# a duration's values into days, the number format its cells show, and for a
+# date-time whether its clock times are to be worked out.
 
 cell_constants <- NULL # C_cell_constants(), read when the package loads
 
@@ -27,15 +28,17 @@ clock_seconds <- function(x) as.numeric(as.POSIXct(as.POSIXlt(x), tz = "UTC"))
 classify_column <- function(x, clock = TRUE) {
   if (inherits(x, "AsIs")) class(x) <- setdiff(class(x), "AsIs")
   if (!is.null(dim(x))) return(if (is.data.frame(x)) "a data frame column" else "a matrix column")
-  kind <- function(name, values = x, scale = 1, num_format = "") {
-    list(kind = cell_constants[[name]], values = values, scale = scale, num_format = num_format)
+  kind <- function(name, values = x, scale = 1, num_format = "", clock = FALSE) {
+    list(kind = cell_constants[[name]], values = values, scale = scale, num_format = num_format, clock = clock)
   }
   stored_as_number <- typeof(x) %in% c("double", "integer") # is.numeric() is FALSE for dates
   if (is.factor(x)) return(kind("factor"))
   if (inherits(x, "Date") && stored_as_number) return(kind("moment", num_format = date_format))
+  # Clock times are worked out as the block is written (R/cells.R), a few rows at a time.
   if ((inherits(x, "POSIXct") && stored_as_number) || inherits(x, "POSIXlt")) {
-    seconds <- if (clock) clock_seconds(x) else as.numeric(as.POSIXct(x))
-    return(kind("moment", values = seconds, scale = 1 / 86400, num_format = datetime_format))
+    clock <- clock && !(time_zone(x) %in% c("UTC", "GMT", "Etc/UTC")) # UTC's clock times are the instants' own
+    values <- if (clock || inherits(x, "POSIXct")) x else as.POSIXct(x)
+    return(kind("moment", values = values, scale = 1 / 86400, num_format = datetime_format, clock = clock))
   }
   if (inherits(x, "difftime") && stored_as_number) {
     seconds <- seconds_per_unit[attr(x, "units")]

@@ -1,7 +1,7 @@
 /* Cells from R vectors. A block of columns (a data frame's, or one vector's)
- * is written row by row: cell (i, j) holds element first + i of column j and
- * goes to row row0 + i, column col0 + j. R/cells.R classifies each column and
- * gives its kind, its scale (what turns a value into days, for dates and
+ * is written row by row: cell (i, j) holds element firsts[j] + i of column j
+ * and goes to row row0 + i, column col0 + j. R/cells.R classifies each column
+ * and gives its kind, its scale (what turns a value into days, for dates and
  * durations) and its style. */
 #include <math.h>
 #include <string.h>
@@ -232,25 +232,29 @@ static void prepare_column(column *c, SEXP values, int kind, double scale, doubl
   }
 }
 
-/* list(status, row offset i, column j) of the first cell refused (i and j
+/* Block row i of column j is its element firsts[j] + i (from 0). Returns
+ * list(status, row offset i, column j) of the first cell refused (i and j
  * from 0; both 0 on success), and the widest value of each column in
  * characters when `measure` is TRUE (else NULL). A missing value writes a
  * blank cell of the column's style when `blank_missing` is TRUE, else no
  * cell. */
-SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styles, SEXP first, SEXP count,
+SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styles, SEXP firsts, SEXP count,
                    SEXP row0, SEXP col0, SEXP blank_missing, SEXP measure) {
   const R_xlen_t width = XLENGTH(columns);
   if (TYPEOF(columns) != VECSXP || TYPEOF(kinds) != INTSXP || TYPEOF(scales) != REALSXP || TYPEOF(styles) != REALSXP ||
-      XLENGTH(kinds) != width || XLENGTH(scales) != width || XLENGTH(styles) != width)
-    Rf_error("columns, kinds, scales and styles must match");
-  const R_xlen_t from = (R_xlen_t)double_argument(first, "first");
+      TYPEOF(firsts) != REALSXP || XLENGTH(kinds) != width || XLENGTH(scales) != width ||
+      XLENGTH(styles) != width || XLENGTH(firsts) != width)
+    Rf_error("columns, kinds, scales, styles and firsts must match");
   const R_xlen_t rows = (R_xlen_t)double_argument(count, "count");
   const uint32_t top = index_argument(row0, "row"), left = index_argument(col0, "col");
   const int blanks = flag_argument(blank_missing, "blank_missing"), measuring = flag_argument(measure, "measure");
   column *block = (column *)R_alloc(width > 0 ? width : 1, sizeof *block);
+  R_xlen_t *from = (R_xlen_t *)R_alloc(width > 0 ? width : 1, sizeof *from);
   for (R_xlen_t j = 0; j < width; ++j) {
     prepare_column(&block[j], VECTOR_ELT(columns, j), INTEGER(kinds)[j], REAL(scales)[j], REAL(styles)[j]);
-    if (from < 0 || rows < 0 || from + rows > XLENGTH(block[j].values)) Rf_error("rows outside column %ld", (long)j + 1);
+    from[j] = (R_xlen_t)REAL(firsts)[j];
+    if (from[j] < 0 || rows < 0 || from[j] + rows > XLENGTH(block[j].values))
+      Rf_error("rows outside column %ld", (long)j + 1);
   }
 
   folharo_sheet *sheet = sheet_of(handle);
@@ -261,7 +265,7 @@ SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styl
       column *c = &block[j];
       const uint32_t row = top + (uint32_t)i, col = left + (uint32_t)j;
       int missing;
-      status = write_cell(sheet, row, col, c, from + i, measuring, &missing);
+      status = write_cell(sheet, row, col, c, from[j] + i, measuring, &missing);
       if (status == FOLHARO_OK && missing && blanks)
         status = folharo_sheet_blank(sheet, row, col, c->style);
       if (status != FOLHARO_OK) break;

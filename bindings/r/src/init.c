@@ -15,7 +15,7 @@ SEXP C_workbook_add_sheet(SEXP handle, SEXP name);
 SEXP C_workbook_add_style(SEXP handle, SEXP fields);
 SEXP C_colour_from_rgb(SEXP rgb);
 SEXP C_cell_constants(void);
-SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styles, SEXP first, SEXP count,
+SEXP C_write_cells(SEXP handle, SEXP columns, SEXP kinds, SEXP scales, SEXP styles, SEXP firsts, SEXP count,
                    SEXP row0, SEXP col0, SEXP blank_missing, SEXP measure);
 SEXP C_sheet_column_width(SEXP handle, SEXP first, SEXP last, SEXP width);
 SEXP C_sheet_hide_columns(SEXP handle, SEXP first, SEXP last, SEXP hidden);

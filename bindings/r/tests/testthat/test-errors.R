@@ -36,6 +36,11 @@ bad_inputs <- list(
        message = "column `when`, row 2 of the data frame \\(cell B3 of sheet \"Sheet1\"\\): 1899-12-31 is outside"),
   list(what = "a date-time after 9999", x = data.frame(t = as.POSIXct(253402300800, origin = "1970-01-01", tz = "UTC")), # 10000-01-01
        class = "folharo_error_value", message = "column `t`, row 1 .*outside the dates"),
+  list(what = "a date-time out of range in a late block of clock times",
+       x = data.frame(id = 1:9000, t = as.POSIXct("2000-01-01", tz = "Asia/Tokyo") +
+                                      c(rep(0, 8999), -4e9)), # 1873: before 1900
+       class = "folharo_error_value",
+       message = "column `t`, row 9000 of the data frame \\(cell B9001 of sheet \"Sheet1\"\\): 1873-"),
   list(what = "a text marked as bytes", x = data.frame(s = bytes_text()), class = "folharo_error_value",
        message = "column `s`, row 1 .*\"bytes\""),
   list(what = "a text longer than a cell holds", x = data.frame(id = 1:2, s = c("short", strrep("x", 32768))),

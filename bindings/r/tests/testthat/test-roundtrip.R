@@ -78,3 +78,14 @@ test_that("date-times of one time zone show its clock times; of several, UTC's, 
   expect_equal(unlist(read_cells(path, "S")[[1]]), as.numeric(as.POSIXct(c("2024-07-01 09:00", "2024-07-01 21:00"),
                                                                           tz = "UTC")))
 })
+
+test_that("a long date-time column of a zone reads back right across the blocks its clock times are worked out in", {
+  path <- withr_local_file(".xls")
+  rows <- 10000L # more than two blocks of clock_rows
+  when <- as.POSIXct("2023-03-20 00:00:00", tz = "Europe/Lisbon") + (seq_len(rows) - 1) * 3600 + 0.5
+  frame <- data.frame(k = seq_len(rows), when = when)
+  write_xls(frame, path)
+  read <- readxl::read_excel(path)
+  expect_identical(read$k, as.double(frame$k))
+  expect_identical(format(read$when, "%Y-%m-%d %H:%M:%OS1", tz = "UTC"), format(when, "%Y-%m-%d %H:%M:%OS1"))
+})
