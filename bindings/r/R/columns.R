@@ -23,7 +23,7 @@ time_zone <- function(x) {
 # what R prints. The broken-down time keeps every fraction of a second.
 clock_seconds <- function(x) as.numeric(as.POSIXct(as.POSIXlt(x), tz = "UTC"))
 
-# list(kind, values, scale, num_format), or a string saying why the column has no cells. A date-time is written
+# list(kind, values, scale, num_format, clock), or a string saying why the column has no cells. A date-time is written
 # as the clock time of its zone when `clock` is TRUE, else as the UTC clock time of its instant.
 classify_column <- function(x, clock = TRUE) {
   if (inherits(x, "AsIs")) class(x) <- setdiff(class(x), "AsIs")

@@ -34,6 +34,14 @@ before it, whose cells can no longer change. A workbook with no sheet gets
 one empty \code{"Sheet1"}. \code{xls_discard()} abandons the workbook and
 deletes its file; a workbook that is neither closed nor discarded is
 discarded when R garbage-collects it. Closing a closed workbook does nothing.
+
+Errors are conditions of class \code{folharo_error}, and of the classes
+\code{\link{write_xls}} names; besides, \code{folharo_error_closed} for a
+closed workbook or a finished sheet, and \code{folharo_error_style} for a style
+the workbook cannot add (past the format's 4,000 cell formats, 506 fonts or
+210 number formats). A refused call changes nothing and the workbook goes on,
+except after a failure of the file or of memory, which every later call
+reports.
 }
 \value{\code{xls_workbook()} a workbook, \code{xls_add_sheet()} a sheet;
 \code{xls_close()} the path, invisibly.}
