@@ -13,8 +13,8 @@ out=build-r
 
 rm -rf "$out"
 mkdir "$out"
-# R's own flags for the writer's C++ sources (Debian's: -g -O2 and hardening); strict ones for the package's C.
-printf 'CFLAGS = -g -O2 -Wall -Wextra -Wpedantic -Werror\n' > "$out/Makevars-strict"
+# R's own flags (Debian's: -g -O2 and hardening), and for the package's C strict warnings too.
+printf 'CFLAGS += -Wall -Wextra -Wpedantic -Werror\n' > "$out/Makevars-strict"
 export R_MAKEVARS_USER=$PWD/$out/Makevars-strict
 # configure copies the writer's sources into the package, so that the tarball holds them.
 bindings/r/configure
