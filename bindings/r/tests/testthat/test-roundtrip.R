@@ -89,3 +89,14 @@ test_that("a long date-time column of a zone reads back right across the blocks 
   expect_identical(read$k, as.double(frame$k))
   expect_identical(format(read$when, "%Y-%m-%d %H:%M:%OS1", tz = "UTC"), format(when, "%Y-%m-%d %H:%M:%OS1"))
 })
+
+test_that("a tibble that read_excel() gave writes back to the same cells", {
+  first <- withr_local_file(".xls")
+  again <- file.path(dirname(first), "again.xls")
+  write_xls(list(a = data.frame(n = c(1.5, NA), s = c("x", "y"), d = as.Date(c("2020-02-29", NA))),
+                 b = data.frame(l = c(TRUE, FALSE))), first)
+  read <- lapply(stats::setNames(nm = readxl::excel_sheets(first)), function(sheet) readxl::read_excel(first, sheet))
+  expect_s3_class(read$a, "tbl_df")
+  write_xls(read, again)
+  for (sheet in names(read)) expect_identical(read_cells(again, sheet), read_cells(first, sheet))
+})
