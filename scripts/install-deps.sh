@@ -35,6 +35,8 @@ if [ "$what" = test ]; then
     hyperfine time                                # bench/convert-compare.sh: timings and peak memory
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
     r-base-core r-cran-readxl                     # R's readxl (libxls), one more reader of the files
+    r-base-dev r-cran-testthat                    # the R package's build (R CMD INSTALL, build, check) and its tests
+    r-cran-openxlsx                               # bench/r_frame.R: R's .xlsx writer to compare with
     python3-statsmodels distro-info-data tzdata   # real CSV files for the conversion checks
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)

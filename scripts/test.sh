@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds every configuration and runs every test:
 # unit and GUI tests, the same under ASan+UBSan and ThreadSanitizer, the real
-# readers, the fuzzer, and the Windows build under Wine. Exits non-zero on any
-# failure.
+# readers, the Python and R packages, the fuzzer, and the Windows build under
+# Wine. Exits non-zero on any failure.
 #
 # Every build folder is configured with all of the options this script relies
 # on, so that nothing an earlier configuration left in a folder's cache decides
@@ -85,6 +85,9 @@ scripts/test-readers.sh build
 
 step "Python package"
 scripts/test-python.sh
+
+step "R package"
+scripts/test-r.sh
 
 step "fuzzing"
 scripts/fuzz.sh

@@ -1,0 +1,4 @@
+library(testthat)
+library(folharo)
+
+test_check("folharo")
