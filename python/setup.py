@@ -12,8 +12,8 @@ writer = here.parent / "writer"
 if not (writer / "include" / "folharo" / "Workbook.hpp").is_file():
     sys.exit("folharo: build from a checkout of the repository (the writer's sources are in ../writer)")
 
-platform = ["win32_file_system.cpp", "win32_locale_rules.cpp"] if os.name == "nt" else \
-    ["posix_file_system.cpp", "posix_locale_rules.cpp"]
+platform = ["file_system.cpp"] + (["win32_file_system.cpp", "win32_locale_rules.cpp"] if os.name == "nt" else
+                                  ["posix_file_system.cpp", "posix_locale_rules.cpp", "posix_replacing_file.cpp"])
 writer_sources = sorted(
     str(path.relative_to(here.parent).as_posix())
     for folder in ("api", "biff2", "biff8", "capi", "cfb", "common")

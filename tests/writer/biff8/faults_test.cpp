@@ -54,7 +54,7 @@ TEST(Biff8Faults, AFileLayerThatKeepsThrowingFailsTheWorkbookForGood) {
     SCOPED_TRACE(c.name);
     auto files = std::make_shared<MemoryFileSystem>();
     {
-      OpenedWorkbook opened = Workbook::Open(*files, "book.xls");
+      OpenedWorkbook opened = Workbook::Open(files->Open("book.xls").file, *files, "book.xls");
       ASSERT_EQ(opened.error, 0);
       Workbook& book = *opened.workbook;
       if (!c.at_close) files->ThrowFromWrite(c.first_failing, c.throws);
@@ -96,7 +96,7 @@ TEST(Biff8Faults, OneFailureAtAnyWriteSticks) {
       auto files = std::make_shared<MemoryFileSystem>();
       bool reached = false;
       {
-        OpenedWorkbook opened = Workbook::Open(*files, "book.xls");
+        OpenedWorkbook opened = Workbook::Open(files->Open("book.xls").file, *files, "book.xls");
         ASSERT_EQ(opened.error, 0);
         Workbook& book = *opened.workbook;
         if (throws == Throws::kNothing) {

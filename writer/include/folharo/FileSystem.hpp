@@ -56,6 +56,16 @@ class FileSystem {
   virtual std::int16_t Delete(const std::string& path) = 0;
   // Creates the file, or empties an existing one, with no sharing restriction.
   virtual OpenResult Open(const std::string& path) = 0;
+  // An output that takes the place of `path` only when it is complete. The
+  // platform's layer writes a new file beside the old one (unnamed where the
+  // system allows, so that not even a killed process leaves it) and puts it in
+  // place at a successful Close; released without one, it goes and the old
+  // file stays as it was. A symbolic link at `path` stays: the file it leads
+  // to is the one replaced (or created, for a dangling link). A FIFO or a
+  // device is written directly, and never replaced or removed.
+  // A layer that does not override this writes `path` in place (Open) and
+  // removes it again when the output is released without a successful Close.
+  virtual OpenResult OpenReplacing(const std::string& path);
   // A scratch file in the folder that holds `near_path` (same disk as the output).
   // A file layer written before scratch files existed refuses them with 75.
   virtual ScratchResult OpenScratch(const std::string& /*near_path*/) { return {nullptr, error::kPathFileAccess}; }
@@ -63,5 +73,10 @@ class FileSystem {
 
 // The file layer of the platform the library was built for.
 std::shared_ptr<FileSystem> PlatformFileSystem();
+
+// The system's folder for temporary files, ending in its separator: TMPDIR
+// (else /tmp) on POSIX, GetTempPathW on Windows. Scratch files go there when
+// the output is not a path: OpenScratch(TemporaryFolder()) opens one in it.
+std::string TemporaryFolder();
 
 }  // namespace folharo

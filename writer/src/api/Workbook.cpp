@@ -10,6 +10,7 @@
 #include "biff8/book.hpp"
 #include "biff8/palette.hpp"
 #include "biff8/style_table.hpp"
+#include "common/borrowed_output.hpp"
 #include "common/password_verifier.hpp"
 #include "common/text_codec.hpp"
 #include "folharo/errors.hpp"
@@ -92,11 +93,35 @@ Status Workbook::Open(const std::string& path) {
 }
 
 Status Workbook::Open(FileSystem& files, const std::string& path) {
+  return OpenBook(files, path, [&] { return files.OpenReplacing(path); });
+}
+
+Status Workbook::Open(OutputFile& output) {
+  try {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    if (!impl_->platform) impl_->platform = PlatformFileSystem();
+    return Open(*impl_->platform, output);
+  } catch (const std::bad_alloc&) {
+    return Status::kOutOfMemory;
+  }
+}
+
+Status Workbook::Open(FileSystem& files, OutputFile& output) {
+  return OpenBook(files, TemporaryFolder(),
+                  [&] { return OpenResult{std::make_unique<BorrowedOutput>(output), 0}; });
+}
+
+template <typename Opening>
+Status Workbook::OpenBook(FileSystem& files, const std::string& scratch_near, Opening&& opening) {
   try {
     if (!impl_) impl_ = std::make_unique<Impl>();
     impl_->book.reset();
     impl_->closed = false;
-    impl_->open_error = biff8::Book::Open(files, path, impl_->book);
+    OpenResult output = opening();
+    impl_->open_error = output.error != 0 ? output.error : output.file ? 0 : error::kPathFileAccess;
+    if (impl_->open_error == 0) {
+      impl_->open_error = biff8::Book::Open(std::move(output.file), files, scratch_near, impl_->book);
+    }
     return impl_->open_error == 0 ? Status::kOk : Status::kFileError;
   } catch (const std::bad_alloc&) {
     impl_->book.reset();

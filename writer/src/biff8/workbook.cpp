@@ -11,7 +11,6 @@
 #include "biff8/sheet_settings.hpp"
 #include "biff8/stream_output.hpp"
 #include "biff8/workbook_stream.hpp"
-#include "common/discard_output.hpp"
 #include "common/format_table.hpp"
 #include "folharo/errors.hpp"
 
@@ -28,18 +27,12 @@ std::uint16_t ClampedHeight(std::int16_t twips, std::uint16_t lowest, std::uint1
 
 }  // namespace
 
-OpenedWorkbook Workbook::Open(FileSystem& files, const std::string& path) {
-  OpenResult output = files.Open(path);
-  if (output.error != 0 || !output.file) return {nullptr, output.error != 0 ? output.error : error::kPathFileAccess};
-  ScratchResult cells = files.OpenScratch(path);
-  ScratchResult strings = cells.error == 0 ? files.OpenScratch(path) : ScratchResult{};
-  if (cells.error != 0 || strings.error != 0) {
-    // Leave nothing half-made: the output this call created goes again.
-    output.file.reset();
-    DiscardOutput(files, path);
-    return {nullptr, cells.error != 0 ? cells.error : strings.error};
-  }
-  return {std::make_unique<Workbook>(OpenKey{}, std::move(output.file), std::move(cells.file), std::move(strings.file)), 0};
+OpenedWorkbook Workbook::Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near) {
+  ScratchResult cells = files.OpenScratch(scratch_near);
+  ScratchResult strings = cells.error == 0 ? files.OpenScratch(scratch_near) : ScratchResult{};
+  // Released, the output leaves nothing half-made.
+  if (cells.error != 0 || strings.error != 0) return {nullptr, cells.error != 0 ? cells.error : strings.error};
+  return {std::make_unique<Workbook>(OpenKey{}, std::move(output), std::move(cells.file), std::move(strings.file)), 0};
 }
 
 Workbook::Workbook(OpenKey, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> cells,

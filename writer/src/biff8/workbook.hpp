@@ -63,8 +63,9 @@ class Workbook {
   static constexpr std::size_t kMaxFonts = 510;
   static constexpr std::size_t kMaxPageBreaks = biff8::SheetSettings::kMaxPageBreaks;
 
-  // Opens `path` (which the caller has cleared) and the scratch files beside it.
-  static OpenedWorkbook Open(FileSystem& files, const std::string& path);
+  // Takes the opened `output` and opens the scratch files in the folder of
+  // `scratch_near`; when they fail, the output is released.
+  static OpenedWorkbook Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near);
 
   // Only Open makes one: the key can be made by nothing else.
   class OpenKey {

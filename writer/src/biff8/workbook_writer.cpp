@@ -30,7 +30,15 @@ std::int16_t WorkbookWriter::OnCells(Operation&& operation) noexcept {
 std::int16_t WorkbookWriter::Open(FileSystem& files, const std::string& path) {
   workbook_.reset();
   thrown_ = 0;
-  OpenedWorkbook opened = Workbook::Open(files, path);
+  OpenResult output = files.OpenReplacing(path);
+  if (output.error != 0 || !output.file) return output.error != 0 ? output.error : error::kPathFileAccess;
+  return Open(std::move(output.file), files, path);
+}
+
+std::int16_t WorkbookWriter::Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near) {
+  workbook_.reset();
+  thrown_ = 0;
+  OpenedWorkbook opened = Workbook::Open(std::move(output), files, scratch_near);
   workbook_ = std::move(opened.workbook);
   return opened.error;
 }
