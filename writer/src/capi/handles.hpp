@@ -3,9 +3,12 @@
 // C++ exception inside the library.
 
 #include <deque>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "capi/callback_output.hpp"
 #include "folharo/Workbook.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "folharo/folharo.h"
@@ -20,6 +23,8 @@ struct folharo_sheet {
 };
 
 struct folharo_workbook {
+  // The caller's callback, when it is the output; declared first, so that the workbook goes before it.
+  std::optional<folharo::capi::CallbackOutput> output;
   folharo::Workbook book;
   // Id n is styles[n]; id 0 is the default style. Equal styles get one id.
   std::vector<folharo::StyleId> styles{folharo::StyleId{}};
@@ -29,6 +34,8 @@ struct folharo_workbook {
 
 struct folharo_excel_file {
   explicit folharo_excel_file(folharo::FileFormat format) : file(format) {}
+  // The caller's callback of the open file, when it is the output (as in folharo_workbook).
+  std::unique_ptr<folharo::capi::CallbackOutput> output;
   folharo::clsExcelFile file;
 };
 
