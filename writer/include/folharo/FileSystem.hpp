@@ -71,6 +71,35 @@ class FileSystem {
   virtual ScratchResult OpenScratch(const std::string& /*near_path*/) { return {nullptr, error::kPathFileAccess}; }
 };
 
+// A new file being written in a folder, which takes the place of a file there
+// only once it is complete. Until then it has no name where the system allows
+// (Linux's O_TMPFILE), or a hidden one marked for deletion (Windows) or removed
+// when it is released (other POSIX file systems): released without a Commit,
+// it goes, also when the process is killed (but for that last case).
+class PendingFile {
+ public:
+  virtual ~PendingFile() = default;
+  virtual std::int16_t Write(std::span<const std::byte> bytes) = 0;
+  // Puts the file in place of `path`, which must lie on the disk of the
+  // folder it was opened in. A symbolic link at `path` stays: the file it
+  // leads to is replaced, or created when the link dangles. The new file gets
+  // the permissions of the file it replaces (and its owner and group, where
+  // the process may give them), or those a new file gets. A folder or a
+  // device at `path` is refused (75); a file that may not be written, 70.
+  // Once it fails, the new file is gone: a second Commit gives 52.
+  virtual std::int16_t Commit(const std::string& path) = 0;
+};
+
+struct PendingResult {
+  std::unique_ptr<PendingFile> file;  // null when error != 0
+  std::int16_t error = 0;
+};
+
+// A pending file in the folder of `near_path` (the folder of the file a
+// symbolic link there leads to); its permissions allow only its owner until
+// Commit.
+PendingResult OpenPendingFile(const std::string& near_path);
+
 // The file layer of the platform the library was built for.
 std::shared_ptr<FileSystem> PlatformFileSystem();
 

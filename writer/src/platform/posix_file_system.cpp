@@ -154,6 +154,8 @@ std::shared_ptr<FileSystem> PlatformFileSystem() {
   return files;
 }
 
+PendingResult OpenPendingFile(const std::string& near_path) { return posix::OpenPending(near_path); }
+
 std::string TemporaryFolder() {
   const char* named = std::getenv("TMPDIR");
   std::string folder = named != nullptr && *named != '\0' ? named : "/tmp";

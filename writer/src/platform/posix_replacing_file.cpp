@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "common/c_string.hpp"
 #include "folharo/errors.hpp"
 #include "platform/posix_io.hpp"
+#include "platform/replacing_output.hpp"
 
 namespace folharo::posix {
 namespace {
@@ -95,17 +97,33 @@ int LinkUnnamed(int fd, const std::string& name) {
 #endif
 }
 
-class ReplacingFile final : public OutputFile {
+// The process's umask, read without changing it where Linux tells it.
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(0);  // elsewhere the only way to read it is to set it
+  ::umask(mask);
+  return mask;
+}
+
+class PosixPendingFile final : public PendingFile {
  public:
   // `hidden_name`: empty for an unnamed file.
-  ReplacingFile(UniqueFd fd, std::string target, std::string hidden_name, std::optional<struct stat> replaced)
-      : fd_(std::move(fd)), target_(std::move(target)), hidden_name_(std::move(hidden_name)), replaced_(replaced) {}
+  PosixPendingFile(UniqueFd fd, std::string hidden_name) : fd_(std::move(fd)), hidden_name_(std::move(hidden_name)) {}
 
-  ~ReplacingFile() override {
-    if (!hidden_name_.empty() && !committed_) ::unlink(hidden_name_.c_str());
+  ~PosixPendingFile() override {
+    if (!hidden_name_.empty()) ::unlink(hidden_name_.c_str());
   }
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  PosixPendingFile(const PosixPendingFile&) = delete;
+  PosixPendingFile& operator=(const PosixPendingFile&) = delete;
 
   std::int16_t Write(std::span<const std::byte> bytes) override {
     if (!fd_.valid()) return error::kBadFileNumber;
@@ -113,46 +131,57 @@ class ReplacingFile final : public OutputFile {
     return WriteAll(fd_.get(), bytes, written);
   }
 
-  std::int16_t Close() override {
+  std::int16_t Commit(const std::string& path) override try {
     if (!fd_.valid()) return error::kBadFileNumber;
-    if (replaced_) {
+    if (!FitsCString(path)) return Dropped(error::kBadFileNumber);
+    const LinkEnd end = FollowLinks(path);
+    if (end.err != 0) return Dropped(ErrorNumber(end.err, true));
+    if (end.info && !S_ISREG(end.info->st_mode)) return Dropped(error::kPathFileAccess);
+    // Replacing needs only the folder's permission: a file that may not be written is refused as opening it would be.
+    if (end.info && ::access(end.path.c_str(), W_OK) != 0) return Dropped(ErrorNumber(errno, true));
+    if (end.info) {
       // The owner first: a change of owner clears the set-user and set-group bits.
       const uid_t process = ::geteuid();
-      if (process == 0 || process == replaced_->st_uid) {
+      if (process == 0 || process == end.info->st_uid) {
         // Refused only for a group the process is not in: the file then keeps the process's group.
-        [[maybe_unused]] const int refused = ::fchown(fd_.get(), replaced_->st_uid, replaced_->st_gid);
+        [[maybe_unused]] const int refused = ::fchown(fd_.get(), end.info->st_uid, end.info->st_gid);
       }
-      if (::fchmod(fd_.get(), replaced_->st_mode & 07777) != 0) return Dropped(errno);
     }
+    const mode_t mode = end.info ? end.info->st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (::fchmod(fd_.get(), mode) != 0) return Dropped(ErrorNumber(errno, false));
     if (hidden_name_.empty()) {
-      if (const int err = PutUnnamedInPlace()) return Dropped(err);
+      if (const int err = PutUnnamedInPlace(end.path, end.info.has_value())) return Dropped(ErrorNumber(err, true));
       return fd_.Reset() == 0 ? 0 : ErrorNumber(errno, false);
     }
     // A file system that reports a write's failure at close does so before the rename.
-    if (fd_.Reset() != 0) return Dropped(errno);
-    if (::rename(hidden_name_.c_str(), target_.c_str()) != 0) return Dropped(errno);
-    committed_ = true;
+    if (fd_.Reset() != 0) return Dropped(ErrorNumber(errno, false));
+    if (::rename(hidden_name_.c_str(), end.path.c_str()) != 0) return Dropped(ErrorNumber(errno, true));
+    hidden_name_.clear();
     return 0;
+  } catch (const std::bad_alloc&) {
+    return Dropped(error::kOutOfMemory);
   }
 
  private:
-  // A failed Close: the new file goes (the descriptor's release drops an unnamed one).
-  std::int16_t Dropped(int err) {
+  // A failed Commit: the new file goes (the descriptor's release drops an unnamed one).
+  std::int16_t Dropped(std::int16_t e) {
     if (fd_.valid()) fd_.Reset();
-    return ErrorNumber(err, true);
+    if (!hidden_name_.empty()) ::unlink(hidden_name_.c_str());
+    hidden_name_.clear();
+    return e;
   }
 
-  int PutUnnamedInPlace() {
-    if (!replaced_) {
-      const int err = LinkUnnamed(fd_.get(), target_);
+  int PutUnnamedInPlace(const std::string& target, bool replaces) {
+    if (!replaces) {
+      const int err = LinkUnnamed(fd_.get(), target);
       if (err != EEXIST) return err;  // 0 when linked; EEXIST: a file appeared there meanwhile
     }
     for (int attempt = 0;; ++attempt) {
-      const std::string hidden = HiddenNameBeside(target_);
+      const std::string hidden = HiddenNameBeside(target);
       const int err = LinkUnnamed(fd_.get(), hidden);
       if (err == EEXIST && attempt < 100) continue;
       if (err != 0) return err;
-      if (::rename(hidden.c_str(), target_.c_str()) == 0) return 0;
+      if (::rename(hidden.c_str(), target.c_str()) == 0) return 0;
       const int renaming = errno;
       ::unlink(hidden.c_str());
       return renaming;
@@ -160,10 +189,7 @@ class ReplacingFile final : public OutputFile {
   }
 
   UniqueFd fd_;
-  std::string target_;
   std::string hidden_name_;
-  std::optional<struct stat> replaced_;
-  bool committed_ = false;
 };
 
 // A FIFO or a device, written where it is.
@@ -194,18 +220,18 @@ OpenResult OpenDirectly(const std::string& path) {
   return {std::make_unique<DirectFile>(std::move(owned)), 0};
 }
 
-// A new file in the folder of `target`, unnamed where the file system allows;
-// `mode` before the umask. The hidden name it has otherwise goes to `hidden_name`.
-std::pair<UniqueFd, int> OpenBeside(const std::string& target, mode_t mode, std::string& hidden_name) {
+// A new file in `folder`, unnamed where the file system allows, only its
+// owner's. The hidden name it has otherwise goes to `hidden_name`.
+std::pair<UniqueFd, int> OpenInFolder(const std::string& folder, const std::string& beside, std::string& hidden_name) {
 #ifdef O_TMPFILE
-  UniqueFd fd(::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (fd.valid()) return {std::move(fd), 0};
   // Older kernels take O_TMPFILE for O_DIRECTORY (EISDIR); some file systems lack it.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {UniqueFd(-1), errno};
 #endif
   for (int attempt = 0;; ++attempt) {
-    hidden_name = HiddenNameBeside(target);
-    UniqueFd named(::open(hidden_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    hidden_name = HiddenNameBeside(beside);
+    UniqueFd named(::open(hidden_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (named.valid()) return {std::move(named), 0};
     if (errno != EEXIST || attempt == 100) {
       hidden_name.clear();
@@ -216,22 +242,30 @@ std::pair<UniqueFd, int> OpenBeside(const std::string& target, mode_t mode, std:
 
 }  // namespace
 
+PendingResult OpenPending(const std::string& near_path) try {
+  if (!FitsCString(near_path)) return {nullptr, error::kBadFileNumber};
+  if (near_path.empty()) return {nullptr, ErrorNumber(ENOENT, true)};  // as open("") fails
+  const LinkEnd end = FollowLinks(near_path);
+  if (end.err != 0) return {nullptr, ErrorNumber(end.err, true)};
+  std::string hidden_name;
+  auto [fd, err] = OpenInFolder(FolderOf(end.path), end.path, hidden_name);
+  if (!fd.valid()) return {nullptr, ErrorNumber(err, true)};
+  return {std::make_unique<PosixPendingFile>(std::move(fd), std::move(hidden_name)), 0};
+} catch (const std::bad_alloc&) {
+  return {nullptr, error::kOutOfMemory};
+}
+
 OpenResult OpenReplacing(const std::string& path) try {
   if (!FitsCString(path)) return {nullptr, error::kBadFileNumber};
-  if (path.empty()) return {nullptr, ErrorNumber(ENOENT, true)};  // as open("") fails
   struct stat led_to {};
   if (::stat(path.c_str(), &led_to) == 0 && !S_ISREG(led_to.st_mode)) {
     if (S_ISDIR(led_to.st_mode)) return {nullptr, error::kPathFileAccess};
     return OpenDirectly(path);
   }
+  // Refused at once rather than at Close: a file there that may not be written.
   const LinkEnd end = FollowLinks(path);
-  if (end.err != 0) return {nullptr, ErrorNumber(end.err, true)};
-  // Replacing needs only the folder's permission: a file that may not be written is refused as opening it would be.
   if (end.info && ::access(end.path.c_str(), W_OK) != 0) return {nullptr, ErrorNumber(errno, true)};
-  std::string hidden_name;
-  auto [fd, err] = OpenBeside(end.path, end.info ? (end.info->st_mode & 0777) : 0666, hidden_name);
-  if (!fd.valid()) return {nullptr, ErrorNumber(err, true)};
-  return {std::make_unique<ReplacingFile>(std::move(fd), end.path, std::move(hidden_name), end.info), 0};
+  return OpenReplacingPath(path);
 } catch (const std::bad_alloc&) {
   return {nullptr, error::kOutOfMemory};
 }

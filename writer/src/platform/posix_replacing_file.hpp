@@ -1,5 +1,5 @@
 #pragma once
-// The POSIX file layer's OpenReplacing (FileSystem.hpp says what it does).
+// The POSIX file layer's OpenReplacing and OpenPendingFile (FileSystem.hpp says what they do).
 
 #include <string>
 
@@ -8,5 +8,6 @@
 namespace folharo::posix {
 
 OpenResult OpenReplacing(const std::string& path);
+PendingResult OpenPending(const std::string& near_path);
 
 }  // namespace folharo::posix

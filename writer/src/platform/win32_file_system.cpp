@@ -14,6 +14,7 @@
 
 #include "folharo/FileSystem.hpp"
 #include "folharo/errors.hpp"
+#include "platform/replacing_output.hpp"
 #include "platform/win32_utf16.hpp"
 
 namespace folharo {
@@ -209,76 +210,6 @@ std::wstring ScratchName(const std::wstring& prefix) {
   return name;
 }
 
-// A file replaced safely. The new file is made in the folder of the one it
-// replaces, with a hidden name and marked for deletion, so that the system
-// removes it when its handle goes, also when the process is killed. At Close
-// the mark is taken off and the file takes the old one's place: ReplaceFileW,
-// which keeps the old file's attributes and access rights, or MoveFileExW for
-// a new name. A symbolic link at the target is followed to the file it leads
-// to (GetFinalPathNameByHandleW), which is replaced; a dangling one is
-// replaced itself. A character device or a pipe (NUL, CON, \\.\pipe\...)
-// is written directly.
-class Win32ReplacingFile final : public OutputFile {
- public:
-  Win32ReplacingFile(UniqueHandle handle, std::wstring hidden_name, std::wstring target, bool replaces)
-      : handle_(std::move(handle)), hidden_name_(std::move(hidden_name)), target_(std::move(target)), replaces_(replaces) {}
-
-  ~Win32ReplacingFile() override {
-    // Marked for deletion, the file goes with its handle; past the mark's removal, by name.
-    if (handle_.valid()) return;
-    if (!committed_) DeleteFileW(hidden_name_.c_str());
-  }
-  Win32ReplacingFile(const Win32ReplacingFile&) = delete;
-  Win32ReplacingFile& operator=(const Win32ReplacingFile&) = delete;
-
-  std::int16_t Write(std::span<const std::byte> bytes) override {
-    if (!handle_.valid()) return error::kBadFileNumber;
-    while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
-      DWORD written = 0;
-      if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
-      if (written == 0) return error::kDeviceIo;
-      bytes = bytes.subspan(written);
-    }
-    return 0;
-  }
-
-  std::int16_t Close() override {
-    if (!handle_.valid() || committed_) return error::kBadFileNumber;
-    FILE_DISPOSITION_INFO keep{};
-    keep.DeleteFile = FALSE;
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &keep, sizeof keep)) {
-      return ErrorNumber(GetLastError());  // still marked: the handle's release removes it
-    }
-    SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic);  // not hidden any more
-    if (!handle_.Reset()) return Dropped(GetLastError());
-    if (replaces_ && ReplaceFileW(target_.c_str(), hidden_name_.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
-      committed_ = true;
-      return 0;
-    }
-    if (!MoveFileExW(hidden_name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      return Dropped(GetLastError());
-    }
-    committed_ = true;
-    return 0;
-  }
-
- private:
-  std::int16_t Dropped(DWORD code) {
-    DeleteFileW(hidden_name_.c_str());
-    return ErrorNumber(code, target_.c_str());
-  }
-
-  UniqueHandle handle_;
-  std::wstring hidden_name_;
-  std::wstring target_;
-  bool replaces_;
-  bool committed_ = false;
-};
-
 // What an existing name leads to: its handle (no access asked) tells the kind
 // of file and its final name.
 struct ExistingTarget {
@@ -309,6 +240,79 @@ ExistingTarget Examine(const std::wstring& path) {
   }
   return target;
 }
+
+// A pending file: made in the folder of the file it will replace, with a
+// hidden name, and marked for deletion, so that the system removes it when its
+// handle goes, also when the process is killed. Commit takes the mark off and
+// puts the file in place: ReplaceFileW, which keeps the old file's attributes
+// and access rights, or MoveFileExW for a new name.
+class Win32PendingFile final : public PendingFile {
+ public:
+  Win32PendingFile(UniqueHandle handle, std::wstring hidden_name)
+      : handle_(std::move(handle)), hidden_name_(std::move(hidden_name)) {}
+
+  // Still marked for deletion, the file goes with its handle.
+  ~Win32PendingFile() override = default;
+  Win32PendingFile(const Win32PendingFile&) = delete;
+  Win32PendingFile& operator=(const Win32PendingFile&) = delete;
+
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    while (!bytes.empty()) {
+      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+      DWORD written = 0;
+      if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
+      if (written == 0) return error::kDeviceIo;
+      bytes = bytes.subspan(written);
+    }
+    return 0;
+  }
+
+  std::int16_t Commit(const std::string& path) override try {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    const auto wide = win32::ToUtf16(path);
+    if (!wide || wide->empty()) return Dropped(error::kBadFileNumber);
+    if (IsFolder(wide->c_str())) return Dropped(error::kPathFileAccess);
+    if (IsKeptFile(wide->c_str())) return Dropped(error::kPermissionDenied);  // as Open refuses it
+    const ExistingTarget existing = Examine(*wide);
+    if (existing.exists && !existing.on_disk) return Dropped(error::kPathFileAccess);
+    const std::wstring target = existing.exists ? existing.final_name : *wide;
+    FILE_DISPOSITION_INFO keep{};
+    keep.DeleteFile = FALSE;
+    if (!SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &keep, sizeof keep)) {
+      return Dropped(ErrorNumber(GetLastError()));
+    }
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic);  // not hidden any more
+    if (!handle_.Reset()) return Dropped(ErrorNumber(GetLastError()));
+    if (existing.exists && ReplaceFileW(target.c_str(), hidden_name_.c_str(), nullptr,
+                                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                                        nullptr)) {
+      return 0;
+    }
+    if (!MoveFileExW(hidden_name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return Dropped(ErrorNumber(GetLastError(), target.c_str()));
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return Dropped(error::kOutOfMemory);
+  }
+
+ private:
+  // A failed Commit: the new file goes, by its mark or by its name.
+  std::int16_t Dropped(std::int16_t e) {
+    if (handle_.valid()) {
+      handle_.Reset();
+    } else {
+      DeleteFileW(hidden_name_.c_str());
+    }
+    return e;
+  }
+
+  UniqueHandle handle_;
+  std::wstring hidden_name_;
+};
 
 // The path strings are the only allocations; their failure is error 7.
 class Win32FileSystem final : public FileSystem {
@@ -349,6 +353,8 @@ class Win32FileSystem final : public FileSystem {
     return {nullptr, error::kOutOfMemory};
   }
 
+  // A character device or a pipe (NUL, CON, \\.\pipe\...) is written
+  // directly; anything else through a pending file.
   OpenResult OpenReplacing(const std::string& path) override try {
     const auto wide = win32::ToUtf16(path);
     if (!wide) return {nullptr, error::kBadFileNumber};
@@ -356,35 +362,14 @@ class Win32FileSystem final : public FileSystem {
     if (IsFolder(wide->c_str())) return {nullptr, error::kPathFileAccess};
     if (IsKeptFile(wide->c_str())) return {nullptr, error::kPermissionDenied};  // as Open refuses it
     const ExistingTarget existing = Examine(*wide);
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     if (existing.exists && !existing.on_disk) {
+      constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
       UniqueHandle handle(
           CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (!handle.valid()) return {nullptr, ErrorNumber(GetLastError(), wide->c_str())};
       return {std::make_unique<Win32OutputFile>(std::move(handle)), 0};
     }
-    const std::wstring target = existing.exists ? existing.final_name : *wide;
-    for (unsigned attempt = 0;; ++attempt) {
-      std::wstring name = ScratchName(FolderPrefix(target));
-      UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-      if (!handle.valid()) {
-        const DWORD code = GetLastError();
-        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 100) {
-          return {nullptr, ErrorNumber(code)};
-        }
-        continue;
-      }
-      FILE_DISPOSITION_INFO drop{};
-      drop.DeleteFile = TRUE;
-      if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &drop, sizeof drop)) {
-        const DWORD code = GetLastError();
-        handle.Reset();
-        DeleteFileW(name.c_str());
-        return {nullptr, ErrorNumber(code)};
-      }
-      return {std::make_unique<Win32ReplacingFile>(std::move(handle), std::move(name), target, existing.exists), 0};
-    }
+    return OpenReplacingPath(path);
   } catch (const std::bad_alloc&) {
     return {nullptr, error::kOutOfMemory};
   }
@@ -417,6 +402,39 @@ class Win32FileSystem final : public FileSystem {
 std::shared_ptr<FileSystem> PlatformFileSystem() {
   static const auto files = std::make_shared<Win32FileSystem>();
   return files;
+}
+
+// In the folder of the file a link at `near_path` leads to, when there is one.
+PendingResult OpenPendingFile(const std::string& near_path) try {
+  const auto wide = win32::ToUtf16(near_path);
+  if (!wide) return {nullptr, error::kBadFileNumber};
+  if (wide->empty()) return {nullptr, error::kPathNotFound};
+  const ExistingTarget existing = Examine(*wide);
+  const std::wstring prefix = FolderPrefix(existing.exists && existing.on_disk ? existing.final_name : *wide);
+  for (unsigned attempt = 0;; ++attempt) {
+    std::wstring name = ScratchName(prefix);
+    // Only this handle writes it; readers and a later rename may share it.
+    UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!handle.valid()) {
+      const DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 100) {
+        return {nullptr, ErrorNumber(code)};
+      }
+      continue;
+    }
+    FILE_DISPOSITION_INFO drop{};
+    drop.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &drop, sizeof drop)) {
+      const DWORD code = GetLastError();
+      handle.Reset();
+      DeleteFileW(name.c_str());
+      return {nullptr, ErrorNumber(code)};
+    }
+    return {std::make_unique<Win32PendingFile>(std::move(handle), std::move(name)), 0};
+  }
+} catch (const std::bad_alloc&) {
+  return {nullptr, error::kOutOfMemory};
 }
 
 std::string TemporaryFolder() {
