@@ -234,9 +234,10 @@ FOLHARO_API folharo_status folharo_workbook_open(const char *path, folharo_workb
 /* A caller's output: the library calls it with the file's bytes in order,
  * `size` (more than 0) bytes at `bytes` a call, and `user` as it was given.
  * It returns 0 when it took them all; anything else fails the write (file
- * error 57, FOLHARO_ERROR_DEVICE_IO), as does a C++ exception out of it (7
- * for std::bad_alloc). Such a failure sticks like any failure of the file
- * layer. The bytes make a whole file only when the close call succeeds. */
+ * error 57, FOLHARO_ERROR_DEVICE_IO), as does a C++ exception out of it
+ * (file error 7 for std::bad_alloc). Such a failure sticks like any failure
+ * of the file layer (FOLHARO_FILE_ERROR for a workbook). The bytes make a
+ * whole file only when the close call succeeds. */
 typedef int (*folharo_write_function)(void *user, const void *bytes, size_t size);
 
 /* As folharo_workbook_open, writing to `write` instead of a path: a workbook
