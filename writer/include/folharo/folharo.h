@@ -252,7 +252,8 @@ FOLHARO_API folharo_status folharo_workbook_open_writer(folharo_write_function w
  * FOLHARO_FILE_ERROR, else 0. A NULL book gives FOLHARO_NULL_ARGUMENT. */
 FOLHARO_API folharo_status folharo_workbook_close(folharo_workbook *book, int16_t *file_error) FOLHARO_NOEXCEPT;
 
-/* Frees the handle without writing: the output file is deleted. NULL is fine. */
+/* Frees the handle without writing: no file is made, and an old file at the
+ * path stays as it was. NULL is fine. */
 FOLHARO_API void folharo_workbook_discard(folharo_workbook *book) FOLHARO_NOEXCEPT;
 
 /* Adds the cell format of `style` (equal styles share one format and give the

@@ -1,21 +1,22 @@
-// A file replaced safely on POSIX. The new file is made in the folder of the
-// one it replaces (the same file system, so that it can take its place in one
-// step) and is written there without a name: Linux's O_TMPFILE. At Close it
-// gets the old file's permissions (and owner and group, where the process may
-// give them) and is put in place: linked under the target's name when there
-// is none, else linked under a hidden name and renamed over the target. A
-// process killed before then leaves nothing; one killed in the instant
-// between the link and the rename leaves the hidden name. Where the file
-// system has no O_TMPFILE (NFS, FUSE, FAT, other systems), the new file has
-// the hidden name from the start, removed when the output is released.
+// A file replaced safely on POSIX. A pending file is made in the folder of
+// the one it will replace (the same file system, so that it can take its place
+// in one step) and is written there without a name: Linux's O_TMPFILE, only
+// its owner's. Commit gives it the old file's mode (and owner and group, where
+// the process may give them), or what the umask leaves of rw-rw-rw- for a new
+// name, and puts it in place: linked under the target's name when there is
+// none, else linked under a hidden name and renamed over the target. A process
+// killed before then leaves nothing; one killed in the instant between the
+// link and the rename leaves the hidden name. Where the file system has no
+// O_TMPFILE (NFS, FUSE, FAT, other systems), the file has the hidden name from
+// the start, removed when it is released.
 //
 // A symbolic link at the target stays a link: the names are followed to the
 // file it leads to, which is replaced, or created when the link dangles, as
-// editors do. A name that leads to anything but an ordinary file (a FIFO, a
-// device, /dev/stdout on a pipe) is opened and written directly.
+// editors do. OpenReplacing writes a name that leads to anything but an
+// ordinary file (a FIFO, a device, /dev/stdout on a pipe) directly.
 //
 // The old file is kept only as long as the new one is not complete: the data
-// is not forced to the disk (no fsync), so a power cut soon after a Close may
+// is not forced to the disk (no fsync), so a power cut soon after a Commit may
 // still lose both, as it would lose a file written in place.
 
 #include "platform/posix_replacing_file.hpp"
