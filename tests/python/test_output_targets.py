@@ -56,6 +56,29 @@ def test_the_pandas_engine_writes_a_file_object_without_a_temporary_file(tmp_pat
     assert pd.read_excel(memory, engine="xlrd").equals(frame)
 
 
+class _ShortWrites(io.RawIOBase):
+    """A raw file that takes at most 1,000 bytes a call and says how many."""
+
+    def __init__(self):
+        self.taken = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.taken += bytes(data[:1000])
+        return min(len(data), 1000)
+
+
+def test_a_file_object_that_takes_part_of_each_write_gets_every_byte():
+    short = _ShortWrites()
+    memory = io.BytesIO()
+    for target in (short, memory):
+        with folharo.Workbook(target) as book:
+            _two_sheets(book)
+    assert bytes(short.taken) == memory.getvalue()
+
+
 class _RaisingFile:
     """A file object whose write raises after `good` calls."""
 

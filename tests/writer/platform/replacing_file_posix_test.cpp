@@ -187,6 +187,30 @@ TEST_P(Replacing, DevStdoutIsWrittenDirectly) {
   EXPECT_EQ(biff8_check::CheckBiff8File(received), "");
 }
 
+// Replacing needs only the folder's permission; a file that may not be
+// written is refused all the same, with 70, and kept. (Run as another user
+// when the tests run as root, who may write any file.)
+TEST_P(Replacing, AFileThatMayNotBeWrittenIsRefusedAndKept) {
+  fs::permissions(folder_.path(), fs::perms::all);
+  WriteFile(folder_ / "kept.xls", Ascii("old"));
+  fs::permissions(folder_ / "kept.xls", fs::perms(0444));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(Write(GetParam(), Path("kept.xls"), true) == (GetParam() == Kind::kWorkbook
+                                                                ? static_cast<int>(Status::kFileError)
+                                                                : error::kPermissionDenied)
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(ReadFile(folder_ / "kept.xls"), Ascii("old"));
+  EXPECT_EQ(Names(folder_.path()), std::set<std::string>{"kept.xls"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, Replacing, ::testing::Values(Kind::kWorkbook, Kind::kExcelFileBiff8),
                          [](const auto& info) { return info.param == Kind::kWorkbook ? "Workbook" : "ExcelFileBiff8"; });
 
