@@ -75,7 +75,7 @@ LinkEnd FollowLinks(std::string path) {
     if (!S_ISLNK(info.st_mode)) return {path, info, 0};
     std::string led_to(4096, '\0');
     const ssize_t n = ::readlink(path.c_str(), led_to.data(), led_to.size());
-    if (n < 0) return {path, std::nullopt, errno};
+    if (n <= 0) return {path, std::nullopt, n < 0 ? errno : ENOENT};
     if (static_cast<std::size_t>(n) == led_to.size()) return {path, std::nullopt, ENAMETOOLONG};
     led_to.resize(static_cast<std::size_t>(n));
     path = led_to.front() == '/' ? led_to : FolderOf(path) + "/" + led_to;
