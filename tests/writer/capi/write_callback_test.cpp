@@ -21,21 +21,21 @@ struct Sink {
   Bytes received;
   int calls = 0;
   int failing_call = 0;  // 0: none fails
-  enum class How { kReturns, kThrowsRuntimeError, kThrowsBadAlloc } how = How::kReturns;
+  enum class How { kTakesAllButOne, kTakesNothing, kThrowsRuntimeError, kThrowsBadAlloc } how = How::kTakesAllButOne;
 };
 
-int Collect(void* user, const void* bytes, size_t size) {
+size_t Collect(void* user, const void* bytes, size_t size) {
   auto& sink = *static_cast<Sink*>(user);
   ++sink.calls;
-  if (size == 0) return 99;  // never asked to take nothing
+  if (size == 0) return 1;  // never asked to take nothing: a count past it fails
   if (sink.failing_call != 0 && sink.calls >= sink.failing_call) {
     if (sink.how == Sink::How::kThrowsRuntimeError) throw std::runtime_error("the socket is gone");
     if (sink.how == Sink::How::kThrowsBadAlloc) throw std::bad_alloc();
-    return -1;
+    return sink.how == Sink::How::kTakesNothing ? 0 : size - 1;
   }
   const auto* first = static_cast<const std::uint8_t*>(bytes);
   sink.received.insert(sink.received.end(), first, first + size);
-  return 0;
+  return size;
 }
 
 // Two sheets of texts and numbers; the status of the close, and the file error.
@@ -75,7 +75,8 @@ TEST(WriteCallback, AFailingOrThrowingCallbackFailsTheClose) {
     folharo_status status;
     int16_t file_error;
   };
-  for (const Case c : {Case{Sink::How::kReturns, FOLHARO_FILE_ERROR, error::kDeviceIo},
+  for (const Case c : {Case{Sink::How::kTakesAllButOne, FOLHARO_FILE_ERROR, error::kDeviceIo},
+                       Case{Sink::How::kTakesNothing, FOLHARO_FILE_ERROR, error::kDeviceIo},
                        Case{Sink::How::kThrowsRuntimeError, FOLHARO_FILE_ERROR, error::kDeviceIo},
                        Case{Sink::How::kThrowsBadAlloc, FOLHARO_FILE_ERROR, error::kOutOfMemory}}) {
     for (const int failing : {1, 3}) {

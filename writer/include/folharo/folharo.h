@@ -233,12 +233,14 @@ FOLHARO_API folharo_status folharo_workbook_open(const char *path, folharo_workb
 
 /* A caller's output: the library calls it with the file's bytes in order,
  * `size` (more than 0) bytes at `bytes` a call, and `user` as it was given.
- * It returns 0 when it took them all; anything else fails the write (file
- * error 57, FOLHARO_ERROR_DEVICE_IO), as does a C++ exception out of it
- * (file error 7 for std::bad_alloc). Such a failure sticks like any failure
- * of the file layer (FOLHARO_FILE_ERROR for a workbook). The bytes make a
- * whole file only when the close call succeeds. */
-typedef int (*folharo_write_function)(void *user, const void *bytes, size_t size);
+ * Like fwrite, it returns how many bytes it took: anything less than `size`
+ * fails the write (file error 57, FOLHARO_ERROR_DEVICE_IO), as does a C++
+ * exception out of it (file error 7 for std::bad_alloc). So a binding whose
+ * callback returns 0 when it raises (Python's ctypes and cffi) fails the
+ * write too. Such a failure sticks like any failure of the file layer
+ * (FOLHARO_FILE_ERROR for a workbook). The bytes make a whole file only when
+ * the close call succeeds. */
+typedef size_t (*folharo_write_function)(void *user, const void *bytes, size_t size);
 
 /* As folharo_workbook_open, writing to `write` instead of a path: a workbook
  * calls it only during folharo_workbook_close (its scratch files go to the

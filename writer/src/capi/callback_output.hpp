@@ -1,6 +1,6 @@
 #pragma once
 // The output of a C caller's write callback: each Write hands the bytes on;
-// a callback that returns anything but 0 fails the write with 57, one that
+// a callback that takes fewer than all of them fails the write with 57, one that
 // throws (a C++ callback) with 7 for std::bad_alloc and 57 otherwise. Close
 // has nothing to do: the caller learns the end from the close call's status.
 
@@ -19,7 +19,7 @@ class CallbackOutput final : public OutputFile {
   std::int16_t Write(std::span<const std::byte> bytes) override {
     if (bytes.empty()) return 0;
     try {
-      return write_(user_, bytes.data(), bytes.size()) == 0 ? 0 : error::kDeviceIo;
+      return write_(user_, bytes.data(), bytes.size()) == bytes.size() ? 0 : error::kDeviceIo;
     } catch (const std::bad_alloc&) {
       return error::kOutOfMemory;
     } catch (...) {
