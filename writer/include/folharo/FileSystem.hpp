@@ -32,7 +32,8 @@ struct OpenResult {
   std::int16_t error = 0;
 };
 
-// A temporary file in the folder of the output, for data a writer assembles at close.
+// A temporary file for data a writer assembles at close: beside the output
+// when it is a path (the same disk), else in the system's temporary folder.
 // It leaves no name behind: it is deleted when released (where the platform allows,
 // it never has a name at all, so not even a crash leaves it).
 class ScratchFile {
@@ -66,7 +67,7 @@ class FileSystem {
   // A layer that does not override this writes `path` in place (Open) and
   // removes it again when the output is released without a successful Close.
   virtual OpenResult OpenReplacing(const std::string& path);
-  // A scratch file in the folder that holds `near_path` (same disk as the output).
+  // A scratch file in the folder that holds `near_path`.
   // A file layer written before scratch files existed refuses them with 75.
   virtual ScratchResult OpenScratch(const std::string& /*near_path*/) { return {nullptr, error::kPathFileAccess}; }
 };

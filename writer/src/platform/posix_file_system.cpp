@@ -105,8 +105,9 @@ std::pair<UniqueFd, int> OpenUnnamed(const std::string& folder) {
 class PosixFileSystem final : public FileSystem {
  public:
   // A symbolic link counts as the file it names, dangling or not, unless it
-  // names a folder: the writer then replaces the link itself and never writes
-  // through it.
+  // names a folder: clsExcelFile's BIFF2, which deletes an ordinary file
+  // before it writes one in place, then deletes the link itself and never
+  // writes through it.
   bool IsOrdinaryFile(const std::string& path) override {
     if (!FitsCString(path)) return false;
     struct stat info {};
