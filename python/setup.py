@@ -12,8 +12,8 @@ writer = here.parent / "writer"
 if not (writer / "include" / "folharo" / "Workbook.hpp").is_file():
     sys.exit("folharo: build from a checkout of the repository (the writer's sources are in ../writer)")
 
-platform = ["win32_file_system.cpp", "win32_locale_rules.cpp"] if os.name == "nt" else \
-    ["posix_file_system.cpp", "posix_locale_rules.cpp"]
+platform = ["file_system.cpp"] + (["win32_file_system.cpp", "win32_locale_rules.cpp"] if os.name == "nt" else
+                                  ["posix_file_system.cpp", "posix_locale_rules.cpp", "posix_replacing_file.cpp"])
 writer_sources = sorted(
     str(path.relative_to(here.parent).as_posix())
     for folder in ("api", "biff2", "biff8", "capi", "cfb", "common")
@@ -21,7 +21,7 @@ writer_sources = sorted(
 ) + [f"writer/src/platform/{name}" for name in platform]
 
 # setuptools wants sources relative to setup.py.
-sources = ["src/module.cpp", "src/column_writer.cpp"] + [f"../{path}" for path in writer_sources]
+sources = ["src/module.cpp", "src/column_writer.cpp", "src/file_object_output.cpp"] + [f"../{path}" for path in writer_sources]
 
 if os.name == "nt":
     compile_args = ["/std:c++20", "/W4", "/WX", "/utf-8"]

@@ -39,25 +39,6 @@ OpenedFile OpenForReading(const std::string& utf8_path);
 // and truncating nothing.
 OpenedFile OpenStreamForWriting(const std::string& utf8_path);
 
-// What starts the name of a file that folders list only on request: "." on
-// POSIX. Windows has no such names (Wine takes a leading dot for its hidden
-// attribute, and the writer does not replace a hidden file): nothing there.
-std::string_view HiddenNamePrefix();
-
-// Creates a new, empty file; fails when the name exists (even as a dangling
-// link). `owner_only` makes it readable and writable by its owner alone.
-std::error_code CreateNewFile(const std::string& utf8_path, bool owner_only);
-
-// The permissions a new file gets here: all read and write bits less the
-// process's umask (on Windows, which keeps only a read-only bit: all).
-std::filesystem::perms NewFilePermissions();
-
-// Gives `file` the owner and group of `replaced` where the process may: as
-// root, or as the owner of both (then the group only when the process is in
-// it). Otherwise, and on Windows, whose files have no such pair, `file` keeps
-// the process's own.
-void KeepOwnerAndGroup(const std::filesystem::path& file, const std::filesystem::path& replaced);
-
 // True when `stream` is open on the very file `path` leads to.
 bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path);
 

@@ -32,32 +32,6 @@ OpenedFile OpenStreamForWriting(const std::string& utf8_path) {
   return {std::move(file), {}};
 }
 
-std::string_view HiddenNamePrefix() { return "."; }
-
-std::error_code CreateNewFile(const std::string& utf8_path, bool owner_only) {
-  const int fd = ::open(utf8_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
-  if (fd < 0) return LastSystemError();
-  return ::close(fd) == 0 ? std::error_code() : LastSystemError();
-}
-
-std::filesystem::perms NewFilePermissions() {
-  const mode_t mask = ::umask(0);  // the only way to read it is to set it
-  ::umask(mask);
-  return static_cast<std::filesystem::perms>(0666 & ~mask);
-}
-
-void KeepOwnerAndGroup(const std::filesystem::path& file, const std::filesystem::path& replaced) {
-  struct stat old {};
-  if (::lstat(replaced.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-  const uid_t process = ::geteuid();
-  if (process != 0 && process != old.st_uid) return;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  // Refused only for a group the process is not in: the file then keeps the process's group.
-  [[maybe_unused]] const int refused = ::fchown(fd, old.st_uid, old.st_gid);
-  ::close(fd);
-}
-
 bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path) {
   struct stat open_file {};
   struct stat named {};

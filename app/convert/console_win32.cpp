@@ -56,20 +56,6 @@ OpenedFile OpenStreamForWriting(const std::string& utf8_path) {
   return Opened(::_wfopen(Wide(utf8_path).c_str(), L"wb"));
 }
 
-std::string_view HiddenNamePrefix() { return ""; }
-
-std::error_code CreateNewFile(const std::string& utf8_path, bool /*owner_only: a new file's rights come from its folder*/) {
-  const HANDLE file = ::CreateFileW(Wide(utf8_path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastSystemError();
-  ::CloseHandle(file);
-  return {};
-}
-
-std::filesystem::perms NewFilePermissions() { return std::filesystem::perms::all; }
-
-void KeepOwnerAndGroup(const std::filesystem::path&, const std::filesystem::path&) {}
-
 bool IsOpenOn(std::FILE* stream, const std::filesystem::path& path) {
   const auto open_handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
   const HANDLE named = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -102,9 +102,9 @@ class KeptRecord {
   TextPosition position_;
 };
 
-// One output file under way: its temporary name (none for a stream), and the
+// One output file under way: its staged file (none for a stream), and the
 // writer filling it. The writer is declared last so that it lets go of the
-// file before the name is removed.
+// staged file before that goes.
 struct Part {
   explicit Part(const SheetPresentation& presentation) : writer(MakeSheetWriter(presentation)) {}
   std::optional<StagedOutput> staged;
@@ -326,7 +326,7 @@ bool Conversion::StartPart() {
       diagnostics_.FileError(options_.output, "cannot create a file in the folder of the output: " + error.message());
       return false;
     }
-    failure = part.writer->Open(part.staged->temporary_utf8());
+    failure = part.writer->Open(part.staged->file(), Utf8Name(output_));
   }
   if (failure) {
     const std::string call(failure->call);

@@ -30,14 +30,14 @@ std::int16_t ResultOf(const DynamicValue& result) {
 
 ExcelFileWriter::ExcelFileWriter(const SheetPresentation& presentation) : presentation_(presentation) {}
 
-std::optional<WriterFailure> ExcelFileWriter::Open(const std::string& path) {
-  files_ = std::make_shared<WriterFiles>();
-  return Start(path);
+std::optional<WriterFailure> ExcelFileWriter::Open(OutputFile& output, const std::string& scratch_near) {
+  files_ = std::make_shared<WriterFiles>(output, scratch_near);
+  return Start(std::string(WriterFiles::kOutputName));
 }
 
 std::optional<WriterFailure> ExcelFileWriter::Open(std::FILE* stream) {
   files_ = std::make_shared<WriterFiles>(stream);
-  return Start(std::string(WriterFiles::kStreamName));
+  return Start(std::string(WriterFiles::kOutputName));
 }
 
 std::string ExcelFileWriter::Describe(std::int16_t code) const {

@@ -13,7 +13,7 @@ class ExcelFileWriter final : public SheetWriter {
  public:
   explicit ExcelFileWriter(const SheetPresentation& presentation);
 
-  std::optional<WriterFailure> Open(const std::string& path) override;
+  std::optional<WriterFailure> Open(OutputFile& output, const std::string& scratch_near) override;
   std::optional<WriterFailure> Open(std::FILE* stream) override;
   std::optional<WriterFailure> NextSheet() override;
   std::int16_t WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold) override;

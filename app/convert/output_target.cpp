@@ -47,8 +47,11 @@ OutputTarget ExamineOutput(const fs::path& output, const InputIdentity& input, s
       target.kind = OutputTarget::Kind::kStandardOutput;
     } else if (IsStream(led_to.type())) {
       target.kind = OutputTarget::Kind::kStream;
+    } else if (led_to.type() != fs::file_type::regular && led_to.type() != fs::file_type::not_found &&
+               led_to.type() != fs::file_type::none) {
+      target.refusal = Refusal(led_to.type());
     }
-    return target;  // any other link is replaced
+    return target;  // the file it leads to is replaced, or created when it dangles
   }
   if (IsStream(own.type())) {
     target.kind = OutputTarget::Kind::kStream;

@@ -1,6 +1,6 @@
 #pragma once
 // What OUTPUT names, decided before anything is written: a file to write
-// under a temporary name and rename over it; a stream (a FIFO or a character
+// beside it and put in its place when complete; a stream (a FIFO or a character
 // device, or standard output) to write from the first byte to the last and
 // never remove; or something to refuse with a reason, such as the input
 // itself, so that a mistyped command destroys nothing.
@@ -22,7 +22,7 @@ struct InputIdentity {
 
 struct OutputTarget {
   enum class Kind {
-    kFile,            // a new file, or one that replaces a file or a symbolic link there
+    kFile,            // a new file, or one that replaces the file there (or the file a symbolic link leads to)
     kStream,          // a FIFO or character device, opened by its name
     kStandardOutput,  // the name leads to the file standard output is open on (/dev/stdout)
   };
@@ -30,10 +30,11 @@ struct OutputTarget {
   std::string refusal;  // set when OUTPUT must not be written; the message
 };
 
-// A symbolic link as OUTPUT is replaced by the new file, never written
-// through, so a planted link cannot send the output elsewhere; the exception
-// is a link to a FIFO, to a character device or to standard output
-// (/dev/stdout, /dev/fd/N), which the user named to write there.
+// A symbolic link as OUTPUT stays a link, as an editor keeps it: the file it
+// leads to is replaced (or created, when the link dangles), the same rule as
+// the library's (FileSystem::OpenReplacing). A link to a FIFO, to a
+// character device or to standard output (/dev/stdout, /dev/fd/N) is written
+// through as that stream; a link to anything else (a folder) is refused.
 OutputTarget ExamineOutput(const std::filesystem::path& output, const InputIdentity& input,
                            std::FILE* standard_output);
 

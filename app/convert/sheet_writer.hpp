@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "folharo/FileFormat.hpp"
+#include "folharo/FileSystem.hpp"
 #include "type_inference.hpp"
 
 namespace folharo::convert {
@@ -64,9 +65,9 @@ class SheetWriter {
  public:
   virtual ~SheetWriter() = default;
 
-  // Opens the file, which the caller has just created, and starts its first
-  // sheet.
-  virtual std::optional<WriterFailure> Open(const std::string& path) = 0;
+  // Starts the file in `output` (a staged file, which outlives the writer)
+  // and its first sheet; scratch files go to the folder of `scratch_near`.
+  virtual std::optional<WriterFailure> Open(OutputFile& output, const std::string& scratch_near) = 0;
   // The same on a stream, written as the file is made where the format allows
   // (BIFF2), or all at the end from scratch files (BIFF8).
   virtual std::optional<WriterFailure> Open(std::FILE* stream) = 0;

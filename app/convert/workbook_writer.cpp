@@ -19,14 +19,14 @@ std::optional<WriterFailure> Failed(Status status, std::string_view call) {
 
 WorkbookWriter::WorkbookWriter(const SheetPresentation& presentation) : presentation_(presentation) {}
 
-std::optional<WriterFailure> WorkbookWriter::Open(const std::string& path) {
-  files_ = std::make_shared<WriterFiles>();
-  return Start(path);
+std::optional<WriterFailure> WorkbookWriter::Open(OutputFile& output, const std::string& scratch_near) {
+  files_ = std::make_shared<WriterFiles>(output, scratch_near);
+  return Start(std::string(WriterFiles::kOutputName));
 }
 
 std::optional<WriterFailure> WorkbookWriter::Open(std::FILE* stream) {
   files_ = std::make_shared<WriterFiles>(stream);
-  return Start(std::string(WriterFiles::kStreamName));
+  return Start(std::string(WriterFiles::kOutputName));
 }
 
 std::optional<WriterFailure> WorkbookWriter::Start(const std::string& name) {

@@ -1,7 +1,6 @@
 #include "writer_files.hpp"
 
 #include <cerrno>
-#include <filesystem>
 
 #include "console.hpp"
 #include "folharo/errors.hpp"
@@ -21,19 +20,20 @@ std::int16_t Noting(std::error_code& failure, Call&& call) {
   return e;
 }
 
-class NotingFile final : public OutputFile {
+// The conversion's output as the writer opens it: the calls go through, noting the system's errors.
+class NotingOutput final : public OutputFile {
  public:
-  NotingFile(std::unique_ptr<OutputFile> file, std::shared_ptr<std::error_code> failure)
-      : file_(std::move(file)), failure_(std::move(failure)) {}
+  NotingOutput(OutputFile& output, std::shared_ptr<std::error_code> failure)
+      : output_(output), failure_(std::move(failure)) {}
   std::int16_t Write(std::span<const std::byte> bytes) override {
-    return Noting(*failure_, [&] { return file_->Write(bytes); });
+    return Noting(*failure_, [&] { return output_.Write(bytes); });
   }
   std::int16_t Close() override {
-    return Noting(*failure_, [&] { return file_->Close(); });
+    return Noting(*failure_, [&] { return output_.Close(); });
   }
 
  private:
-  std::unique_ptr<OutputFile> file_;
+  OutputFile& output_;
   std::shared_ptr<std::error_code> failure_;
 };
 
@@ -66,42 +66,36 @@ class StreamFile final : public OutputFile {
 
 }  // namespace
 
-WriterFiles::WriterFiles() : platform_(PlatformFileSystem()), failure_(std::make_shared<std::error_code>()) {}
+WriterFiles::WriterFiles(OutputFile& output, std::string scratch_near)
+    : failure_(std::make_shared<std::error_code>()),
+      platform_(PlatformFileSystem()),
+      output_(output),
+      scratch_near_(std::move(scratch_near)) {}
 
-WriterFiles::WriterFiles(std::FILE* stream) : WriterFiles() { stream_ = stream; }
+WriterFiles::WriterFiles(std::FILE* stream)
+    : failure_(std::make_shared<std::error_code>()),
+      platform_(PlatformFileSystem()),
+      stream_file_(std::make_unique<StreamFile>(stream, failure_)),
+      output_(*stream_file_),
+      scratch_near_(TemporaryFolder()) {}
+
+WriterFiles::~WriterFiles() = default;
 
 bool WriterFiles::IsOrdinaryFile(const std::string&) { return false; }
 
-std::int16_t WriterFiles::Delete(const std::string& path) {
-  if (stream_) return 0;  // a stream is never removed: it may be a FIFO or a device
-  return Noting(*failure_, [&] { return platform_->Delete(path); });
-}
+std::int16_t WriterFiles::Delete(const std::string&) { return 0; }
 
 OpenResult WriterFiles::Open(const std::string& path) {
-  if (stream_) {
-    if (path != kStreamName) return {nullptr, error::kPathFileAccess};
-    return {std::make_unique<StreamFile>(stream_, failure_), 0};
-  }
-  OpenResult opened;
-  Noting(*failure_, [&] {
-    opened = platform_->Open(path);
-    return opened.error;
-  });
-  if (opened.file) opened.file = std::make_unique<NotingFile>(std::move(opened.file), failure_);
-  return opened;
+  if (path != kOutputName) return {nullptr, error::kPathFileAccess};
+  return {std::make_unique<NotingOutput>(output_, failure_), 0};
 }
 
-ScratchResult WriterFiles::OpenScratch(const std::string& near_path) {
-  std::string near = near_path;
-  if (stream_) {
-    std::error_code failure;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-    const std::u8string name = (failure ? std::filesystem::path(".") : folder).u8string() + u8"/scratch";
-    near.assign(name.begin(), name.end());
-  }
+OpenResult WriterFiles::OpenReplacing(const std::string& path) { return Open(path); }
+
+ScratchResult WriterFiles::OpenScratch(const std::string&) {
   ScratchResult scratch;
   Noting(*failure_, [&] {
-    scratch = platform_->OpenScratch(near);
+    scratch = platform_->OpenScratch(scratch_near_);
     return scratch.error;
   });
   return scratch;

@@ -6,7 +6,7 @@ from __future__ import annotations
 import datetime
 import json
 import os
-from typing import Any, Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
+from typing import Any, BinaryIO, Dict, Hashable, Iterable, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -171,13 +171,14 @@ def write_frame_cells(cells: CellWriter, df: Any, startrow: int = 0, startcol: i
                            na_rep, inf_rep, float_format)
 
 
-def write_frame(df: Any, path: Union[str, "os.PathLike[str]"], sheet_name: str = "Sheet1", index: bool = True,
+def write_frame(df: Any, path: Union[str, "os.PathLike[str]", BinaryIO], sheet_name: str = "Sheet1", index: bool = True,
                 header: Union[bool, Sequence[str]] = True, startrow: int = 0, startcol: int = 0,
                 date_format: Optional[str] = None, datetime_format: Optional[str] = None,
                 freeze_panes: Optional[Tuple[int, int]] = None, float_format: Optional[str] = None,
                 na_rep: str = "", index_label: Optional[Union[Hashable, Sequence[Hashable]]] = None,
                 merge_cells: bool = True, inf_rep: str = "inf") -> None:
-    """Writes the DataFrame `df` into a new .xls workbook at `path`, as
+    """Writes the DataFrame `df` into a new .xls workbook at `path` (or into
+    a binary file object, such as ``io.BytesIO()``), as
     ``df.to_excel(path, ...)`` would, only faster: each column crosses into
     the writer in one call.
 

@@ -5,9 +5,6 @@ imported. It is written to the engine interface of pandas 1.5 and 2.x
 ``_save``)."""
 from __future__ import annotations
 
-import os
-import shutil
-import tempfile
 from typing import Any, Dict, Optional, Tuple
 
 from pandas.io.excel import ExcelWriter
@@ -21,8 +18,9 @@ from .workbook import Sheet, Workbook
 class FolharoWriter(ExcelWriter):
     """Writes .xls workbooks (Excel 97-2003) through folharo.
 
-    The workbook is written into a temporary file and copied to the target
-    (a path or a binary file object) when the writer closes. Sheets are
+    The workbook is written straight into the handle pandas opened on the
+    target (a path or a binary file object) when the writer closes; scratch
+    files go to the system's temporary folder meanwhile. Sheets are
     written one after another: a frame may go into the sheet written last
     (another frame at another startrow), not into an earlier one.
     """
@@ -40,13 +38,7 @@ class FolharoWriter(ExcelWriter):
             raise TypeError(f"the folharo engine takes no engine arguments: {sorted({**(engine_kwargs or {}), **kwargs})}")
         super().__init__(path, date_format=date_format, datetime_format=datetime_format, mode=mode,
                          storage_options=storage_options, if_sheet_exists=if_sheet_exists)
-        descriptor, self._scratch_path = tempfile.mkstemp(suffix=".xls", prefix="folharo-")
-        os.close(descriptor)
-        try:
-            self._book = Workbook(self._scratch_path)
-        except Error:
-            os.unlink(self._scratch_path)
-            raise
+        self._book = Workbook(self._handles.handle)
         self._cell_writers: Dict[str, CellWriter] = {}
 
     @property
@@ -78,13 +70,7 @@ class FolharoWriter(ExcelWriter):
         writer.write_cells(cells, startrow, startcol)
 
     def _save(self) -> None:
-        try:
-            self._book.close()
-            with open(self._scratch_path, "rb") as written:
-                shutil.copyfileobj(written, self._handles.handle, 1 << 20)
-        finally:
-            if os.path.exists(self._scratch_path):
-                os.unlink(self._scratch_path)
+        self._book.close()
 
 
 register_writer(FolharoWriter)

@@ -14,7 +14,7 @@ import datetime
 import decimal
 import math
 import os
-from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
+from typing import Any, BinaryIO, Callable, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
 
@@ -71,26 +71,38 @@ def _is_missing(value: Any) -> bool:
 
 
 class Workbook:
-    """An .xls workbook being written to `path`.
+    """An .xls workbook being written to `target`: a path, or a binary file
+    object (an open file, ``io.BytesIO()``, a web response; anything with a
+    ``write`` method that takes bytes).
 
-    The file is created at once. Add sheets with :meth:`add_sheet`, write their
-    cells, then :meth:`close` (or leave a ``with`` block), which writes the
-    file. A workbook that is not closed successfully leaves no file behind: a
-    ``with`` block that ends with an exception deletes it, and so does a
-    failed close.
+    Add sheets with :meth:`add_sheet`, write their cells, then :meth:`close`
+    (or leave a ``with`` block), which writes the file. A file at the path is
+    replaced only then, by a new file written beside it; a workbook that is
+    not closed successfully (a ``with`` block that ends with an exception, a
+    failed close) leaves an old file as it was and makes no new one. A file
+    object gets the whole file during :meth:`close`, front to back, and is
+    neither flushed nor closed; scratch files go to the system's temporary
+    folder meanwhile. When its ``write`` raises, close raises FileError from
+    that exception.
 
     Errors raise :class:`folharo.Error` subclasses; a refused cell or sheet
     changes nothing and the workbook goes on.
     """
 
-    def __init__(self, path: PathType) -> None:
-        self.path = os.fspath(path)
+    def __init__(self, target: Union[PathType, BinaryIO]) -> None:
+        #: The path written, or None for a file object.
+        self.path: Optional[str] = None if hasattr(target, "write") else os.fspath(target)  # type: ignore[arg-type]
         self._native = _native.NativeBook()
         self._styles: Dict[Style, int] = {DEFAULT: 0}
         self._style_values: List[Style] = [DEFAULT]  # by number
         self._sheets: List[Sheet] = []
         self._closed = False
-        self._check(self._native.open(self.path), f"creating {self.path!r}")
+        if self.path is None:
+            self._target = repr(target)
+            self._check(self._native.open_file(target), f"opening {self._target}")
+        else:
+            self._target = repr(self.path)
+            self._check(self._native.open(self.path), f"creating {self._target}")
 
     # --- the workbook -----------------------------------------------------
 
@@ -120,8 +132,9 @@ class Workbook:
     def close(self) -> None:
         """Writes the file. A workbook with no sheet gets one empty "Sheet1".
 
-        When writing fails the file is deleted and FileError (or the error of
-        the writer) is raised. Closing a closed workbook does nothing.
+        When writing fails, FileError (or the error of the writer) is raised
+        and no new file is left at the path. Closing a closed workbook does
+        nothing.
         """
         if self._closed:
             return
@@ -129,11 +142,18 @@ class Workbook:
         status = self._native.close()
         if status != OK:
             file_error = self._native.file_error()
+            error = error_of(status, f"writing {self._target}", file_error)
+            try:
+                self._native.raise_output_error()
+            except Exception as raised:  # what the file object's write raised
+                self._native.discard()
+                raise error from raised
             self._native.discard()
-            raise error_of(status, f"writing {self.path!r}", file_error)
+            raise error
 
     def discard(self) -> None:
-        """Abandons the workbook: nothing more is written and the file is deleted."""
+        """Abandons the workbook: nothing more is written, and a file at the
+        path stays as it was."""
         self._closed = True
         self._native.discard()
 
@@ -147,14 +167,14 @@ class Workbook:
             self.discard()
 
     def __del__(self) -> None:
-        # An unclosed workbook is unfinished: the writer deletes its file.
+        # An unclosed workbook is unfinished: the writer makes no file of it.
         native = getattr(self, "_native", None)
         if native is not None and not self._closed:
             native.discard()
 
     def __repr__(self) -> str:
         state = "closed" if self._closed else "open"
-        return f"<folharo.Workbook {self.path!r}, {len(self._sheets)} sheets, {state}>"
+        return f"<folharo.Workbook {self._target}, {len(self._sheets)} sheets, {state}>"
 
     # --- shared by the sheets ----------------------------------------------
 

@@ -95,6 +95,8 @@ PYBIND11_MODULE(_native, module) {
   py::class_<NativeBook>(module, "NativeBook")
       .def(py::init<>())
       .def("open", [](NativeBook& book, const std::string& path) { return Code(book.Open(path)); })
+      .def("open_file", [](NativeBook& book, const py::object& file) { return Code(book.Open(file)); })
+      .def("raise_output_error", &NativeBook::RaiseOutputError)
       .def("close", [](NativeBook& book) { return Code(book.Close()); })
       .def("discard", &NativeBook::Discard)
       .def("file_error", &NativeBook::file_error)

@@ -2,14 +2,18 @@
 // NativeBook: the folharo::Workbook that the Python package drives. It keeps
 // the styles and sheets it was given as small integers, so that Python holds
 // plain numbers and never a handle into the workbook, and it can throw the
-// workbook away (which deletes the unfinished file) at any moment.
+// workbook away (which leaves no unfinished file) at any moment.
+
+#include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "file_object_output.hpp"
 #include "folharo/Workbook.hpp"
 
 namespace folharo::python {
@@ -17,12 +21,23 @@ namespace folharo::python {
 class NativeBook {
  public:
   Status Open(const std::string& path) { return book_.Open(path); }
+  // Writes to a binary file object instead, at Close.
+  Status Open(const pybind11::object& file) {
+    book_ = Workbook{};  // lets go of any earlier output first
+    output_.emplace(file);
+    return book_.Open(*output_);
+  }
   Status Close() { return book_.Close(); }
-  // Drops the workbook unwritten: its destructor deletes the output file.
+  // Drops the workbook unwritten: a file at the path stays as it was (a new one is never made).
   void Discard() {
     book_ = Workbook{};
+    output_.reset();
     sheets_.clear();
     styles_.assign(1, StyleId{});
+  }
+  // After a failure: raises again what the file object's write raised, if it did.
+  void RaiseOutputError() {
+    if (output_) output_->RaiseKept();
   }
   std::int16_t file_error() const { return book_.file_error(); }
 
@@ -44,6 +59,7 @@ class NativeBook {
   StyleId style(std::size_t number) const { return number < styles_.size() ? styles_[number] : StyleId{}; }
 
  private:
+  std::optional<FileObjectOutput> output_;  // the file object, when it is the output; outlives book_
   Workbook book_;
   std::vector<Sheet> sheets_;
   std::vector<StyleId> styles_ = std::vector<StyleId>(1);  // 0: the default cell format

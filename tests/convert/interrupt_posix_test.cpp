@@ -1,6 +1,7 @@
 // folharo-convert ended by a signal half-way (Ctrl+C, SIGTERM, the SIGHUP of
-// a closed terminal, the SIGPIPE of a reader gone): its temporary files go
-// with it, and an existing OUTPUT stays as it was.
+// a closed terminal, SIGKILL, the SIGPIPE of a reader gone): the file it was
+// writing has no name, so nothing is left of it, and an existing OUTPUT stays
+// as it was.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -26,9 +28,13 @@ using testing::Names;
 using testing::ReadText;
 using testing::WriteText;
 
-bool HasTemporaryFile(const std::filesystem::path& folder) {
-  for (const std::string& name : Names(folder)) {
-    if (name.ends_with(".tmp")) return true;
+// Whether process `pid` holds a file in `folder` that has no name there:
+// Linux shows it as "folder/#inode (deleted)".
+bool HoldsAnUnnamedFileIn(pid_t pid, const std::filesystem::path& folder) {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failure)) {
+    const std::string led_to = std::filesystem::read_symlink(entry.path(), failure).string();
+    if (!failure && led_to.starts_with(Utf8(folder) + "/#") && led_to.ends_with(" (deleted)")) return true;
   }
   return false;
 }
@@ -39,35 +45,40 @@ void WriteRows(const std::filesystem::path& path, int rows) {
   for (int k = 0; k < rows; ++k) csv << row;
 }
 
-TEST(Interrupt, RemovesTheTemporaryFileAndKeepsTheOutput) {
+TEST(Interrupt, LeavesNothingOfTheNewFileAndKeepsTheOutput) {
   ASSERT_TRUE(std::filesystem::exists(testing::ConverterProgram())) << "build the folharo-convert target";
   TempFolder folder;
   WriteRows(folder / "in.csv", 1'000'000);  // about a second of work
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  const std::set<std::string> before{"in.csv", "out.xls"};
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     WriteText(folder / "out.xls", "precious");
     testing::Child child({"-q", "--split", Utf8(folder / "in.csv"), Utf8(folder / "out.xls")}, {});
     ASSERT_TRUE(child.started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!HasTemporaryFile(folder.path()) && std::chrono::steady_clock::now() < deadline) {
+    bool named = false;  // a name appeared in the folder while the file was written
+    while (!HoldsAnUnnamedFileIn(child.pid(), folder.path()) && std::chrono::steady_clock::now() < deadline) {
+      named = named || Names(folder.path()) != before;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const bool seen = HasTemporaryFile(folder.path());
+    const bool seen = HoldsAnUnnamedFileIn(child.pid(), folder.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the middle of the conversion
+    named = named || Names(folder.path()) != before;
     ::kill(child.pid(), signal_number);
     const int status = child.Wait();
 
-    ASSERT_TRUE(seen) << "no temporary file appeared";
+    ASSERT_TRUE(seen) << "the conversion never held an unnamed file in the output's folder";
+    EXPECT_FALSE(named) << "the new file had a name while it was written";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended before the signal; exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"in.csv", "out.xls"})) << strsignal(signal_number);
+    EXPECT_EQ(Names(folder.path()), before) << strsignal(signal_number);
     EXPECT_EQ(ReadText(folder / "out.xls"), "precious");
   }
 }
 
 // --split names each part on standard error once it is in place: with
 // nobody reading standard error, SIGPIPE ends the program right after the
-// first part, while the later ones are still temporary files.
-TEST(Interrupt, SigpipeBetweenPartsRemovesTheirTemporaryFiles) {
+// first part, while the later ones are still unnamed files.
+TEST(Interrupt, SigpipeBetweenPartsLeavesNothingOfTheLaterOnes) {
   TempFolder folder;
   WriteRows(folder / "in.csv", 200'000);  // four BIFF8 parts
   testing::ChildOptions options;

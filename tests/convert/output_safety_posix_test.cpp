@@ -169,7 +169,10 @@ TEST_F(OutputSafety, ALinkToStandardOutputWritesThere) {
 }
 
 TEST_F(OutputSafety, KeepsThePermissionsOfTheFileItReplaces) {
-  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0444), fs::perms(0755)}) {
+  // Read-only, the file is replaced only by root (RefusesAFileThatMayNotBeWritten).
+  std::vector<fs::perms> modes = {fs::perms(0600), fs::perms(0640), fs::perms(0755)};
+  if (::geteuid() == 0) modes.push_back(fs::perms(0444));
+  for (const fs::perms mode : modes) {
     WriteText(folder_ / "out.xls", "old");
     fs::permissions(folder_ / "out.xls", mode);
     const testing::RunResult run = RunConvert({Path("in.csv"), Path("out.xls")});
@@ -218,21 +221,46 @@ TEST_F(OutputSafety, AsRootKeepsTheOwnerAndGroupOfTheFileItReplaces) {
   EXPECT_EQ(created.st_gid, ::getegid());
 }
 
-TEST_F(OutputSafety, ReplacesASymbolicLinkAndNeverWritesThroughIt) {
-  WriteText(folder_ / "victim", "precious");
+// A symbolic link stays a link, as editors keep it: the file it leads to is
+// replaced (keeping its permissions) or, when the link dangles, created. A
+// link into a folder that does not exist fails and changes nothing.
+TEST_F(OutputSafety, KeepsASymbolicLinkAndReplacesTheFileItLeadsTo) {
+  WriteText(folder_ / "victim", "old");
   fs::permissions(folder_ / "victim", fs::perms(0600));
   fs::create_symlink("victim", folder_ / "planted.xls");
-  fs::create_symlink("nowhere/at/all", folder_ / "dangling.xls");
+  fs::create_symlink("planted.xls", folder_ / "chain.xls");
   fs::create_symlink("missing", folder_ / "to-missing.xls");
-  for (const char* name : {"planted.xls", "dangling.xls", "to-missing.xls"}) {
-    const testing::RunResult run = RunConvert({Path("in.csv"), Path(name)});
-    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-    EXPECT_EQ(fs::symlink_status(folder_ / name).type(), fs::file_type::regular) << name;
-    EXPECT_EQ(Cells(ReadFile(folder_ / name)).size(), 6u) << name;
+  fs::create_symlink("nowhere/at/all", folder_ / "dangling.xls");
+  struct Case {
+    const char* link;
+    const char* file;  // where the cells land
+  };
+  for (const Case c : {Case{"planted.xls", "victim"}, Case{"chain.xls", "victim"}, Case{"to-missing.xls", "missing"}}) {
+    fs::remove(folder_ / "missing");
+    WriteText(folder_ / "victim", "old");
+    const testing::RunResult run = RunConvert({Path("in.csv"), Path(c.link)});
+    ASSERT_EQ(run.status, 0) << c.link << ": " << run.err;
+    EXPECT_TRUE(fs::is_symlink(folder_ / c.link)) << c.link;
+    EXPECT_EQ(Cells(ReadFile(folder_ / c.file)).size(), 6u) << c.link;
   }
-  EXPECT_EQ(ReadText(folder_ / "victim"), "precious");
-  EXPECT_FALSE(fs::exists(folder_ / "missing"));
-  EXPECT_EQ(Listing(), (std::set<std::string>{"in.csv", "victim", "planted.xls", "dangling.xls", "to-missing.xls"}));
+  EXPECT_EQ(fs::status(folder_ / "victim").permissions(), fs::perms(0600));
+  const testing::RunResult run = RunConvert({Path("in.csv"), Path("dangling.xls")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("No such file or directory"));
+  EXPECT_EQ(fs::read_symlink(folder_ / "dangling.xls"), "nowhere/at/all");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"in.csv", "victim", "planted.xls", "chain.xls", "to-missing.xls",
+                                              "missing", "dangling.xls"}));
+}
+
+// A file that may not be written is refused and kept, as opening it would be,
+// although replacing it needs only the folder's permission.
+TEST_F(OutputSafety, RefusesAFileThatMayNotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  WriteText(folder_ / "out.xls", "old");
+  fs::permissions(folder_ / "out.xls", fs::perms(0444));
+  const testing::RunResult run = RunConvert({Path("in.csv"), Path("out.xls")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadText(folder_ / "out.xls"), "old");
 }
 
 TEST_F(OutputSafety, RefusesAFolder) {

@@ -268,12 +268,12 @@ def test_a_file_that_cannot_be_created_raises_file_error(tmp_path):
     assert isinstance(caught.value, OSError)
 
 
-def test_an_exception_in_the_with_block_deletes_the_file(tmp_path):
+def test_an_exception_in_the_with_block_leaves_no_file(tmp_path):
     path = tmp_path / "partial.xls"
     with pytest.raises(RuntimeError):
         with folharo.Workbook(path) as book:
             book.add_sheet("S").write(0, 0, 1)
-            assert path.exists()
+            assert not path.exists(), "the new file has no name before the close"
             raise RuntimeError("caller's failure")
     assert not path.exists()
     assert book.closed
@@ -321,7 +321,7 @@ def test_a_workbook_without_sheets_gets_sheet1(tmp_path, read_book):
 
 
 def test_help_explains_the_classes():
-    assert "with" in folharo.Workbook.__doc__ and "deletes" in folharo.Workbook.__doc__
+    assert "with" in folharo.Workbook.__doc__ and "replaced" in folharo.Workbook.__doc__
     assert "datetime.date" in folharo.Sheet.__doc__
     assert "num_format" in folharo.Style.__doc__
 

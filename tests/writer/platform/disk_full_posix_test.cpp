@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "folharo/Workbook.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "folharo/errors.hpp"
 
@@ -28,6 +31,23 @@ TEST(DiskFull, ASmallFileFailsAtClose) {
   ASSERT_EQ(writer.CreateFile("/dev/full"), 0);
   writer.ProtectSpreadsheet(0);
   EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+}
+
+// A workbook and a BIFF8 file write all at the close: it fails with the
+// disk's number, which sticks. (/dev/full is written directly, never replaced.)
+TEST(DiskFull, AWorkbookAndABiff8FileFailAtCloseForGood) {
+  Workbook book;
+  ASSERT_EQ(book.Open("/dev/full"), Status::kOk);
+  ASSERT_EQ(book.AddSheet("Full").sheet.Text(0, 0, "lost"), Status::kOk);
+  EXPECT_EQ(book.Close(), Status::kFileError);
+  EXPECT_EQ(book.file_error(), error::kDiskFull);
+  EXPECT_EQ(book.Close(), Status::kFileError);
+  clsExcelFile writer(FileFormat::kBiff8);
+  ASSERT_EQ(writer.CreateFile("/dev/full"), 0);
+  ASSERT_EQ(writer.WriteValue(2, 0, 0, 0, 1, 1, "lost"), 0);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+  EXPECT_EQ(writer.CloseFile(), error::kDiskFull);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 }  // namespace

@@ -298,14 +298,26 @@ struct SheetResult {
 class Workbook {
  public:
   Workbook();
-  ~Workbook();  // without a successful Close, the output file is deleted
+  // Without a successful Close, nothing is written: a file at the path stays
+  // as it was, a new one is never made.
+  ~Workbook();
   Workbook(Workbook&&) noexcept;
   Workbook& operator=(Workbook&&) noexcept;
 
-  // Creates (or empties) the file at `path` (UTF-8) and opens the scratch
-  // files beside it. `files` must outlive the workbook.
+  // Writes the file at `path` (UTF-8), opening the scratch files beside it.
+  // The new file is written beside any old one and takes its place only at a
+  // successful Close (FileSystem::OpenReplacing: a symbolic link stays and
+  // the file it leads to is replaced; a FIFO or a device such as /dev/stdout
+  // is written directly). `files` must outlive the workbook.
   Status Open(const std::string& path);
   Status Open(FileSystem& files, const std::string& path);
+  // Writes to `output`: a caller's stream, or a MemoryOutput for the bytes in
+  // memory. Close writes it front to back and then closes it; a workbook that
+  // fails or is released never closes it. Scratch files go to the system's
+  // temporary folder (TemporaryFolder()), through `files` when given.
+  // `output` (and `files`) must outlive the workbook.
+  Status Open(OutputFile& output);
+  Status Open(FileSystem& files, OutputFile& output);
 
   // Enciphers the file (RC4, as Excel 97-2003 does) so that readers ask for
   // `password` to open it: 1 to 15 characters (kInvalidText past them); an
@@ -336,6 +348,9 @@ class Workbook {
  private:
   friend class Sheet;
   class Impl;
+  // Opens the output `opening` gives, and the scratch files in the folder of `scratch_near`.
+  template <typename Opening>
+  Status OpenBook(FileSystem& files, const std::string& scratch_near, Opening&& opening);
   std::unique_ptr<Impl> impl_;
 };
 

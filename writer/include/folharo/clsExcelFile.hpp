@@ -29,13 +29,18 @@
 //    units, font names, header and footer up to 255 (6 beyond), malformed
 //    UTF-8 refused with 6; a password is 1..15 code units, enciphered with
 //    RC4 (an empty one writes none; a second one on a file gives 5);
-//  - CreateFile opens the file at once, and two scratch files beside it that
+//  - CreateFile opens the output at once, and two scratch files beside it that
 //    leave no name behind; the records are assembled at CloseFile, so the page
 //    setup, column widths, row heights and cells are each the last call's
 //    (cells in any order; a cell written twice keeps its last value);
 //  - SetMargin with a number other than 38..41 sets nothing; heights are
 //    clamped to what the format holds (rows 2..8192 twips, negative: the
-//    default); CloseFile gives 6 for more than 1026 distinct page breaks.
+//    default); CloseFile gives 6 for more than 1026 distinct page breaks;
+//  - an existing file is not deleted at CreateFile: the new one is written
+//    beside it and takes its place at a successful CloseFile (a symbolic link
+//    stays, and the file it leads to is replaced; FileSystem::OpenReplacing),
+//    so a failure, a release without CloseFile or a killed process leaves the
+//    old file as it was; a FIFO or a device (/dev/stdout) is written directly.
 // Memory stays at a few megabytes whatever the number of cells.
 
 #include <cstdint>
@@ -71,10 +76,14 @@ class clsExcelFile {
 
   // Deletes an ordinary file of that name, takes the lowest free file number
   // (1..255), opens the file and writes BOF, CODEPAGE (1252) and the 24-entry
-  // format table.
+  // format table. (BIFF8 deletes nothing: see above.)
   // A file this writer still has open is released first. Drops held page breaks.
   // 52, touching no file, for a name with an embedded NUL.
   std::int16_t CreateFile(std::string FileName);
+  // The same, writing to `output` (a caller's stream, a MemoryOutput), which
+  // must outlive the file: the writer writes it front to back and closes it at
+  // CloseFile. Scratch files go to the system's temporary folder.
+  std::int16_t CreateFile(OutputFile& output);
 
   // Writes the held page breaks (HORIZONTALPAGEBREAKS, rows ascending) and EOF,
   // then closes the file. 0 on a writer that never opened a file; 52 when the
@@ -199,6 +208,9 @@ class clsExcelFile {
                                std::int32_t HiddenLocked, std::int32_t lRow, std::int32_t lCol,
                                const DynamicValue& value, std::int32_t CellFormat);
   void ReleaseFile() noexcept;
+  // Takes a file number and runs `opening` (the format's Open), giving the number back when it fails.
+  template <typename Opening>
+  std::int16_t OpenWithNumber(Opening&& opening);
 
   std::int16_t OutputFileNo = 0;
   std::vector<std::int16_t> PageBreakRows;

@@ -221,11 +221,32 @@ typedef uint32_t folharo_style_id;
 typedef struct folharo_workbook folharo_workbook;
 typedef struct folharo_sheet folharo_sheet;
 
-/* Creates (or empties) the file at `path` and opens scratch files beside it.
+/* Writes the file at `path` and opens scratch files beside it. The new file
+ * is written beside any old one, which stays as it was until a successful
+ * folharo_workbook_close puts the new one in its place (a symbolic link stays,
+ * and the file it leads to is replaced); a FIFO or a device such as
+ * /dev/stdout is written directly.
  * On FOLHARO_OK *book is the new handle; on any other status *book is NULL
  * and there is nothing to free (a file layer failure's number is then in
  * *file_error when file_error is not NULL, else 0 there). */
 FOLHARO_API folharo_status folharo_workbook_open(const char *path, folharo_workbook **book, int16_t *file_error) FOLHARO_NOEXCEPT;
+
+/* A caller's output: the library calls it with the file's bytes in order,
+ * `size` (more than 0) bytes at `bytes` a call, and `user` as it was given.
+ * Like fwrite, it returns how many bytes it took: anything less than `size`
+ * fails the write (file error 57, FOLHARO_ERROR_DEVICE_IO), as does a C++
+ * exception out of it (file error 7 for std::bad_alloc). So a binding whose
+ * callback returns 0 when it raises (Python's ctypes and cffi) fails the
+ * write too. Such a failure sticks like any failure of the file layer
+ * (FOLHARO_FILE_ERROR for a workbook). The bytes make a whole file only when
+ * the close call succeeds. */
+typedef size_t (*folharo_write_function)(void *user, const void *bytes, size_t size);
+
+/* As folharo_workbook_open, writing to `write` instead of a path: a workbook
+ * calls it only during folharo_workbook_close (its scratch files go to the
+ * system's temporary folder meanwhile), and never after that call returns. */
+FOLHARO_API folharo_status folharo_workbook_open_writer(folharo_write_function write, void *user, folharo_workbook **book,
+                                                        int16_t *file_error) FOLHARO_NOEXCEPT;
 
 /* Writes the file (a workbook of no sheet gets one empty "Sheet1") and frees
  * the handle, its sheets' handles with it, whatever the result. *file_error
@@ -233,7 +254,8 @@ FOLHARO_API folharo_status folharo_workbook_open(const char *path, folharo_workb
  * FOLHARO_FILE_ERROR, else 0. A NULL book gives FOLHARO_NULL_ARGUMENT. */
 FOLHARO_API folharo_status folharo_workbook_close(folharo_workbook *book, int16_t *file_error) FOLHARO_NOEXCEPT;
 
-/* Frees the handle without writing: the output file is deleted. NULL is fine. */
+/* Frees the handle without writing: no file is made, and an old file at the
+ * path stays as it was. NULL is fine. */
 FOLHARO_API void folharo_workbook_discard(folharo_workbook *book) FOLHARO_NOEXCEPT;
 
 /* Adds the cell format of `style` (equal styles share one format and give the
@@ -380,7 +402,8 @@ enum {
   FOLHARO_ERROR_OUT_OF_MEMORY = 7,
   FOLHARO_ERROR_TYPE_MISMATCH = 13,
   FOLHARO_ERROR_INTERNAL = 51,
-  FOLHARO_ERROR_BAD_FILE_NUMBER = 52
+  FOLHARO_ERROR_BAD_FILE_NUMBER = 52,
+  FOLHARO_ERROR_DEVICE_IO = 57 /* also: a write function that failed */
 };
 
 enum { FOLHARO_FORMAT_BIFF2 = 0, FOLHARO_FORMAT_BIFF8 = 1 };
@@ -396,6 +419,11 @@ FOLHARO_API folharo_excel_file *folharo_excel_file_new(int format) FOLHARO_NOEXC
 FOLHARO_API void folharo_excel_file_free(folharo_excel_file *file) FOLHARO_NOEXCEPT; /* NULL is fine */
 
 FOLHARO_API int16_t folharo_excel_file_create(folharo_excel_file *file, const char *path) FOLHARO_NOEXCEPT;
+/* CreateFile writing to `write` (see folharo_write_function) instead of a
+ * path: a BIFF2 file calls it as its records go out, a BIFF8 one only during
+ * folharo_excel_file_close. A write function that fails gives 57. */
+FOLHARO_API int16_t folharo_excel_file_create_writer(folharo_excel_file *file, folharo_write_function write,
+                                                     void *user) FOLHARO_NOEXCEPT;
 FOLHARO_API int16_t folharo_excel_file_close(folharo_excel_file *file) FOLHARO_NOEXCEPT;
 FOLHARO_API int16_t folharo_excel_file_insert_horiz_page_break(folharo_excel_file *file, int32_t row) FOLHARO_NOEXCEPT;
 

@@ -12,6 +12,7 @@
 #include "biff8/book.hpp"
 #include "biff8/palette.hpp"
 #include "biff8/style_table.hpp"
+#include "common/borrowed_output.hpp"
 #include "common/exception_trap.hpp"
 #include "common/password_verifier.hpp"
 #include "common/text_codec.hpp"
@@ -93,6 +94,26 @@ Status Workbook::Open(const std::string& path) {
 }
 
 Status Workbook::Open(FileSystem& files, const std::string& path) {
+  return OpenBook(files, path, [&] { return files.OpenReplacing(path); });
+}
+
+Status Workbook::Open(OutputFile& output) {
+  return Trapped(
+      [&] {
+        if (!impl_) impl_ = std::make_unique<Impl>();
+        if (!impl_->platform) impl_->platform = PlatformFileSystem();
+        return Open(*impl_->platform, output);
+      },
+      [](std::int16_t code) { return code == error::kOutOfMemory ? Status::kOutOfMemory : Status::kFileError; });
+}
+
+Status Workbook::Open(FileSystem& files, OutputFile& output) {
+  return OpenBook(files, TemporaryFolder(),
+                  [&] { return OpenResult{std::make_unique<BorrowedOutput>(output), 0}; });
+}
+
+template <typename Opening>
+Status Workbook::OpenBook(FileSystem& files, const std::string& scratch_near, Opening&& opening) {
   if (impl_ && impl_->book && !impl_->closed) return Status::kAlreadyOpen;
   return Trapped(
       [&] {
@@ -100,7 +121,9 @@ Status Workbook::Open(FileSystem& files, const std::string& path) {
         impl_->book.reset();
         impl_->closed = false;
         impl_->open_error = 0;
-        const std::int16_t e = biff8::Book::Open(files, path, impl_->book);
+        OpenResult output = opening();
+        std::int16_t e = output.error != 0 ? output.error : output.file ? 0 : error::kPathFileAccess;
+        if (e == 0) e = biff8::Book::Open(std::move(output.file), files, scratch_near, impl_->book);
         if (e == error::kOutOfMemory) return Status::kOutOfMemory;
         impl_->open_error = e;
         return e == 0 ? Status::kOk : Status::kFileError;
@@ -115,8 +138,7 @@ Status Workbook::Open(FileSystem& files, const std::string& path) {
 
 Status Workbook::SetFilePassword(std::string_view password) {
   if (!impl_) return Status::kNotOpen;
-  return impl_->On([&](biff8::Book& b) { return b.SetFilePassword(password); });
-}
+  return impl_->On([&](biff8::Book& b) { return b.SetFilePassword(password); });}
 
 StyleResult Workbook::AddStyle(const Style& style) {
   if (!impl_) return {Status::kNotOpen, {}};

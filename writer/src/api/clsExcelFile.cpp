@@ -10,6 +10,7 @@
 #include "api/value_conversion.hpp"
 #include "biff2/worksheet.hpp"
 #include "biff8/workbook_writer.hpp"
+#include "common/borrowed_output.hpp"
 #include "common/c_string.hpp"
 #include "common/exception_trap.hpp"
 #include "common/format_writer.hpp"
@@ -84,23 +85,35 @@ std::int16_t clsExcelFile::CreateFile(std::string FileName) {
     PageBreakRows.clear();
     // The file layers take C strings: a name cut at a NUL would be another file's.
     if (!FitsCString(FileName)) return error::kBadFileNumber;
-    if (files_->IsOrdinaryFile(FileName)) {
-      if (const std::int16_t e = files_->Delete(FileName)) return e;
-    }
-    const std::optional<std::int16_t> number = file_numbers::Acquire();
-    if (!number) return error::kTooManyFiles;
-    OutputFileNo = *number;
-    std::int16_t opened;
-    try {
-      opened = format_->Open(*files_, FileName);
-    } catch (...) {
-      format_->Release();
-      file_numbers::Release(OutputFileNo);
-      throw;
-    }
-    if (!format_->is_open()) file_numbers::Release(OutputFileNo);
-    return opened;
+    if (const std::int16_t e = format_->ClearPath(*files_, FileName)) return e;
+    return OpenWithNumber([&] { return format_->Open(*files_, FileName); });
   });
+}
+
+std::int16_t clsExcelFile::CreateFile(OutputFile& output) {
+  return Trapped([&]() -> std::int16_t {
+    ReleaseFile();
+    PageBreakRows.clear();
+    return OpenWithNumber(
+        [&] { return format_->Open(std::make_unique<BorrowedOutput>(output), *files_, TemporaryFolder()); });
+  });
+}
+
+template <typename Opening>
+std::int16_t clsExcelFile::OpenWithNumber(Opening&& opening) {
+  const std::optional<std::int16_t> number = file_numbers::Acquire();
+  if (!number) return error::kTooManyFiles;
+  OutputFileNo = *number;
+  std::int16_t opened;
+  try {
+    opened = opening();
+  } catch (...) {
+    format_->Release();
+    file_numbers::Release(OutputFileNo);
+    throw;
+  }
+  if (!format_->is_open()) file_numbers::Release(OutputFileNo);
+  return opened;
 }
 
 std::int16_t clsExcelFile::CloseFile() {

@@ -59,11 +59,14 @@ class Book {
   // keep the stream's size in a signed 32-bit number (POI) and its offsets in one too.
   static constexpr std::uint64_t kMaxStreamBytes = (std::uint64_t{1} << 31) - 1;
 
-  // Opens `path` and the scratch file of the strings beside it; 0 or the file
-  // layer's error, and then no output is left behind.
-  static std::int16_t Open(FileSystem& files, const std::string& path, std::unique_ptr<Book>& book);
+  // Takes the opened `output` and opens the scratch file of the strings in the
+  // folder of `scratch_near`; 0 or the file layer's error (the output is then
+  // released, which leaves no file).
+  static std::int16_t Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near,
+                           std::unique_ptr<Book>& book);
 
-  Book(FileSystem& files, std::string path, std::unique_ptr<OutputFile> output, std::unique_ptr<ScratchFile> strings);
+  Book(FileSystem& files, std::string scratch_near, std::unique_ptr<OutputFile> output,
+       std::unique_ptr<ScratchFile> strings);
   ~Book();
   Book(const Book&) = delete;
   Book& operator=(const Book&) = delete;
@@ -204,8 +207,8 @@ class Book {
   std::int16_t CopyScratch(StreamOutput& out, std::uint64_t at, std::uint64_t size);
 
   FileSystem& files_;
-  std::string path_;
-  std::unique_ptr<OutputFile> output_;
+  std::string scratch_near_;
+  std::unique_ptr<OutputFile> output_;   // released unclosed, it leaves no file
   std::unique_ptr<ScratchFile> sheets_;  // the finished sheets' records, opened with the second sheet
   std::uint64_t sheets_size_ = 0;
   std::uint64_t finished_bytes_ = 0;  // of the finished sheets in the stream

@@ -46,9 +46,16 @@ std::int16_t WorkbookWriter::OnBook(Operation&& operation) noexcept {
 
 std::int16_t WorkbookWriter::Open(FileSystem& files, const std::string& path) {
   book_.reset();
+  OpenResult output = files.OpenReplacing(path);
+  if (output.error != 0 || !output.file) return output.error != 0 ? output.error : error::kPathFileAccess;
+  return Open(std::move(output.file), files, path);
+}
+
+std::int16_t WorkbookWriter::Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near) {
+  book_.reset();
   attribute_sets_.Clear();
   last_attributes_ = CellAttributes{0, 0, 0, 1};
-  if (const std::int16_t e = Book::Open(files, path, book_)) return e;
+  if (const std::int16_t e = Book::Open(std::move(output), files, scratch_near, book_)) return e;
   // The format table's texts that have no built-in of their own, numbered as FormatIndexOf gives them.
   for (std::size_t position = 0; position < kBuiltInFormats.size(); ++position) {
     if (kFormatIndex[position] >= kFirstUserFormat) {

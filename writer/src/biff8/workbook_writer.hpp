@@ -20,7 +20,10 @@ namespace folharo::biff8 {
 
 class WorkbookWriter final : public FormatWriter {
  public:
+  // A file at the path stays until a successful close replaces it (FileSystem::OpenReplacing).
+  std::int16_t ClearPath(FileSystem&, const std::string&) override { return 0; }
   std::int16_t Open(FileSystem& files, const std::string& path) override;
+  std::int16_t Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near) override;
   bool is_open() const noexcept override { return book_ != nullptr; }
   const SheetLimits& limits() const noexcept override { return kBiff8Limits; }
   void Release() noexcept override { book_.reset(); }

@@ -3,7 +3,9 @@
 // (a path or text copied into a std::string).
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "capi/handles.hpp"
@@ -55,8 +57,20 @@ folharo_excel_file* folharo_excel_file_new(int format) noexcept {
 
 void folharo_excel_file_free(folharo_excel_file* file) noexcept { delete file; }
 
+// The callback of a file still open stays until CreateFile has released that file.
 int16_t folharo_excel_file_create(folharo_excel_file* file, const char* path) noexcept {
-  return OnFile(file, path, [&](clsExcelFile& f) { return f.CreateFile(path); });
+  return OnFile(file, path, [&](clsExcelFile& f) {
+    const auto previous = std::move(file->output);
+    return f.CreateFile(path);
+  });
+}
+
+int16_t folharo_excel_file_create_writer(folharo_excel_file* file, folharo_write_function write, void* user) noexcept {
+  if (write == nullptr) return folharo::error::kInvalidCall;
+  return OnFile(file, [&](clsExcelFile& f) {
+    const auto previous = std::exchange(file->output, std::make_unique<folharo::capi::CallbackOutput>(write, user));
+    return f.CreateFile(*file->output);
+  });
 }
 
 int16_t folharo_excel_file_close(folharo_excel_file* file) noexcept {

@@ -4,9 +4,11 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "capi/callback_output.hpp"
 #include "common/exception_trap.hpp"
 #include "folharo/Workbook.hpp"
 #include "folharo/clsExcelFile.hpp"
@@ -22,6 +24,8 @@ struct folharo_sheet {
 };
 
 struct folharo_workbook {
+  // The caller's callback, when it is the output; declared first, so that the workbook goes before it.
+  std::optional<folharo::capi::CallbackOutput> output;
   folharo::Workbook book;
   // Id n is styles[n]; id 0 is the default style. Equal styles get one id.
   std::vector<folharo::StyleId> styles{folharo::StyleId{}};
@@ -34,6 +38,8 @@ struct folharo_excel_file {
   // On a file layer of the caller's, for the fuzzer, which fails it.
   folharo_excel_file(std::shared_ptr<folharo::FileSystem> files, folharo::LocaleRules locale, folharo::FileFormat format)
       : file(std::move(files), std::move(locale), format) {}
+  // The caller's callback of the open file, when it is the output (as in folharo_workbook).
+  std::unique_ptr<folharo::capi::CallbackOutput> output;
   folharo::clsExcelFile file;
 };
 

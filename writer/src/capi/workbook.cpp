@@ -63,6 +63,25 @@ folharo_status folharo_workbook_open(const char* path, folharo_workbook** book, 
   });
 }
 
+folharo_status folharo_workbook_open_writer(folharo_write_function write, void* user, folharo_workbook** book,
+                                           int16_t* file_error) noexcept {
+  SetFileError(file_error, 0);
+  if (book == nullptr) return FOLHARO_NULL_ARGUMENT;
+  *book = nullptr;
+  if (write == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return Guarded([&]() -> folharo_status {
+    auto opened = std::make_unique<folharo_workbook>();
+    opened->output.emplace(write, user);
+    const folharo::Status status = opened->book.Open(*opened->output);
+    if (status != folharo::Status::kOk) {
+      SetFileError(file_error, opened->book.file_error());
+      return ToC(status);
+    }
+    *book = opened.release();
+    return FOLHARO_OK;
+  });
+}
+
 folharo_status folharo_workbook_close(folharo_workbook* book, int16_t* file_error) noexcept {
   SetFileError(file_error, 0);
   if (book == nullptr) return FOLHARO_NULL_ARGUMENT;

@@ -14,6 +14,7 @@
 // operation on the file. Open may throw std::bad_alloc.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +29,17 @@ class FormatWriter {
  public:
   virtual ~FormatWriter() = default;
 
-  // Opens `path`, which the caller has cleared, and writes what starts a file.
+  // What goes before a file at `path` is opened: a format written record by
+  // record into the file itself (BIFF2) deletes an old file there; one that
+  // replaces the old file at close (BIFF8) keeps it. Called before a file
+  // number is taken, so a refusal changes nothing.
+  virtual std::int16_t ClearPath(FileSystem& files, const std::string& path) = 0;
+  // Opens the file at `path` (cleared) and writes what starts a file;
+  // scratch files go beside it.
   virtual std::int16_t Open(FileSystem& files, const std::string& path) = 0;
+  // The same for an output already opened (a caller's stream, memory);
+  // scratch files go to the folder of `scratch_near`.
+  virtual std::int16_t Open(std::unique_ptr<OutputFile> output, FileSystem& files, const std::string& scratch_near) = 0;
   virtual bool is_open() const noexcept = 0;
   // What one sheet of the format holds: the call layer checks every cell against it.
   virtual const SheetLimits& limits() const noexcept = 0;

@@ -13,71 +13,23 @@
 #include <utility>
 
 #include "common/c_string.hpp"
+#include "platform/posix_io.hpp"
+#include "platform/posix_replacing_file.hpp"
 #include "folharo/FileSystem.hpp"
 #include "folharo/errors.hpp"
 
 namespace folharo {
 namespace {
 
-std::int16_t ErrorNumber(int err, bool opening) {
-  switch (err) {
-    case ENOMEM: return error::kOutOfMemory;
-    case ENOENT: return opening ? error::kPathNotFound : error::kFileNotFound;
-    case ENOTDIR: return error::kPathNotFound;
-    case EIO: return error::kDeviceIo;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return error::kDiskFull;
-    case EMFILE:
-    case ENFILE: return error::kTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY: return error::kPermissionDenied;
-    default: return error::kPathFileAccess;  // EISDIR, ENAMETOOLONG, ELOOP, ESPIPE, ...
-  }
-}
-
-// A file descriptor, closed when released.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes the descriptor, which is released even when close reports an error.
-  int Reset() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
+using posix::ErrorNumber;
+using posix::FolderOf;
+using posix::UniqueFd;
+using posix::WriteAll;
 
 // The largest offset + length that off_t holds; past it the file would be too large.
 bool FitsOffset(std::uint64_t offset, std::size_t length) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMax && length <= kMax - offset;
-}
-
-// Writes all of `bytes` at the descriptor's position, adding to `written` what it
-// wrote, also when a failure stops it part way.
-std::int16_t WriteAll(int fd, std::span<const std::byte> bytes, std::uint64_t& written) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrorNumber(errno, false);
-    }
-    written += static_cast<std::uint64_t>(n);
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 // Reads all of `bytes` from `offset` on; a file that ends first lost bytes written to it.
@@ -134,14 +86,6 @@ class PosixScratchFile final : public ScratchFile {
   std::uint64_t size_ = 0;  // bytes appended
 };
 
-// The folder part of a path: "." for a bare name, "/" for a file at the root.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // An unnamed file in `folder`: O_TMPFILE where the kernel and file system have
 // it, else a unique name removed at once, so only the descriptor holds the file.
 std::pair<UniqueFd, int> OpenUnnamed(const std::string& folder) {
@@ -161,8 +105,9 @@ std::pair<UniqueFd, int> OpenUnnamed(const std::string& folder) {
 class PosixFileSystem final : public FileSystem {
  public:
   // A symbolic link counts as the file it names, dangling or not, unless it
-  // names a folder: the writer then replaces the link itself and never writes
-  // through it.
+  // names a folder: clsExcelFile's BIFF2, which deletes an ordinary file
+  // before it writes one in place, then deletes the link itself and never
+  // writes through it.
   bool IsOrdinaryFile(const std::string& path) override {
     if (!FitsCString(path)) return false;
     struct stat info {};
@@ -190,6 +135,8 @@ class PosixFileSystem final : public FileSystem {
     return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
   }
 
+  OpenResult OpenReplacing(const std::string& path) override { return posix::OpenReplacing(path); }
+
   ScratchResult OpenScratch(const std::string& near_path) override try {
     // The system calls would cut a path at an embedded NUL and name another folder.
     if (near_path.find('\0') != std::string::npos) return {nullptr, error::kBadFileNumber};
@@ -206,6 +153,15 @@ class PosixFileSystem final : public FileSystem {
 std::shared_ptr<FileSystem> PlatformFileSystem() {
   static const auto files = std::make_shared<PosixFileSystem>();
   return files;
+}
+
+PendingResult OpenPendingFile(const std::string& near_path) { return posix::OpenPending(near_path); }
+
+std::string TemporaryFolder() {
+  const char* named = std::getenv("TMPDIR");
+  std::string folder = named != nullptr && *named != '\0' ? named : "/tmp";
+  if (folder.back() != '/') folder.push_back('/');
+  return folder;
 }
 
 }  // namespace folharo

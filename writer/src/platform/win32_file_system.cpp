@@ -14,6 +14,7 @@
 
 #include "folharo/FileSystem.hpp"
 #include "folharo/errors.hpp"
+#include "platform/replacing_output.hpp"
 #include "platform/win32_utf16.hpp"
 
 namespace folharo {
@@ -209,6 +210,110 @@ std::wstring ScratchName(const std::wstring& prefix) {
   return name;
 }
 
+// What an existing name leads to: its handle (no access asked) tells the kind
+// of file and its final name.
+struct ExistingTarget {
+  bool exists = false;
+  bool on_disk = true;      // false for a character device or a pipe
+  std::wstring final_name;  // of a file on disk, links followed
+};
+
+ExistingTarget Examine(const std::wstring& path) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  UniqueHandle handle(CreateFileW(path.c_str(), 0, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ExistingTarget target;
+  if (!handle.valid()) return target;
+  target.exists = true;
+  target.on_disk = GetFileType(handle.get()) == FILE_TYPE_DISK;
+  if (!target.on_disk) return target;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle.get(), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  if (length >= name.size()) {
+    name.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle.get(), name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= name.size()) {
+    target.final_name = path;  // the name as given: a link there is then replaced itself
+  } else {
+    name.resize(length);
+    target.final_name = std::move(name);
+  }
+  return target;
+}
+
+// A pending file: made in the folder of the file it will replace, with a
+// hidden name, and marked for deletion, so that the system removes it when its
+// handle goes, also when the process is killed. Commit takes the mark off and
+// puts the file in place: ReplaceFileW, which keeps the old file's attributes
+// and access rights, or MoveFileExW for a new name.
+class Win32PendingFile final : public PendingFile {
+ public:
+  Win32PendingFile(UniqueHandle handle, std::wstring hidden_name)
+      : handle_(std::move(handle)), hidden_name_(std::move(hidden_name)) {}
+
+  // Still marked for deletion, the file goes with its handle.
+  ~Win32PendingFile() override = default;
+  Win32PendingFile(const Win32PendingFile&) = delete;
+  Win32PendingFile& operator=(const Win32PendingFile&) = delete;
+
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    while (!bytes.empty()) {
+      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+      DWORD written = 0;
+      if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
+      if (written == 0) return error::kDeviceIo;
+      bytes = bytes.subspan(written);
+    }
+    return 0;
+  }
+
+  std::int16_t Commit(const std::string& path) override try {
+    if (!handle_.valid()) return error::kBadFileNumber;
+    const auto wide = win32::ToUtf16(path);
+    if (!wide || wide->empty()) return Dropped(error::kBadFileNumber);
+    if (IsFolder(wide->c_str())) return Dropped(error::kPathFileAccess);
+    if (IsKeptFile(wide->c_str())) return Dropped(error::kPermissionDenied);  // as Open refuses it
+    const ExistingTarget existing = Examine(*wide);
+    if (existing.exists && !existing.on_disk) return Dropped(error::kPathFileAccess);
+    const std::wstring target = existing.exists ? existing.final_name : *wide;
+    FILE_DISPOSITION_INFO keep{};
+    keep.DeleteFile = FALSE;
+    if (!SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &keep, sizeof keep)) {
+      return Dropped(ErrorNumber(GetLastError()));
+    }
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic);  // not hidden any more
+    if (!handle_.Reset()) return Dropped(ErrorNumber(GetLastError()));
+    if (existing.exists && ReplaceFileW(target.c_str(), hidden_name_.c_str(), nullptr,
+                                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                                        nullptr)) {
+      return 0;
+    }
+    if (!MoveFileExW(hidden_name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return Dropped(ErrorNumber(GetLastError(), target.c_str()));
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return Dropped(error::kOutOfMemory);
+  }
+
+ private:
+  // A failed Commit: the new file goes, by its mark or by its name.
+  std::int16_t Dropped(std::int16_t e) {
+    if (handle_.valid()) {
+      handle_.Reset();
+    } else {
+      DeleteFileW(hidden_name_.c_str());
+    }
+    return e;
+  }
+
+  UniqueHandle handle_;
+  std::wstring hidden_name_;
+};
+
 // The path strings are the only allocations; their failure is error 7.
 class Win32FileSystem final : public FileSystem {
  public:
@@ -248,6 +353,27 @@ class Win32FileSystem final : public FileSystem {
     return {nullptr, error::kOutOfMemory};
   }
 
+  // A character device or a pipe (NUL, CON, \\.\pipe\...) is written
+  // directly; anything else through a pending file.
+  OpenResult OpenReplacing(const std::string& path) override try {
+    const auto wide = win32::ToUtf16(path);
+    if (!wide) return {nullptr, error::kBadFileNumber};
+    if (wide->empty()) return {nullptr, error::kPathNotFound};
+    if (IsFolder(wide->c_str())) return {nullptr, error::kPathFileAccess};
+    if (IsKeptFile(wide->c_str())) return {nullptr, error::kPermissionDenied};  // as Open refuses it
+    const ExistingTarget existing = Examine(*wide);
+    if (existing.exists && !existing.on_disk) {
+      constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+      UniqueHandle handle(
+          CreateFileW(wide->c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!handle.valid()) return {nullptr, ErrorNumber(GetLastError(), wide->c_str())};
+      return {std::make_unique<Win32OutputFile>(std::move(handle)), 0};
+    }
+    return OpenReplacingPath(path);
+  } catch (const std::bad_alloc&) {
+    return {nullptr, error::kOutOfMemory};
+  }
+
   // Windows gives a file no handle without a name, so the scratch file has a
   // hidden one that the system removes when the last handle goes, also when
   // the process ends abnormally.
@@ -276,6 +402,46 @@ class Win32FileSystem final : public FileSystem {
 std::shared_ptr<FileSystem> PlatformFileSystem() {
   static const auto files = std::make_shared<Win32FileSystem>();
   return files;
+}
+
+// In the folder of the file a link at `near_path` leads to, when there is one.
+PendingResult OpenPendingFile(const std::string& near_path) try {
+  const auto wide = win32::ToUtf16(near_path);
+  if (!wide) return {nullptr, error::kBadFileNumber};
+  if (wide->empty()) return {nullptr, error::kPathNotFound};
+  const ExistingTarget existing = Examine(*wide);
+  const std::wstring prefix = FolderPrefix(existing.exists && existing.on_disk ? existing.final_name : *wide);
+  for (unsigned attempt = 0;; ++attempt) {
+    std::wstring name = ScratchName(prefix);
+    // Only this handle writes it; readers and a later rename may share it.
+    UniqueHandle handle(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!handle.valid()) {
+      const DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 100) {
+        return {nullptr, ErrorNumber(code)};
+      }
+      continue;
+    }
+    FILE_DISPOSITION_INFO drop{};
+    drop.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &drop, sizeof drop)) {
+      const DWORD code = GetLastError();
+      handle.Reset();
+      DeleteFileW(name.c_str());
+      return {nullptr, ErrorNumber(code)};
+    }
+    return {std::make_unique<Win32PendingFile>(std::move(handle), std::move(name)), 0};
+  }
+} catch (const std::bad_alloc&) {
+  return {nullptr, error::kOutOfMemory};
+}
+
+std::string TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 2];
+  const DWORD length = GetTempPathW(MAX_PATH + 2, folder);
+  if (length == 0 || length > MAX_PATH + 1) return ".\\";
+  return win32::ToUtf8(std::wstring_view(folder, length));
 }
 
 }  // namespace folharo
