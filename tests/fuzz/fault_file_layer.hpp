@@ -12,6 +12,7 @@
 #include <folharo/FileSystem.hpp>
 #include <folharo/errors.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -220,8 +221,16 @@ class RecordingFileSystem final : public folharo::FileSystem {
   bool IsOrdinaryFile(const std::string& path) override { return real_->IsOrdinaryFile(path); }
 
   std::int16_t Delete(const std::string& path) override {
-    FUZZ_CHECK(path == requested_path_, "deleted a file other than the one CreateFile names");
-    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kDelete, creation_failure_)) return e;
+    // Besides the file CreateFile names (an old one in its way), a writer may
+    // remove only a file it made itself and released unfinished.
+    const bool in_the_way = path == requested_path_;
+    FUZZ_CHECK(in_the_way || ReleasedUnfinished(path),
+               "deleted a file other than the one CreateFile names or one it left unfinished");
+    // Removing an unfinished file is no part of the next CreateFile: its failure is not that call's.
+    std::int16_t discard_failure = 0;
+    if (const std::int16_t e = Inject(observation_, owner_, LayerCall::kDelete, in_the_way ? creation_failure_ : discard_failure)) {
+      return e;
+    }
     return real_->Delete(path);
   }
 
@@ -269,6 +278,13 @@ class RecordingFileSystem final : public folharo::FileSystem {
   // The file this writer opened last, while it is still open.
   std::shared_ptr<FileLog> OpenFile() const {
     return last_ != nullptr && !last_->closed && !last_->released ? last_ : nullptr;
+  }
+
+  // Whether this writer made a file at `path` and released it without a successful Close.
+  bool ReleasedUnfinished(const std::string& path) const {
+    return std::any_of(observation_.files.begin(), observation_.files.end(), [&](const std::shared_ptr<FileLog>& f) {
+      return f->owner == owner_ && f->path == path && f->released && !f->closed;
+    });
   }
 
  private:

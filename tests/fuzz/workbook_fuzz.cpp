@@ -364,8 +364,9 @@ class Harness {
   }
 
   int Open(const Call& call) {
-    // A workbook still open is dropped by the Open: its file goes first.
-    if (phase_ != Phase::kNone && phase_ != Phase::kClosed && path_ != PathOf(call.path)) {
+    // A workbook still open refuses a second Open (kAlreadyOpen, a unit test's
+    // case): the harness drops it first, and its file goes.
+    if (phase_ != Phase::kNone && phase_ != Phase::kClosed) {
       front_->Drop();
       CheckNoFileLeft();
     }
