@@ -33,6 +33,27 @@ TEST(DeviceOutput, AnAbandonedWorkbookLeavesTheFifoInPlace) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// A link to a device, as /dev/stdout is to a terminal or pipe, is never
+// removed. BIFF8 writes through it; clsExcelFile's BIFF2, which removes an old
+// file (or a link to one) and then opens the name without following a link,
+// refuses it (75) and leaves it as it was.
+TEST(DeviceOutput, ALinkToADeviceIsNeverRemoved) {
+  TempFolder folder;
+  const fs::path link = folder / "stdout.xls";
+  fs::create_symlink("/dev/null", link);
+  for (const auto& [format, created] : {std::pair{FileFormat::kBiff8, std::int16_t{0}},
+                                        std::pair{FileFormat::kBiff2, error::kPathFileAccess}}) {
+    clsExcelFile writer(format);
+    ASSERT_EQ(writer.CreateFile(Utf8(link)), created);
+    if (created == 0) {
+      ASSERT_EQ(writer.WriteValue(1, 0, 0, 0, 1, 1, 2.5), 0);
+      ASSERT_EQ(writer.CloseFile(), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+  }
+}
+
 TEST(DeviceOutput, AFailedWriteToAFullDeviceLeavesTheNodeInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "mknod of a device needs root";
   TempFolder folder;

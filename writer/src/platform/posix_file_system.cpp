@@ -114,7 +114,9 @@ class PosixFileSystem final : public FileSystem {
     if (::lstat(path.c_str(), &info) != 0) return false;
     if (S_ISREG(info.st_mode)) return true;
     if (!S_ISLNK(info.st_mode)) return false;
-    return ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+    // A link to an ordinary file, or to nothing, is one; a link to a device or
+    // a FIFO (/dev/stdout to a pipe) is the device's, and is never removed.
+    return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
   }
 
   std::int16_t Delete(const std::string& path) override {
