@@ -176,7 +176,7 @@ def write_frame(df: Any, path: Union[str, "os.PathLike[str]", BinaryIO], sheet_n
                 date_format: Optional[str] = None, datetime_format: Optional[str] = None,
                 freeze_panes: Optional[Tuple[int, int]] = None, float_format: Optional[str] = None,
                 na_rep: str = "", index_label: Optional[Union[Hashable, Sequence[Hashable]]] = None,
-                merge_cells: bool = True, inf_rep: str = "inf") -> None:
+                merge_cells: bool = True, inf_rep: str = "inf", password: Optional[str] = None) -> None:
     """Writes the DataFrame `df` into a new .xls workbook at `path` (or into
     a binary file object, such as ``io.BytesIO()``), as
     ``df.to_excel(path, ...)`` would, only faster: each column crosses into
@@ -190,14 +190,15 @@ def write_frame(df: Any, path: Union[str, "os.PathLike[str]", BinaryIO], sheet_n
     `date_format` and `datetime_format` are the number formats of dates and
     of datetimes ("YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS" unless given).
     Multi-level headers and indexes become merged cells unless
-    `merge_cells` is False.
+    `merge_cells` is False. `password` (1 to 15 characters) encrypts the
+    file: readers then ask for it.
 
     Raises ValueRangeError when the frame does not fit in a sheet (65,536
     rows, 256 columns) or holds a date the format cannot (before 1900 or
     with a time zone), and the other folharo errors; the file is then not
     left behind.
     """
-    with Workbook(path) as book:
+    with Workbook(path, password=password) as book:
         sheet = book.add_sheet(sheet_name)
         cells = CellWriter(sheet, date_format or "YYYY-MM-DD", datetime_format or "YYYY-MM-DD HH:MM:SS")
         if freeze_panes is not None:

@@ -75,6 +75,10 @@ class Workbook:
     object (an open file, ``io.BytesIO()``, a web response; anything with a
     ``write`` method that takes bytes).
 
+    With `password` (1 to 15 characters) the file is encrypted with RC4, as
+    Excel 97-2003 does: readers ask for the password to open it. Only what
+    the format derives from it is stored, never the password.
+
     Add sheets with :meth:`add_sheet`, write their cells, then :meth:`close`
     (or leave a ``with`` block), which writes the file. A file at the path is
     replaced only then, by a new file written beside it; a workbook that is
@@ -89,7 +93,7 @@ class Workbook:
     changes nothing and the workbook goes on.
     """
 
-    def __init__(self, target: Union[PathType, BinaryIO]) -> None:
+    def __init__(self, target: Union[PathType, BinaryIO], *, password: Optional[str] = None) -> None:
         #: The path written, or None for a file object.
         self.path: Optional[str] = None if hasattr(target, "write") else os.fspath(target)  # type: ignore[arg-type]
         self._native = _native.NativeBook()
@@ -103,6 +107,13 @@ class Workbook:
         else:
             self._target = repr(self.path)
             self._check(self._native.open(self.path), f"creating {self._target}")
+        if password:
+            # RC4, as Excel 97-2003 encrypts: readers ask for the password to open the file.
+            try:
+                self._check(self._native.set_file_password(password), "the password (1 to 15 characters)")
+            except BaseException:
+                self._native.discard()
+                raise
 
     # --- the workbook -----------------------------------------------------
 

@@ -100,6 +100,8 @@ PYBIND11_MODULE(_native, module) {
       .def("close", [](NativeBook& book) { return Code(book.Close()); })
       .def("discard", &NativeBook::Discard)
       .def("file_error", &NativeBook::file_error)
+      .def("set_file_password",
+           [](NativeBook& book, const std::string& password) { return Code(book.SetFilePassword(password)); })
       .def("add_style", [](NativeBook& book, const py::dict& fields) { return Pair(book.AddStyle(StyleOf(fields))); })
       .def("add_sheet", [](NativeBook& book, const std::string& name) { return Pair(book.AddSheet(name)); })
       .def("number", [](NativeBook& book, std::size_t sheet, Index row, Index column, double value, std::size_t style) {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "biff8/rc4_encryption.hpp"
+#include "biff8/workbook_stream.hpp"
 #include "folharo/clsExcelFile.hpp"
 #include "folharo/errors.hpp"
 #include "support/biff8_stream.hpp"
@@ -26,11 +27,23 @@ using biff8::U32;
 
 constexpr const char* kPath = "book.xls";
 
+TEST(Biff8Workbook, PaddingIsWholeRecordHeadsUpTo4096Bytes) {
+  const struct {
+    std::uint64_t end, length;
+  } cases[] = {{0, 4096}, {1553, 4097}, {4092, 4096}, {4093, 4097}, {4095, 4099}, {4096, 4096}, {9001, 9001}};
+  for (const auto& c : cases) EXPECT_EQ(folharo::biff8::PaddedWorkbookLength(c.end), c.length) << c.end;
+}
+
 TEST(Biff8Workbook, EmptyWorkbookIsPaddedAndWellFormed) {
   const Book book = Write([](clsExcelFile&) {});
   EXPECT_EQ(biff8::CheckStructure(book.records), std::vector<std::string>{});
-  // Zeros after the sheet's EOF take the stream to the mini stream's 4096 bytes.
-  EXPECT_EQ(book.stream.size(), 4096u);
+  // Zeros after the sheet's EOF take the stream to the mini stream's 4096
+  // bytes, or up to three more, so that they are whole four-byte record heads.
+  EXPECT_GE(book.stream.size(), 4096u);
+  EXPECT_LT(book.stream.size(), 4100u);
+  const biff8::Record& eof = book.records.back();
+  EXPECT_EQ(eof.number, 0x000A);
+  EXPECT_EQ((book.stream.size() - eof.offset - 4) % 4, 0u);
   EXPECT_TRUE(book.zero_padded);
   EXPECT_EQ(Find(book.records, 0x00FC)->body, Hex("00 00 00 00 00 00 00 00"));  // no strings, no CONTINUE
   EXPECT_EQ(Find(book.records, 0x00FF)->body, Hex("08 00"));
@@ -396,7 +409,7 @@ TEST(Biff8Workbook, CreateFileReplacesAndReportsLikeBiff2) {
     EXPECT_EQ(writer.CloseFile(), error::kBadFileNumber);
     EXPECT_EQ(writer.WriteValue(0, 0, 0, 0, 1, 1, std::int16_t{1}), error::kBadFileNumber);
   }
-  EXPECT_EQ(Read(files->Contents(kPath)).stream.size(), 4096u);
+  EXPECT_EQ(Read(files->Contents(kPath)).stream.size(), folharo::biff8::PaddedWorkbookLength(Read(files->Contents(kPath)).records.back().offset + 4));
 
   files->FailOpen(error::kPermissionDenied);
   clsExcelFile refused(files, LocaleRules{}, FileFormat::kBiff8);

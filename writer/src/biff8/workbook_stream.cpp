@@ -62,10 +62,14 @@ void WorkbookStream::Place(const SharedStrings& strings, std::span<const std::ui
   end_ = offset;
 }
 
+std::uint64_t PaddedWorkbookLength(std::uint64_t end) {
+  const std::uint64_t padding = cfb::PaddedStreamLength(end) - end;
+  return end + (padding + kHeadSize - 1) / kHeadSize * kHeadSize;
+}
+
 std::int16_t WorkbookStream::Write(OutputFile& output, SharedStrings& strings, std::uint32_t labels,
                                    const std::function<std::int16_t(StreamOutput&)>& write_sheets) {
-  const std::optional<cfb::CompoundFile> container =
-      cfb::CompoundFile::ForStream("Workbook", cfb::PaddedStreamLength(end_));
+  const std::optional<cfb::CompoundFile> container = cfb::CompoundFile::ForStream("Workbook", PaddedWorkbookLength(end_));
   if (!container) return error::kOverflow;
   const cfb::Sector header = container->Header();
   if (const std::int16_t e = output.Write(std::as_bytes(std::span(header)))) return e;

@@ -25,6 +25,12 @@
 
 namespace folharo::biff8 {
 
+// The Workbook stream's length for records that end at `end`: zeros up to the
+// container's smallest stream, in whole record heads (four zero bytes each:
+// record 0, no body), so that a reader that walks records up to the stream's
+// end (msoffcrypto deciphering an RC4 file) ends on a record's boundary.
+std::uint64_t PaddedWorkbookLength(std::uint64_t end);
+
 class WorkbookStream {
  public:
   // Opens the globals. `cipher` (null without a password) brings FILEPASS and
