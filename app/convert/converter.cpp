@@ -19,6 +19,7 @@
 #include "input_decoder.hpp"
 #include "output_target.hpp"
 #include "progress_line.hpp"
+#include "separator_line.hpp"
 #include "sheet_limits.hpp"
 #include "sheet_writer.hpp"
 #include "staged_output.hpp"
@@ -145,6 +146,9 @@ class Conversion {
   bool CommitParts();
   void WarnOfAStalePart();
   int ConvertRecords(ProgressLine& progress);
+  int ReadingFailed(const CsvError& error);
+  void SkipSeparatorLine(InputDecoder& decoder);
+  void WarnOfTheOutputName();
 
   const Options& options_;
   const Streams& streams_;
@@ -172,6 +176,7 @@ class Conversion {
   std::uint64_t records_ = 0;
   std::uint64_t bytes_read_ = 0;
   char delimiter_ = ',';
+  bool separator_line_ = false;  // the input starts with "sep=X"
 };
 
 bool Conversion::OpenInput() {
@@ -204,7 +209,10 @@ int Conversion::OpenOutput() {
       diagnostics_.FileError(options_.output, target.refusal);
       return kExitFailure;
     }
-    if (target.kind == OutputTarget::Kind::kFile) return kExitSuccess;
+    if (target.kind == OutputTarget::Kind::kFile) {
+      WarnOfTheOutputName();
+      return kExitSuccess;
+    }
     if (options_.split) {
       diagnostics_.FileError(options_.output, "--split writes several files: OUTPUT must name a file, "
                                               "not a FIFO, a device or standard output");
@@ -251,19 +259,62 @@ InferredValue Conversion::Classify(const CsvField& field, std::size_t column, bo
   return InferValue(field.text, options_.inference);
 }
 
+// A position only where the text is at fault; a read the system refused is the file's.
+int Conversion::ReadingFailed(const CsvError& error) {
+  if (error.in_the_text) {
+    diagnostics_.Error(error.position, error.message);
+  } else {
+    diagnostics_.FileError(options_.input == kStandardStream ? "<stdin>" : options_.input, error.message);
+  }
+  return kExitFailure;
+}
+
+// Excel's "sep=;" line names the delimiter and is no row; --delimiter still wins.
+void Conversion::SkipSeparatorLine(InputDecoder& decoder) {
+  const std::optional<SeparatorLine> line = FindSeparatorLine(decoder.Peek(), decoder.input_exhausted());
+  if (!line) return;
+  decoder.SkipPeeked(line->bytes);
+  separator_line_ = true;
+  if (!options_.delimiter) {
+    delimiter_ = line->delimiter;
+  } else if (*options_.delimiter != line->delimiter) {
+    diagnostics_.Warning(std::string("the first line names the delimiter '") + line->delimiter +
+                         "', but --delimiter gives '" + *options_.delimiter + "': the fields are split at --delimiter's");
+  }
+}
+
+// The file is an .xls whatever its name: a name that says otherwise misleads
+// the programs that go by it (an .xlsx is opened as Office Open XML and
+// refused).
+void Conversion::WarnOfTheOutputName() {
+  const std::string extension = output_.extension().string();
+  std::string lower = extension;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == ".xls") return;
+  diagnostics_.FileError(options_.output, "warning: the file written is an .xls (" +
+                                              std::string(options_.format == FileFormat::kBiff2 ? "Excel 2.x" : "Excel 97-2003") +
+                                              ") file, but its name " +
+                                              (extension.empty() ? std::string("has no extension") : "ends in " + extension) +
+                                              ": programs that go by the name may not open it (name it .xls)");
+}
+
 bool Conversion::ResolveTextColumnNames() {
   text_columns_ = options_.text_columns;
   if (options_.text_column_names.empty()) return true;
   std::vector<CsvField> fields;
   if (header_) header_->Fields(fields);
+  // A name that several columns have keeps them all.
   for (const std::string& name : options_.text_column_names) {
-    const auto named = [&](const CsvField& field) { return field.text == name || Trimmed(field.text) == name; };
-    const auto found = std::find_if(fields.begin(), fields.end(), named);
-    if (found == fields.end()) {
+    bool found = false;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (fields[k].text != name && Trimmed(fields[k].text) != name) continue;
+      text_columns_.insert(static_cast<std::int32_t>(k + 1));
+      found = true;
+    }
+    if (!found) {
       diagnostics_.Error("--text-columns: no column of the header row is named '" + name + "'");
       return false;
     }
-    text_columns_.insert(static_cast<std::int32_t>(found - fields.begin() + 1));
   }
   return true;
 }
@@ -477,7 +528,8 @@ bool Conversion::CommitParts() {
       return false;
     }
     if (options_.split) {
-      diagnostics_.Error("wrote " + Utf8Name(destinations[k]) + " (" + std::to_string(parts_[k]->rows) + " rows)");
+      const std::int32_t rows = parts_[k]->rows;
+      diagnostics_.Error("wrote " + Utf8Name(destinations[k]) + " (" + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
     }
   }
   if (options_.split) WarnOfAStalePart();
@@ -502,7 +554,7 @@ int Conversion::Run() {
   presentation_.footer = options_.footer;
   presentation_.password = options_.password;
   presentation_.protect = options_.protect;
-  presentation_.workbook = NamesItsSheets(options_);
+  presentation_.workbook = WritesAWorkbook(options_);
   presentation_.sheet_name = options_.sheet_name;
   presentation_.freeze_header = options_.freeze_header;
   presentation_.autofilter = options_.autofilter;
@@ -519,7 +571,8 @@ int Conversion::Run() {
 int Conversion::ConvertRecords(ProgressLine& progress) {
   FileByteSource source(input_);
   InputDecoder decoder(source, options_.encoding);
-  delimiter_ = ChooseDelimiter(decoder);
+  SkipSeparatorLine(decoder);
+  if (!separator_line_) delimiter_ = ChooseDelimiter(decoder);
   if (tell_ && decoder.utf16_by_zeros()) {
     diagnostics_.Note("read as " + std::string(EncodingName(decoder.encoding())) +
                       ": it has no byte-order mark, but the zero bytes of UTF-16 text");
@@ -529,6 +582,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
   reading.max_fields = static_cast<std::size_t>(limits_.columns);
   reading.max_line_fields = kMaxLineFields;
   CsvReader reader(decoder, delimiter_, reading);
+  if (separator_line_) reader.CountLinesFrom(2);
 
   // The width sample: the first rows, held until the widths are known.
   std::size_t sample_bytes = 0;
@@ -537,10 +591,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
     sample_.emplace_back(reader);
     sample_bytes += sample_.back().bytes();
   }
-  if (reader.error()) {
-    diagnostics_.Error(reader.error()->position, reader.error()->message);
-    return kExitFailure;
-  }
+  if (reader.error()) return ReadingFailed(*reader.error());
   if (options_.header && !sample_.empty()) header_ = sample_.front();
   if (!ResolveTextColumnNames()) return kExitUsage;
   DecideColumnTypes();
@@ -563,11 +614,9 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
     progress.Update(bytes_read_, records_);
   }
   bytes_read_ = decoder.bytes_read();
-  if (reader.error()) {
-    diagnostics_.Error(reader.error()->position, reader.error()->message);
-    return kExitFailure;
-  }
+  if (reader.error()) return ReadingFailed(*reader.error());
   if (!FinishPart() || !CommitParts()) return kExitFailure;
+  if (records_ == 0) diagnostics_.Note("the input holds no rows: " + output_name_ + " has one empty sheet");
   for (const std::string& line : column_types_.StrayTextLines()) diagnostics_.Warning(line);
   return kExitSuccess;
 }

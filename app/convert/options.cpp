@@ -210,6 +210,10 @@ bool NamesItsSheets(const Options& options) {
   return options.sheets || options.sheet_name || options.freeze_header || options.autofilter;
 }
 
+bool WritesAWorkbook(const Options& options) {
+  return NamesItsSheets(options) || (options.format == FileFormat::kBiff8 && !options.password);
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   Options& options = parsed.options;
@@ -330,8 +334,9 @@ Output:
 
 Input:
   -d, --delimiter=CHAR   field delimiter: , ; | tab or any ASCII character
-                         (default: detected among , TAB ; | from the first
-                         lines that do not start with '#')
+                         (default: the one a first line such as sep=; names,
+                         else detected among , TAB ; | from the first lines
+                         that do not start with '#')
   -e, --encoding=NAME    utf-8 (the default; a byte-order mark is skipped),
                          cp1252, latin1, utf-16le or utf-16be; a UTF-16
                          byte-order mark is obeyed, and UTF-16 without one is
@@ -344,7 +349,8 @@ Types:
       --monthfirst       read dates such as 01/04/2002 as 4 January 2002
                          (without either, such dates stay texts)
   -t, --text-columns=LIST  keep these columns as texts, by number or by
-                         header name, e.g. 1,3,5-7 or zip,phone
+                         header name (every column of that name), e.g.
+                         1,3,5-7 or zip,phone
       --no-infer         keep every field as a text
 
   A number is a number when the double it reads as gives back the same value
@@ -352,7 +358,8 @@ Types:
   into the sheet; 12% is 0.12 shown as a percentage. Spaces around a number
   do not matter. Whole numbers with leading zeros (007), a plus sign or more
   than 15 digits stay texts. ISO 8601 dates (2024-03-01, 2024-03-01T14:30,
-  2024-03-01 14:30:00) and times (14:30) become date cells.
+  2024-03-01 14:30:00) and times (14:30) become date cells, shown as written
+  with four-digit years (biff8 without --password; otherwise dd/ mmm yy).
   Each column's type is decided from its first 1,000 rows: a column with a
   code of leading zeros or more than 15 digits, or with numbers next to
   numbers of the other decimal mark (1,99 without --decimal-comma), is all

@@ -41,9 +41,15 @@ struct Options {
   bool verbose = false;
 };
 
-// Whether the output is a workbook of named sheets (folharo::Workbook) rather
-// than a file of one sheet.
+// Whether the options ask for a workbook of named sheets, which only
+// folharo::Workbook writes.
 bool NamesItsSheets(const Options& options);
+
+// Whether the output is written through folharo::Workbook rather than
+// clsExcelFile: every BIFF8 file but one with a file password, which only
+// clsExcelFile writes. The workbook takes number formats of its own, so its
+// dates show four-digit years; clsExcelFile's table has two-digit ones.
+bool WritesAWorkbook(const Options& options);
 
 struct ParsedCommandLine {
   enum class Action { kConvert, kHelp, kVersion, kUsageError };
