@@ -16,6 +16,7 @@
 #include "csv_reader.hpp"
 #include "delimiter_detection.hpp"
 #include "diagnostics.hpp"
+#include "folharo/errors.hpp"
 #include "input_decoder.hpp"
 #include "output_target.hpp"
 #include "progress_line.hpp"
@@ -24,6 +25,10 @@
 #include "sheet_writer.hpp"
 #include "staged_output.hpp"
 #include "type_inference.hpp"
+#include "writer_files.hpp"
+#include "xlsx/conversion_errors.hpp"
+#include "xlsx/xlsx_conversion.hpp"
+#include "xlsx/zip_archive.hpp"
 
 #ifndef FOLHARO_VERSION
 #define FOLHARO_VERSION "unknown"
@@ -147,6 +152,9 @@ class Conversion {
   void WarnOfAStalePart();
   int ConvertRecords(ProgressLine& progress);
   int ReadingFailed(const CsvError& error);
+  std::string_view InputKind();
+  int ConvertWorkbookInput();
+  const std::string& input_name() const { return options_.input; }
   void SkipSeparatorLine(InputDecoder& decoder);
   void WarnOfTheOutputName();
 
@@ -546,8 +554,106 @@ void Conversion::WarnOfAStalePart() {
                      "one, and is not part of this result");
 }
 
+// What a regular input file is by its first bytes: "xlsx" for a zip archive,
+// "xls" for a compound file, "" for text. A pipe is text: its bytes cannot be
+// read twice.
+std::string_view Conversion::InputKind() {
+  std::error_code failure;
+  if (!input_file_ || !std::filesystem::is_regular_file(PathOfUtf8(options_.input), failure)) return "";
+  std::array<char, 8> start{};
+  const std::size_t got = std::fread(start.data(), 1, start.size(), input_);
+  std::rewind(input_);
+  const std::string_view bytes(start.data(), got);
+  if (xlsx::LooksLikeZip(bytes)) return "xlsx";
+  if (bytes == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return "xls";
+  return "";
+}
+
+// An .xlsx workbook's sheets into a BIFF8 workbook. Its package is read
+// before the output is touched, so an input that is no workbook leaves
+// nothing behind.
+int Conversion::ConvertWorkbookInput() {
+  if (const std::optional<std::string> option = CsvOnlyOption(options_)) {
+    diagnostics_.Error(*option + " applies to CSV input, and " + input_name() + " is an .xlsx workbook");
+    return kExitUsage;
+  }
+  if (options_.format == FileFormat::kBiff2) {
+    diagnostics_.Error("an .xlsx workbook converts to --format=biff8: a BIFF2 file holds one sheet and no styles of its own");
+    return kExitUsage;
+  }
+  std::optional<xlsx::XlsxWorkbook> workbook;
+  try {
+    workbook.emplace(input_);
+  } catch (const xlsx::InputError& error) {
+    diagnostics_.FileError(input_name(), error.what());
+    return kExitFailure;
+  }
+  if (const std::optional<std::string> unknown = workbook->UnknownSheet(options_.sheet_names)) {
+    diagnostics_.Error(*unknown);
+    return kExitUsage;
+  }
+  if (const int status = OpenOutput(); status != kExitSuccess) return status;
+  std::optional<StagedOutput> staged;
+  std::shared_ptr<WriterFiles> files;
+  std::string path;
+  if (output_stream_) {
+    files = std::make_shared<WriterFiles>(output_stream_);
+    path = WriterFiles::kStreamName;
+  } else {
+    staged.emplace(output_);
+    if (const std::error_code& error = staged->error()) {
+      diagnostics_.FileError(options_.output, "cannot create a file in the folder of the output: " + error.message());
+      return kExitFailure;
+    }
+    files = std::make_shared<WriterFiles>();
+    path = staged->temporary_utf8();
+  }
+  Workbook book;  // after the files it writes through, so that it lets go of them first
+  const auto failed = [&](Status status) {
+    const std::error_code system = files->failure();
+    const std::string cause = system ? system.message()
+                              : status == Status::kFileError ? std::string(error::Description(book.file_error()))
+                                                             : std::string(Message(status));
+    diagnostics_.FileError(output_name_, "cannot write the file: " + cause);
+    return kExitFailure;
+  };
+  if (const Status status = book.Open(*files, path); status != Status::kOk) return failed(status);
+  xlsx::ConversionSettings settings;
+  settings.sheets = options_.sheet_names;
+  settings.truncate = options_.truncate;
+  settings.title = options_.title;
+  settings.footer = options_.footer;
+  settings.protect = options_.protect;
+  try {
+    workbook->WriteInto(book, settings, diagnostics_);
+  } catch (const xlsx::InputError& error) {
+    diagnostics_.FileError(input_name(), error.what());
+    return kExitFailure;
+  } catch (const xlsx::OutputFailure& failure) {
+    return failed(failure.status);
+  }
+  if (const Status status = book.Close(); status != Status::kOk) return failed(status);
+  if (staged) {
+    if (const std::error_code failure = staged->Commit(output_)) {
+      diagnostics_.FileError(options_.output, "cannot put the file in place: " + failure.message());
+      return kExitFailure;
+    }
+  }
+  return kExitSuccess;
+}
+
 int Conversion::Run() {
   if (!OpenInput()) return kExitFailure;
+  const std::string_view kind = InputKind();
+  if (kind == "xlsx") return ConvertWorkbookInput();
+  if (kind == "xls") {
+    diagnostics_.FileError(input_name(), "the input is already an .xls (an Excel 97-2003 compound file): nothing to convert");
+    return kExitFailure;
+  }
+  if (!options_.sheet_names.empty()) {
+    diagnostics_.Error("--sheet chooses sheets of an .xlsx workbook, and " + input_name() + " is CSV");
+    return kExitUsage;
+  }
   if (const int status = OpenOutput(); status != kExitSuccess) return status;
   presentation_.format = options_.format;
   presentation_.title = options_.title;

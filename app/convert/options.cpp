@@ -90,7 +90,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
     {"footer", 0, true},        {"protect", 0, false},       {"password", 0, true},      {"split", 0, false},
     {"truncate", 0, false},     {"quiet", 'q', false},       {"verbose", 'v', false},     {"sheets", 0, false},
-    {"sheet-name", 0, true},    {"freeze-header", 0, false}, {"autofilter", 0, false},
+    {"sheet-name", 0, true},    {"freeze-header", 0, false}, {"autofilter", 0, false},     {"sheet", 0, true},
 };
 
 const KnownOption* FindLong(std::string_view name) {
@@ -164,6 +164,9 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
       return "--sheet-name '" + value + "' cannot name a sheet: " + *problem;
     }
     options.sheet_name = value;
+  } else if (name == "sheet") {
+    if (value.empty()) return "--sheet must name a sheet";
+    options.sheet_names.push_back(value);
   } else if (name == "freeze-header") {
     options.freeze_header = true;
   } else if (name == "autofilter") {
@@ -208,6 +211,21 @@ std::optional<std::string> SheetOptionsConflict(const Options& options) {
 
 bool NamesItsSheets(const Options& options) {
   return options.sheets || options.sheet_name || options.freeze_header || options.autofilter;
+}
+
+std::optional<std::string> CsvOnlyOption(const Options& options) {
+  if (options.delimiter) return "--delimiter";
+  if (options.encoding != Encoding::kUtf8) return "--encoding";
+  if (!options.header) return "--no-header";
+  if (options.inference.decimal_comma) return "--decimal-comma";
+  if (options.inference.slash_dates == SlashDates::kDayFirst) return "--dayfirst";
+  if (options.inference.slash_dates == SlashDates::kMonthFirst) return "--monthfirst";
+  if (!options.text_columns.empty() || !options.text_column_names.empty()) return "--text-columns";
+  if (!options.infer) return "--no-infer";
+  if (options.password) return "--password";
+  if (options.split) return "--split";
+  if (NamesItsSheets(options)) return WorkbookOption(options);
+  return std::nullopt;
 }
 
 bool WritesAWorkbook(const Options& options) {

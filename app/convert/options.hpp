@@ -36,6 +36,7 @@ struct Options {
   std::optional<std::string> sheet_name;  // the first sheet's, numbered for the next ones
   bool freeze_header = false;
   bool autofilter = false;
+  std::vector<std::string> sheet_names;  // --sheet: the sheets of an .xlsx input to convert; empty: all
   bool truncate = false;
   bool quiet = false;
   bool verbose = false;
@@ -50,6 +51,10 @@ bool NamesItsSheets(const Options& options);
 // clsExcelFile writes. The workbook takes number formats of its own, so its
 // dates show four-digit years; clsExcelFile's table has two-digit ones.
 bool WritesAWorkbook(const Options& options);
+
+// The first option given that only CSV input takes (--delimiter, -t, --split,
+// ...), as written; nothing when there is none.
+std::optional<std::string> CsvOnlyOption(const Options& options);
 
 struct ParsedCommandLine {
   enum class Action { kConvert, kHelp, kVersion, kUsageError };
