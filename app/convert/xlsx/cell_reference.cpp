@@ -35,15 +35,28 @@ std::optional<std::uint32_t> ParseRow(std::string_view digits) {
   return row - 1;
 }
 
+// One pass over letters and digits: a sheet names millions of cells.
 std::optional<CellPosition> ParseCell(std::string_view text) {
-  std::size_t split = text.starts_with('$') ? 1 : 0;
-  while (split < text.size() && ((text[split] >= 'A' && text[split] <= 'Z') || (text[split] >= 'a' && text[split] <= 'z'))) {
-    ++split;
+  std::size_t k = 0;
+  if (k < text.size() && text[k] == '$') ++k;
+  std::uint32_t column = 0;
+  const std::size_t letters = k;
+  for (; k < text.size() && k - letters < 4; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]) & 0xDF;  // upper case
+    if (c < 'A' || c > 'Z') break;
+    column = column * 26 + (c - 'A' + 1);
   }
-  const std::optional<std::uint32_t> column = ParseColumn(text.substr(0, split));
-  const std::optional<std::uint32_t> row = ParseRow(text.substr(split));
-  if (!column || !row) return std::nullopt;
-  return CellPosition{*row, *column};
+  if (k == letters || column > kMaxColumns) return std::nullopt;
+  if (k < text.size() && text[k] == '$') ++k;
+  const std::size_t digits = k;
+  std::uint32_t row = 0;
+  for (; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c < '0' || c > '9' || k - digits >= 7) return std::nullopt;
+    row = row * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (k == digits || row == 0 || row > kMaxRows) return std::nullopt;
+  return CellPosition{row - 1, column - 1};
 }
 
 std::optional<CellRange> ParseRange(std::string_view text) {

@@ -28,7 +28,9 @@ const ZipMember& Member(const ZipArchive& archive, std::string_view part) {
 }  // namespace
 
 PartReader::PartReader(const ZipArchive& archive, const ZipMember& member)
-    : stream_(archive.Open(member)), xml_([stream = stream_.get()] { return stream->Next(); }, member.name) {}
+    : stream_(archive.Open(member)),
+      pieces_([stream = stream_.get()] { return stream->Next(); }),
+      xml_([pieces = &pieces_] { return pieces->Next(); }, member.name) {}
 
 std::string ResolvePart(std::string_view source, std::string_view target) {
   std::string path;

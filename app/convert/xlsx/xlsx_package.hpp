@@ -12,12 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "prefetched_pieces.hpp"
 #include "xml_reader.hpp"
 #include "zip_archive.hpp"
 
 namespace folharo::convert::xlsx {
 
-// A part's XML, read from its zip member as it goes.
+// A part's XML, read from its zip member as it goes, the member inflated on
+// a thread of its own. One part of an archive is read at a time: the file is
+// the archive's.
 class PartReader {
  public:
   PartReader(const ZipArchive& archive, const ZipMember& member);
@@ -25,6 +28,7 @@ class PartReader {
 
  private:
   std::unique_ptr<ZipMemberStream> stream_;
+  PrefetchedPieces pieces_;
   XmlReader xml_;
 };
 

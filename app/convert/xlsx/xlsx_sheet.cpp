@@ -151,13 +151,13 @@ void SheetConversion::StartCell() {
     cell_style_ = *index;
   }
   const std::string_view type = xml_.Attribute("t").value_or("n");
-  if (type == "n") cell_type_ = CellType::kNumber;
-  else if (type == "s") cell_type_ = CellType::kShared;
-  else if (type == "inlineStr") cell_type_ = CellType::kInline;
-  else if (type == "str") cell_type_ = CellType::kFormulaText;
-  else if (type == "b") cell_type_ = CellType::kBoolean;
-  else if (type == "e") cell_type_ = CellType::kError;
-  else if (type == "d") cell_type_ = CellType::kDate;
+  if (Named(type, "n")) cell_type_ = CellType::kNumber;
+  else if (Named(type, "s")) cell_type_ = CellType::kShared;
+  else if (Named(type, "inlineStr")) cell_type_ = CellType::kInline;
+  else if (Named(type, "str")) cell_type_ = CellType::kFormulaText;
+  else if (Named(type, "b")) cell_type_ = CellType::kBoolean;
+  else if (Named(type, "e")) cell_type_ = CellType::kError;
+  else if (Named(type, "d")) cell_type_ = CellType::kDate;
   else CellFails(cell_, "the cell type '" + std::string(type) + "' is not one of the sheet XML's");
 }
 
@@ -399,54 +399,54 @@ SheetNotes SheetConversion::Run() {
     }
     const std::string_view name = xml_.name();
     if (e == Event::kEnd) {
-      if (name == "v") in_value_ = false;
-      else if (name == "c" && in_cell_) FinishCell();
+      if (Named(name, "v")) in_value_ = false;
+      else if (Named(name, "c") && in_cell_) FinishCell();
       continue;
     }
     if (in_cell_) {
-      if (name == "v") {
+      if (Named(name, "v")) {
         in_value_ = true;
         cell_has_value_ = true;
-      } else if (name == "f") {
+      } else if (Named(name, "f")) {
         cell_formula_ = true;
         xml_.Skip();
-      } else if (name == "is") {
+      } else if (Named(name, "is")) {
         ReadInlineText();
       }
       continue;
     }
-    if (name == "c") StartCell();
-    else if (name == "row") Row();
-    else if (name == "col") Column();
-    else if (name == "pane") Pane();
-    else if (name == "mergeCell") MergeCell();
-    else if (name == "autoFilter") AutoFilter();
-    else if (name == "filterColumn") notes_.filter_criteria.Note("");
-    else if (name == "pageSetUpPr") fit_to_page_ = Flag(xml_.Attribute("fitToPage"));
-    else if (name == "pageMargins") PageMargins();
-    else if (name == "pageSetup") PageSetUp();
-    else if (name == "printOptions") {
+    if (Named(name, "c")) StartCell();
+    else if (Named(name, "row")) Row();
+    else if (Named(name, "col")) Column();
+    else if (Named(name, "pane")) Pane();
+    else if (Named(name, "mergeCell")) MergeCell();
+    else if (Named(name, "autoFilter")) AutoFilter();
+    else if (Named(name, "filterColumn")) notes_.filter_criteria.Note("");
+    else if (Named(name, "pageSetUpPr")) fit_to_page_ = Flag(xml_.Attribute("fitToPage"));
+    else if (Named(name, "pageMargins")) PageMargins();
+    else if (Named(name, "pageSetup")) PageSetUp();
+    else if (Named(name, "printOptions")) {
       page_given_ = true;
       page_.print_gridlines = Flag(xml_.Attribute("gridLines"));
       page_.centre_horizontally = Flag(xml_.Attribute("horizontalCentered"));
       page_.centre_vertically = Flag(xml_.Attribute("verticalCentered"));
-    } else if (name == "oddHeader") {
+    } else if (Named(name, "oddHeader")) {
       page_given_ = true;
       page_.header = xml_.ReadText();
-    } else if (name == "oddFooter") {
+    } else if (Named(name, "oddFooter")) {
       page_given_ = true;
       page_.footer = xml_.ReadText();
-    } else if (name == "sheetProtection") Protection();
-    else if (name == "hyperlink") notes_.hyperlinks.Note(xml_.Attribute("ref").value_or(""));
-    else if (name == "conditionalFormatting") {
+    } else if (Named(name, "sheetProtection")) Protection();
+    else if (Named(name, "hyperlink")) notes_.hyperlinks.Note(xml_.Attribute("ref").value_or(""));
+    else if (Named(name, "conditionalFormatting")) {
       notes_.conditional_formats.Note(xml_.Attribute("sqref").value_or(""));
       xml_.Skip();
-    } else if (name == "dataValidation") {
+    } else if (Named(name, "dataValidation")) {
       notes_.data_validations.Note(xml_.Attribute("sqref").value_or(""));
       xml_.Skip();
-    } else if (name == "drawing") notes_.drawings.Note("");
-    else if (name == "legacyDrawing") notes_.comments.Note("");
-    else if (name == "extLst") xml_.Skip();
+    } else if (Named(name, "drawing")) notes_.drawings.Note("");
+    else if (Named(name, "legacyDrawing")) notes_.comments.Note("");
+    else if (Named(name, "extLst")) xml_.Skip();
   }
   if (options_.protect) Check(sheet_.Protect(), {0, 0});
   FinishPage();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "input_decoder.hpp"
 #include "conversion_errors.hpp"
@@ -56,20 +57,23 @@ std::size_t XmlReader::Find(std::size_t from, std::string_view needle) {
   }
 }
 
-// The '>' that ends the tag starting at `from`, outside the quotes of its attributes.
+// The '>' that ends the tag starting at `from`, outside the quotes of its
+// attributes: memchr from quote to quote, as a tag is mostly names and values.
 std::size_t XmlReader::FindTagEnd(std::size_t from) {
-  char quote = 0;
   std::size_t k = from;
   while (true) {
-    for (; k < buffer_.size(); ++k) {
-      const char c = buffer_[k];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return k;
+    const char* data = buffer_.data();
+    const std::size_t size = buffer_.size();
+    while (k < size) {
+      const char c = data[k];
+      if (c == '>') return k;
+      if (c == '"' || c == '\'') {
+        const void* closing = std::memchr(data + k + 1, c, size - k - 1);
+        if (!closing) break;  // the value goes on in the next piece
+        k = static_cast<std::size_t>(static_cast<const char*>(closing) - data) + 1;
+        continue;
       }
+      ++k;
     }
     if (buffer_.size() - at_ > kMaxTokenBytes) Fail("a tag longer than 8 MiB");
     if (!Fill()) Fail("the part ends inside a tag");
@@ -78,13 +82,15 @@ std::size_t XmlReader::FindTagEnd(std::size_t from) {
 
 std::optional<std::string_view> XmlReader::Attribute(std::string_view local_name) const {
   for (const AttributeView& attribute : attributes_) {
-    if (attribute.name == local_name) return attribute.value;
+    if (Named(attribute.name, local_name)) return attribute.value;
   }
   return std::nullopt;
 }
 
 std::string_view XmlReader::Decode(std::string_view raw, std::string& scratch, bool text) const {
-  if (raw.find_first_of(text ? "&\r<" : "&<") == std::string_view::npos) return raw;
+  // A plain loop: find_first_of looks each character up in the set with a call of its own.
+  const bool plain = std::none_of(raw.begin(), raw.end(), [text](char c) { return c == '&' || c == '<' || (text && c == '\r'); });
+  if (plain) return raw;
   scratch.clear();
   for (std::size_t k = 0; k < raw.size(); ++k) {
     const char c = raw[k];
@@ -148,44 +154,62 @@ void XmlReader::ParseStartTag(std::size_t begin, std::size_t end) {
     close = end - 1;
   }
   const std::string_view tag(buffer_.data(), close);
-  while (k < close && !IsNameEnd(tag[k])) ++k;
+  // The name, and where its prefix ends.
+  std::size_t local = k;
+  while (k < close && !IsNameEnd(tag[k])) {
+    if (tag[k] == ':') local = k + 1;
+    ++k;
+  }
   if (k == begin + 1) Fail("a tag without a name");
-  name_ = LocalName(tag.substr(begin + 1, k - begin - 1));
+  name_ = tag.substr(local, k - local);
   attributes_.clear();
   std::size_t scratch = 0;
   while (true) {
     while (k < close && IsSpace(tag[k])) ++k;
     if (k >= close) break;
     const std::size_t name_begin = k;
-    while (k < close && !IsNameEnd(tag[k])) ++k;
+    std::size_t name_local = k;
+    while (k < close && !IsNameEnd(tag[k])) {
+      if (tag[k] == ':') name_local = k + 1;
+      ++k;
+    }
     const std::string_view attribute_name = tag.substr(name_begin, k - name_begin);
+    const std::string_view local_name = tag.substr(name_local, k - name_local);
     while (k < close && IsSpace(tag[k])) ++k;
     if (attribute_name.empty() || k >= close || tag[k] != '=') Fail("a malformed attribute in <" + std::string(name_) + ">");
     ++k;
     while (k < close && IsSpace(tag[k])) ++k;
     if (k >= close || (tag[k] != '"' && tag[k] != '\'')) Fail("an attribute value without quotes");
+    // The value's end, and whether it holds a reference, in one pass: values are short.
     const char quote = tag[k];
-    const std::size_t value_end = tag.find(quote, k + 1);
-    if (value_end == std::string_view::npos || value_end >= close) Fail("an attribute value is not closed");
-    if (scratch == attribute_scratch_.size()) attribute_scratch_.emplace_back();
-    const std::string_view value = Decode(tag.substr(k + 1, value_end - k - 1), attribute_scratch_[scratch], false);
-    if (value.data() == attribute_scratch_[scratch].data()) ++scratch;
-    attributes_.push_back({LocalName(attribute_name), value});
+    std::size_t value_end = k + 1;
+    bool plain = true;
+    for (; value_end < close && tag[value_end] != quote; ++value_end) {
+      if (tag[value_end] == '&' || tag[value_end] == '<') plain = false;
+    }
+    if (value_end >= close) Fail("an attribute value is not closed");
+    std::string_view value = tag.substr(k + 1, value_end - k - 1);
+    if (!plain) {
+      if (scratch == attribute_scratch_.size()) attribute_scratch_.emplace_back();
+      value = Decode(value, attribute_scratch_[scratch++], false);
+    }
+    attributes_.push_back({local_name, value});
     k = value_end + 1;
     if (k < close && !IsSpace(tag[k])) Fail("attributes without space between them");
   }
-  if (open_.size() >= kMaxDepth) Fail("elements nested more than 256 deep");
-  if (open_.empty()) {
+  if (starts_.size() >= kMaxDepth) Fail("elements nested more than 256 deep");
+  if (starts_.empty()) {
     if (root_seen_) Fail("a second root element");
     root_seen_ = true;
   }
-  open_.emplace_back(name_);
+  starts_.push_back(names_.size());
+  names_.append(name_);
 }
 
 XmlReader::Event XmlReader::ReadText(std::size_t end) {
   const std::string_view raw(buffer_.data() + at_, end - at_);
   at_ = end;
-  if (open_.empty()) {
+  if (starts_.empty()) {
     if (std::any_of(raw.begin(), raw.end(), [](char c) { return !IsSpace(c); })) Fail("text outside the root element");
     return Next();
   }
@@ -193,13 +217,34 @@ XmlReader::Event XmlReader::ReadText(std::size_t end) {
   return Event::kText;
 }
 
+XmlReader::Event XmlReader::EndTag() {
+  const std::size_t end = FindTagEnd(at_ + 2);
+  std::string_view closing(buffer_.data() + at_ + 2, end - at_ - 2);
+  while (!closing.empty() && IsSpace(closing.back())) closing.remove_suffix(1);
+  closing = LocalName(closing);
+  if (starts_.empty() || !Named(Innermost(), closing)) {
+    Fail("</" + std::string(closing) + "> closes " +
+         (starts_.empty() ? std::string("no element") : "<" + std::string(Innermost()) + ">"));
+  }
+  at_ = end + 1;
+  return Close();
+}
+
+XmlReader::Event XmlReader::Close() {
+  name_ = Innermost();
+  pop_pending_ = true;
+  return Event::kEnd;
+}
+
 XmlReader::Event XmlReader::Next() {
+  if (pop_pending_) {
+    pop_pending_ = false;
+    names_.resize(starts_.back());
+    starts_.pop_back();
+  }
   if (pending_end_) {
     pending_end_ = false;
-    end_name_ = std::move(open_.back());
-    open_.pop_back();
-    name_ = end_name_;
-    return Event::kEnd;
+    return Close();
   }
   if (at_ > kCompactAfter) {
     buffer_.erase(0, at_);
@@ -214,13 +259,26 @@ XmlReader::Event XmlReader::Next() {
   }
   EnsureAvailable(1);
   if (at_ == buffer_.size()) {
-    if (!open_.empty()) Fail("the part ends inside <" + open_.back() + ">");
+    if (!starts_.empty()) Fail("the part ends inside <" + std::string(Innermost()) + ">");
     if (!root_seen_) Fail("the part holds no XML element");
     return Event::kEndOfDocument;
   }
   if (buffer_[at_] != '<') {
-    const std::size_t end = Find(at_, "<");
+    // Most texts are a cell's short value: a plain loop finds their end before a call to memchr would.
+    std::size_t end = at_;
+    const std::size_t near = std::min(buffer_.size(), at_ + 64);
+    while (end < near && buffer_[end] != '<') ++end;
+    if (end == near) end = Find(end, "<");
     return ReadText(end == std::string::npos ? buffer_.size() : end);
+  }
+  EnsureAvailable(2);
+  const char second = at_ + 1 < buffer_.size() ? buffer_[at_ + 1] : '\0';
+  if (second == '/') return EndTag();
+  if (second != '?' && second != '!') {
+    const std::size_t end = FindTagEnd(at_ + 1);
+    ParseStartTag(at_, end);
+    at_ = end + 1;
+    return Event::kStart;
   }
   EnsureAvailable(9);
   const std::string_view start(buffer_.data() + at_, std::min<std::size_t>(9, buffer_.size() - at_));
@@ -241,7 +299,7 @@ XmlReader::Event XmlReader::Next() {
     return Next();
   }
   if (start.starts_with("<![CDATA[")) {
-    if (open_.empty()) Fail("character data outside the root element");
+    if (starts_.empty()) Fail("character data outside the root element");
     const std::size_t end = Find(at_ + 9, "]]>");
     if (end == std::string::npos) Fail("a CDATA section is not closed");
     text_ = std::string_view(buffer_.data() + at_ + 9, end - at_ - 9);
@@ -253,20 +311,6 @@ XmlReader::Event XmlReader::Next() {
       Fail("the XML declares a document type, which no workbook part has: refused, and no entity of it expanded or fetched");
     }
     Fail("a markup declaration outside a document type");
-  }
-  if (start.starts_with("</")) {
-    const std::size_t end = FindTagEnd(at_ + 2);
-    std::string_view closing(buffer_.data() + at_ + 2, end - at_ - 2);
-    while (!closing.empty() && IsSpace(closing.back())) closing.remove_suffix(1);
-    closing = LocalName(closing);
-    if (open_.empty() || open_.back() != closing) {
-      Fail("</" + std::string(closing) + "> closes " + (open_.empty() ? std::string("no element") : "<" + open_.back() + ">"));
-    }
-    end_name_ = std::move(open_.back());
-    open_.pop_back();
-    name_ = end_name_;
-    at_ = end + 1;
-    return Event::kEnd;
   }
   const std::size_t end = FindTagEnd(at_ + 1);
   ParseStartTag(at_, end);
@@ -280,24 +324,24 @@ std::string XmlReader::ReadText() {
     Next();
     return text;
   }
-  const std::size_t depth = open_.size();
+  const std::size_t depth = this->depth();
   while (true) {
     const Event event = Next();
     if (event == Event::kText) text.append(text_);
-    if (event == Event::kEnd && open_.size() < depth) return text;
+    if (event == Event::kEnd && this->depth() < depth) return text;
     if (event == Event::kEndOfDocument) Fail("the part ends inside an element");
   }
 }
 
 void XmlReader::Skip() {
-  const std::size_t depth = open_.size();
+  const std::size_t depth = this->depth();
   if (pending_end_) {
     Next();
     return;
   }
   while (true) {
     const Event event = Next();
-    if (event == Event::kEnd && open_.size() < depth) return;
+    if (event == Event::kEnd && this->depth() < depth) return;
     if (event == Event::kEndOfDocument) Fail("the part ends inside an element");
   }
 }

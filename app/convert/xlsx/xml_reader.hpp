@@ -23,6 +23,16 @@
 
 namespace folharo::convert::xlsx {
 
+// Whether `name` is `literal`: the sheet's elements are compared millions of
+// times, and mostly differ in their length or first letter.
+constexpr bool Named(std::string_view name, std::string_view literal) {
+  if (name.size() != literal.size()) return false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (name[k] != literal[k]) return false;
+  }
+  return true;
+}
+
 class XmlReader {
  public:
   static constexpr std::size_t kMaxTokenBytes = 8 << 20;
@@ -44,7 +54,7 @@ class XmlReader {
   // Of the latest kText: the text, its references replaced.
   std::string_view text() const { return text_; }
   // Elements open, the latest kStart's included.
-  std::size_t depth() const { return open_.size(); }
+  std::size_t depth() const { return starts_.size() - (pop_pending_ ? 1 : 0); }
 
   // After a kStart: reads up to the element's end, and gives the texts in it
   // (in its child elements too), joined.
@@ -65,6 +75,10 @@ class XmlReader {
   std::size_t FindTagEnd(std::size_t from);
   void EnsureAvailable(std::size_t bytes);
   Event ReadText(std::size_t end);
+  Event EndTag();
+  std::string_view Innermost() const { return std::string_view(names_).substr(starts_.back()); }
+  // Ends the innermost element: kEnd, its name viewed until the next event.
+  Event Close();
   void ParseStartTag(std::size_t begin, std::size_t end);
   void CheckDeclaration(std::string_view declaration) const;
   // Replaces the references in `raw`; the result is `raw` itself when it has none.
@@ -79,9 +93,12 @@ class XmlReader {
   bool started_ = false;
   bool root_seen_ = false;
   bool pending_end_ = false;  // the latest kStart was an empty element
-  std::vector<std::string> open_;
+  // The names of the open elements, back to back, and where each starts. An
+  // element's name stays there until the event after its kEnd, which views it.
+  std::string names_;
+  std::vector<std::size_t> starts_;
+  bool pop_pending_ = false;
   std::string_view name_;
-  std::string end_name_;
   std::string_view text_;
   std::string text_scratch_;
   std::vector<AttributeView> attributes_;
