@@ -16,7 +16,7 @@ sudo_if_needed() {
   fi
 }
 
-packages=(g++ cmake make pkg-config qt6-base-dev libgl-dev)
+packages=(g++ cmake make pkg-config qt6-base-dev libgl-dev zlib1g-dev)  # zlib: the members of an .xlsx
 if [ "$what" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev          # unit tests, and GoogleTest sources for the cross build
@@ -26,6 +26,7 @@ if [ "$what" = test ]; then
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     poppler-utils                                 # pdftoppm: the picture of the styled workbook (render-styled-workbook.sh)
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
+    libz-mingw-w64-dev                            # zlib for the Windows folharo-convert, linked statically
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     libapache-poi-java default-jdk-headless       # Apache POI HSSF, and javac for its check
     python3-pandas                                # pandas.read_excel
@@ -36,6 +37,8 @@ if [ "$what" = test ]; then
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption
     r-base-core r-cran-readxl                     # R's readxl (libxls), one more reader of the files
     python3-statsmodels distro-info-data tzdata   # real CSV files for the conversion checks
+    python3-openpyxl python3-xlsxwriter           # .xlsx workbooks to convert, and openpyxl reading what they hold
+    strace                                        # the hostile .xlsx touches no file or socket but its own
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

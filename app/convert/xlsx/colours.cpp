@@ -49,7 +49,7 @@ ThemeColours ReadThemeColours(XmlReader& xml) {
   constexpr std::array<std::string_view, 12> kNames = {"lt1", "dk1", "lt2", "dk2", "accent1", "accent2",
                                                        "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
   bool in_scheme = false;
-  std::optional<std::size_t> current;
+  std::size_t current = kNames.size();  // the scheme entry being read; none
   for (Event e; (e = xml.Next()) != Event::kEndOfDocument;) {
     if (e == Event::kEnd && xml.name() == "clrScheme") in_scheme = false;
     if (e != Event::kStart) continue;
@@ -61,12 +61,12 @@ ThemeColours ReadThemeColours(XmlReader& xml) {
     const auto named = std::find(kNames.begin(), kNames.end(), xml.name());
     if (named != kNames.end()) {
       current = static_cast<std::size_t>(named - kNames.begin());
-    } else if (current && (xml.name() == "srgbClr" || xml.name() == "sysClr")) {
+    } else if (current < kNames.size() && (xml.name() == "srgbClr" || xml.name() == "sysClr")) {
       const std::optional<std::string_view> value = xml.Attribute(xml.name() == "srgbClr" ? "val" : "lastClr");
       if (value) {
-        if (const std::optional<std::uint32_t> rgb = Hex(*value)) colours[*current] = *rgb & 0xFFFFFF;
+        if (const std::optional<std::uint32_t> rgb = Hex(*value)) colours[current] = *rgb & 0xFFFFFF;
       }
-      current.reset();
+      current = kNames.size();
     }
   }
   return colours;
