@@ -677,6 +677,13 @@ int Conversion::Run() {
 int Conversion::ConvertRecords(ProgressLine& progress) {
   FileByteSource source(input_);
   InputDecoder decoder(source, options_.encoding);
+  if (xlsx::LooksLikeZip(decoder.Peek())) {
+    // A zip archive's directory is at its end: it is read from a file, not from a stream.
+    diagnostics_.FileError(options_.input == kStandardStream ? "<stdin>" : options_.input,
+                           "a zip archive (an .xlsx workbook?) is read from a file, not from a pipe or standard "
+                           "input: save it to a file and name that");
+    return kExitFailure;
+  }
   SkipSeparatorLine(decoder);
   if (!separator_line_) delimiter_ = ChooseDelimiter(decoder);
   if (tell_ && decoder.utf16_by_zeros()) {

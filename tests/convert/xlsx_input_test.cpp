@@ -315,6 +315,16 @@ TEST_F(XlsxInput, RefusesHostileArchivesAndXml) {
   }
 }
 
+TEST_F(XlsxInput, AWorkbookOnStandardInputIsRefused) {
+  Package package;
+  package.sheets = {{"S", Worksheet("")}};
+  const testing::RunResult run = RunConvert({"-", Path("out.xls")}, package.Builder().Bytes());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "folharo-convert: <stdin>: a zip archive (an .xlsx workbook?) is read from a file, not from a "
+                     "pipe or standard input: save it to a file and name that\n");
+  EXPECT_TRUE(Names(folder_.path()).empty());
+}
+
 TEST_F(XlsxInput, AnXlsInputIsSaidToBeOne) {
   WriteText(folder_.path() / "in.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'));
   const testing::RunResult run = RunConvert({Path("in.xlsx"), Path("out.xls")});

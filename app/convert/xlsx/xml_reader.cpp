@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "input_decoder.hpp"
 #include "conversion_errors.hpp"
@@ -54,29 +53,6 @@ std::size_t XmlReader::Find(std::size_t from, std::string_view needle) {
     if (buffer_.size() - at_ > kMaxTokenBytes) Fail("a tag or text longer than 8 MiB");
     from = buffer_.size() >= needle.size() ? std::max(from, buffer_.size() - needle.size() + 1) : from;
     if (!Fill()) return std::string::npos;
-  }
-}
-
-// The '>' that ends the tag starting at `from`, outside the quotes of its
-// attributes: memchr from quote to quote, as a tag is mostly names and values.
-std::size_t XmlReader::FindTagEnd(std::size_t from) {
-  std::size_t k = from;
-  while (true) {
-    const char* data = buffer_.data();
-    const std::size_t size = buffer_.size();
-    while (k < size) {
-      const char c = data[k];
-      if (c == '>') return k;
-      if (c == '"' || c == '\'') {
-        const void* closing = std::memchr(data + k + 1, c, size - k - 1);
-        if (!closing) break;  // the value goes on in the next piece
-        k = static_cast<std::size_t>(static_cast<const char*>(closing) - data) + 1;
-        continue;
-      }
-      ++k;
-    }
-    if (buffer_.size() - at_ > kMaxTokenBytes) Fail("a tag longer than 8 MiB");
-    if (!Fill()) Fail("the part ends inside a tag");
   }
 }
 
@@ -145,65 +121,79 @@ void XmlReader::CheckDeclaration(std::string_view declaration) const {
   if (encoding != "utf-8" && encoding != "utf8") Fail("the XML is in " + encoding + ", not UTF-8: not read");
 }
 
-void XmlReader::ParseStartTag(std::size_t begin, std::size_t end) {
-  // buffer_[begin] is '<', buffer_[end] is '>'.
+// One pass over the tag: its end is found as it is parsed. False when the
+// buffer ends before the tag does; the caller reads on and parses it again.
+bool XmlReader::ParseStartTag(std::size_t begin, std::size_t& end) {
+  const char* tag = buffer_.data();
+  const std::size_t size = buffer_.size();
   std::size_t k = begin + 1;
-  std::size_t close = end;
-  if (buffer_[end - 1] == '/') {
-    pending_end_ = true;
-    close = end - 1;
-  }
-  const std::string_view tag(buffer_.data(), close);
   // The name, and where its prefix ends.
   std::size_t local = k;
-  while (k < close && !IsNameEnd(tag[k])) {
+  while (k < size && !IsNameEnd(tag[k])) {
     if (tag[k] == ':') local = k + 1;
     ++k;
   }
+  if (k >= size) return false;
   if (k == begin + 1) Fail("a tag without a name");
-  name_ = tag.substr(local, k - local);
+  const std::string_view name(tag + local, k - local);
   attributes_.clear();
   std::size_t scratch = 0;
+  bool empty_element = false;
   while (true) {
-    while (k < close && IsSpace(tag[k])) ++k;
-    if (k >= close) break;
+    while (k < size && IsSpace(tag[k])) ++k;
+    if (k >= size) return false;
+    if (tag[k] == '>') break;
+    if (tag[k] == '/') {
+      if (k + 1 >= size) return false;
+      if (tag[k + 1] != '>') Fail("a '/' inside a tag");
+      empty_element = true;
+      ++k;
+      break;
+    }
     const std::size_t name_begin = k;
     std::size_t name_local = k;
-    while (k < close && !IsNameEnd(tag[k])) {
+    while (k < size && !IsNameEnd(tag[k])) {
       if (tag[k] == ':') name_local = k + 1;
       ++k;
     }
-    const std::string_view attribute_name = tag.substr(name_begin, k - name_begin);
-    const std::string_view local_name = tag.substr(name_local, k - name_local);
-    while (k < close && IsSpace(tag[k])) ++k;
-    if (attribute_name.empty() || k >= close || tag[k] != '=') Fail("a malformed attribute in <" + std::string(name_) + ">");
+    const std::string_view local_name(tag + name_local, k - name_local);
+    const bool unnamed = k == name_begin;
+    while (k < size && IsSpace(tag[k])) ++k;
+    if (k >= size) return false;
+    if (unnamed || tag[k] != '=') Fail("a malformed attribute in <" + std::string(name) + ">");
     ++k;
-    while (k < close && IsSpace(tag[k])) ++k;
-    if (k >= close || (tag[k] != '"' && tag[k] != '\'')) Fail("an attribute value without quotes");
+    while (k < size && IsSpace(tag[k])) ++k;
+    if (k >= size) return false;
+    if (tag[k] != '"' && tag[k] != '\'') Fail("an attribute value without quotes");
     // The value's end, and whether it holds a reference, in one pass: values are short.
     const char quote = tag[k];
     std::size_t value_end = k + 1;
     bool plain = true;
-    for (; value_end < close && tag[value_end] != quote; ++value_end) {
+    for (; value_end < size && tag[value_end] != quote; ++value_end) {
       if (tag[value_end] == '&' || tag[value_end] == '<') plain = false;
     }
-    if (value_end >= close) Fail("an attribute value is not closed");
-    std::string_view value = tag.substr(k + 1, value_end - k - 1);
+    if (value_end >= size) return false;
+    std::string_view value(tag + k + 1, value_end - k - 1);
     if (!plain) {
       if (scratch == attribute_scratch_.size()) attribute_scratch_.emplace_back();
       value = Decode(value, attribute_scratch_[scratch++], false);
     }
     attributes_.push_back({local_name, value});
     k = value_end + 1;
-    if (k < close && !IsSpace(tag[k])) Fail("attributes without space between them");
+    if (k >= size) return false;
+    if (!IsSpace(tag[k]) && tag[k] != '/' && tag[k] != '>') Fail("attributes without space between them");
   }
   if (starts_.size() >= kMaxDepth) Fail("elements nested more than 256 deep");
   if (starts_.empty()) {
     if (root_seen_) Fail("a second root element");
     root_seen_ = true;
   }
+  name_ = name;
+  pending_end_ = empty_element;
   starts_.push_back(names_.size());
   names_.append(name_);
+  end = k;
+  return true;
 }
 
 XmlReader::Event XmlReader::ReadText(std::size_t end) {
@@ -218,7 +208,13 @@ XmlReader::Event XmlReader::ReadText(std::size_t end) {
 }
 
 XmlReader::Event XmlReader::EndTag() {
-  const std::size_t end = FindTagEnd(at_ + 2);
+  std::size_t end = at_ + 2;
+  while (true) {
+    while (end < buffer_.size() && buffer_[end] != '>') ++end;
+    if (end < buffer_.size()) break;
+    if (buffer_.size() - at_ > kMaxTokenBytes) Fail("a tag longer than 8 MiB");
+    if (!Fill()) Fail("the part ends inside a tag");
+  }
   std::string_view closing(buffer_.data() + at_ + 2, end - at_ - 2);
   while (!closing.empty() && IsSpace(closing.back())) closing.remove_suffix(1);
   closing = LocalName(closing);
@@ -274,12 +270,7 @@ XmlReader::Event XmlReader::Next() {
   EnsureAvailable(2);
   const char second = at_ + 1 < buffer_.size() ? buffer_[at_ + 1] : '\0';
   if (second == '/') return EndTag();
-  if (second != '?' && second != '!') {
-    const std::size_t end = FindTagEnd(at_ + 1);
-    ParseStartTag(at_, end);
-    at_ = end + 1;
-    return Event::kStart;
-  }
+  if (second != '?' && second != '!') return StartTag();
   EnsureAvailable(9);
   const std::string_view start(buffer_.data() + at_, std::min<std::size_t>(9, buffer_.size() - at_));
   if (start.starts_with("<?")) {
@@ -312,8 +303,15 @@ XmlReader::Event XmlReader::Next() {
     }
     Fail("a markup declaration outside a document type");
   }
-  const std::size_t end = FindTagEnd(at_ + 1);
-  ParseStartTag(at_, end);
+  return StartTag();
+}
+
+XmlReader::Event XmlReader::StartTag() {
+  std::size_t end = 0;
+  while (!ParseStartTag(at_, end)) {
+    if (buffer_.size() - at_ > kMaxTokenBytes) Fail("a tag longer than 8 MiB");
+    if (!Fill()) Fail("the part ends inside a tag");
+  }
   at_ = end + 1;
   return Event::kStart;
 }

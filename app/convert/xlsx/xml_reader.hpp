@@ -72,14 +72,14 @@ class XmlReader {
   };
   bool Fill();
   std::size_t Find(std::size_t from, std::string_view needle);
-  std::size_t FindTagEnd(std::size_t from);
   void EnsureAvailable(std::size_t bytes);
   Event ReadText(std::size_t end);
   Event EndTag();
   std::string_view Innermost() const { return std::string_view(names_).substr(starts_.back()); }
   // Ends the innermost element: kEnd, its name viewed until the next event.
   Event Close();
-  void ParseStartTag(std::size_t begin, std::size_t end);
+  bool ParseStartTag(std::size_t begin, std::size_t& end);
+  Event StartTag();
   void CheckDeclaration(std::string_view declaration) const;
   // Replaces the references in `raw`; the result is `raw` itself when it has none.
   std::string_view Decode(std::string_view raw, std::string& scratch, bool text) const;
