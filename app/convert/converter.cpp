@@ -621,6 +621,7 @@ int Conversion::ConvertWorkbookInput() {
   xlsx::ConversionSettings settings;
   settings.sheets = options_.sheet_names;
   settings.truncate = options_.truncate;
+  settings.continue_sheets = options_.sheets;
   settings.title = options_.title;
   settings.footer = options_.footer;
   settings.protect = options_.protect;

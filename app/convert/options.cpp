@@ -224,7 +224,9 @@ std::optional<std::string> CsvOnlyOption(const Options& options) {
   if (!options.infer) return "--no-infer";
   if (options.password) return "--password";
   if (options.split) return "--split";
-  if (NamesItsSheets(options)) return WorkbookOption(options);
+  if (options.sheet_name) return "--sheet-name";
+  if (options.freeze_header) return "--freeze-header";
+  if (options.autofilter) return "--autofilter";
   return std::nullopt;
 }
 
@@ -337,7 +339,8 @@ Output:
                          each file written is named on standard error
       --sheets           when the rows exceed one sheet, go on to the next
                          sheet of the same workbook, each starting with the
-                         header row (biff8; not with --split)
+                         header row (biff8; not with --split); of an .xlsx,
+                         a sheet's rows past 65,536 go on to NAME (2), ...
       --sheet-name=NAME  name the sheet NAME (the later ones NAME (2),
                          NAME (3), ...) instead of Sheet1, Sheet2, ...;
                          1-31 characters, none of [ ] : * ? / \, no ' at

@@ -53,7 +53,8 @@ bool NamesItsSheets(const Options& options);
 bool WritesAWorkbook(const Options& options);
 
 // The first option given that only CSV input takes (--delimiter, -t, --split,
-// ...), as written; nothing when there is none.
+// --freeze-header, ...; of the sheet options an .xlsx takes --sheets only), as
+// written; nothing when there is none.
 std::optional<std::string> CsvOnlyOption(const Options& options);
 
 struct ParsedCommandLine {

@@ -184,13 +184,34 @@ TEST_F(XlsxInput, WhatTheXlsCannotHoldIsAnErrorOrLeftOutWithTruncate) {
                                       "<row r=\"65538\"><c r=\"C65538\"><v>3</v></c></row>")}};
   ExpectRefused(package.Builder().Bytes(),
                 Path("in.xlsx") + ": Big!B65537: row 65537 is beyond the 65536 rows of an Excel 97-2003 sheet "
-                                  "(--truncate leaves such cells out)");
+                                  "(--sheets goes on to further sheets, --truncate leaves such cells out)");
   const testing::RunResult truncated = Run(package.Builder().Bytes(), {"--truncate"});
   ASSERT_EQ(truncated.status, 0) << truncated.err;
   EXPECT_THAT(truncated.err, HasSubstr("warning: Big: 2 cells beyond the 65536 rows and 256 columns of an Excel 97-2003 "
                                        "sheet were left out (--truncate) (the first at B65537)"));
   EXPECT_EQ(Output().sheets.at(0).cells, (std::map<std::pair<int, int>, Value>{{{1, 1}, 1.0}}));
-  std::filesystem::remove(folder_.path() / "out.xls");
+  // --sheets: the rows go on to "Big (2)", with the columns and panes of the first sheet.
+  package.sheets = {{"Big", Worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                      "<row r=\"65537\"><c r=\"B65537\"><v>2</v></c></row>"
+                                      "<row r=\"65538\"><c r=\"C65538\"><v>3</v></c></row>",
+                                      "<mergeCells count=\"2\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"A65540:B65541\"/></mergeCells>",
+                                      "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" state=\"frozen\"/></sheetView>"
+                                      "</sheetViews><cols><col min=\"2\" max=\"2\" width=\"30\" customWidth=\"1\"/></cols>")}};
+  const testing::RunResult continued = Run(package.Builder().Bytes(), {"--sheets"});
+  ASSERT_EQ(continued.status, 0) << continued.err;
+  EXPECT_EQ(continued.err, "folharo-convert: " + Path("in.xlsx") +
+                               ": warning: Big: 1 merged range or filter of rows on a sheet finished before it came is "
+                               "not written (--sheets) (at A1:B2)\n" +
+                               "folharo-convert: " + Path("in.xlsx") +
+                               ": Big: the rows past 65536 went on to 1 further sheet (--sheets), which have its columns "
+                               "and panes, and the page setup as far as it came before their rows\n");
+  const Biff8Book book = Output();
+  ASSERT_EQ(book.sheets.size(), 2u);
+  EXPECT_EQ(book.sheets[1].name, "Big (2)");
+  EXPECT_EQ(book.sheets[0].cells, (std::map<std::pair<int, int>, Value>{{{1, 1}, 1.0}}));
+  EXPECT_EQ(book.sheets[1].cells, (std::map<std::pair<int, int>, Value>{{{1, 2}, 2.0}, {{2, 3}, 3.0}}));
+  EXPECT_EQ(book.sheets[1].frozen_rows, 1);
+  EXPECT_EQ(book.sheets[1].widths.at(2), 30 * 256);
   package.sheets = {{"Wide", Worksheet("<row r=\"1\"><c r=\"IW1\"><v>1</v></c></row>")}};
   ExpectRefused(package.Builder().Bytes(), "Wide!IW1: column 257 is beyond the 256 columns");
 }

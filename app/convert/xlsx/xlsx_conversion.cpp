@@ -102,6 +102,9 @@ void WarnOfSheet(Diagnostics& diagnostics, const std::string& sheet, const Sheet
        "protection passwords are not carried over: the sheet is protected without one");
   Warn(diagnostics, sheet, notes.overlapping_merges, "merged range overlaps an earlier one and was left unmerged",
        "merged ranges overlap earlier ones and were left unmerged");
+  Warn(diagnostics, sheet, notes.earlier_sheet_ranges,
+       "merged range or filter of rows on a sheet finished before it came is not written (--sheets)",
+       "merged ranges or filters of rows on sheets finished before they came are not written (--sheets)");
   Warn(diagnostics, sheet, notes.split_panes, "split (not frozen) pane is not written", "split panes are not written");
   Warn(diagnostics, sheet, notes.filter_criteria,
        "filter criterion is not written: the filter buttons are, with every row shown",
@@ -185,6 +188,7 @@ void XlsxWorkbook::WriteInto(Workbook& book, const ConversionSettings& settings,
     options.style_ids = &style_ids;
     options.date1904 = package_.date1904;
     options.truncate = settings.truncate;
+    if (settings.continue_sheets) options.continue_in = &book;
     options.title = settings.title;
     options.footer = settings.footer;
     options.protect = settings.protect;
@@ -199,6 +203,12 @@ void XlsxWorkbook::WriteInto(Workbook& book, const ConversionSettings& settings,
     SheetNotes notes = ConvertSheet(part.xml(), sheet, options);
     notes.column_titles = column_titles;
     WarnOfSheet(diagnostics, entry.name, notes);
+    if (notes.continued_sheets > 0) {
+      diagnostics.Note(entry.name + ": the rows past 65536 went on to " + std::to_string(notes.continued_sheets) +
+                       (notes.continued_sheets == 1 ? " further sheet" : " further sheets") +
+                       " (--sheets), which have its columns and panes, and the page setup as far as it came before "
+                       "their rows");
+    }
     if (print_area) diagnostics.Warning(entry.name + ": the print area is not written: the whole sheet prints");
   }
   const StyleLosses& losses = styles.losses();

@@ -21,6 +21,7 @@ namespace folharo::convert::xlsx {
 struct ConversionSettings {
   std::vector<std::string> sheets;  // the names chosen; empty: every sheet
   bool truncate = false;
+  bool continue_sheets = false;  // --sheets
   std::optional<std::string> title, footer;
   bool protect = false;
 };

@@ -6,6 +6,7 @@
 
 #include "cell_text.hpp"
 #include "conversion_errors.hpp"
+#include "sheet_names.hpp"
 #include "sheet_limits.hpp"
 #include "type_inference.hpp"
 
@@ -51,21 +52,18 @@ std::optional<CellError> ErrorOf(std::string_view text) {
   return std::nullopt;
 }
 
-bool InSheet(CellPosition position) {
-  return position.row < static_cast<std::uint32_t>(kLimits.rows) && position.column < static_cast<std::uint32_t>(kLimits.columns);
-}
+constexpr auto kRows = static_cast<std::uint32_t>(kLimits.rows);
+constexpr auto kColumns = static_cast<std::uint32_t>(kLimits.columns);
 
-// A range cut to what the sheet holds; nothing when it starts outside.
-std::optional<CellRange> Clipped(CellRange range) {
-  if (!InSheet(range.first)) return std::nullopt;
-  range.last.row = std::min(range.last.row, static_cast<std::uint32_t>(kLimits.rows - 1));
-  range.last.column = std::min(range.last.column, static_cast<std::uint32_t>(kLimits.columns - 1));
-  return range;
-}
+struct ColumnSetting {
+  std::uint32_t first, last;
+  std::optional<double> width;
+  bool hidden;
+};
 
 class SheetConversion {
  public:
-  SheetConversion(XmlReader& xml, Sheet& sheet, const SheetOptions& options)
+  SheetConversion(XmlReader& xml, Sheet sheet, const SheetOptions& options)
       : xml_(xml), sheet_(sheet), options_(options) {}
 
   SheetNotes Run();
@@ -91,9 +89,22 @@ class SheetConversion {
   void PageSetUp();
   void Protection();
   void FinishPage();
+  // The row within the sheet being written of a row of the .xlsx, going on
+  // to the next sheets (--sheets) when it lies past this one; nothing when
+  // it lies past the sheet and no further sheet is made.
+  std::optional<std::uint32_t> RowHere(std::uint32_t row, bool go_on);
+  void NextSheet();
+  void ApplyColumns(const ColumnSetting& setting);
+  // A range within the sheet being written, cut to its limits; nothing when
+  // it starts outside (or on a sheet finished before).
+  std::optional<CellRange> Here(CellRange range, std::string_view reference);
 
   XmlReader& xml_;
-  Sheet& sheet_;
+  Sheet sheet_;
+  std::uint32_t first_row_ = 0;  // of the .xlsx rows that this sheet holds: 0, 65536, ... (--sheets)
+  std::vector<ColumnSetting> columns_;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> frozen_;
+  bool protected_ = false;
   const SheetOptions& options_;
   SheetNotes notes_;
 
@@ -183,33 +194,33 @@ void SheetConversion::WriteText(CellPosition position, std::string_view text, bo
   const std::size_t length = text.size() > kLimits.cell_text ? CellTextLength(text, kLimits) : text.size();
   if (length > kLimits.cell_text) {
     if (!options_.truncate) {
-      CellFails(position, std::string(clipped ? "a text of more than " : "a text of ") + std::to_string(length) +
+      CellFails(cell_, std::string(clipped ? "a text of more than " : "a text of ") + std::to_string(length) +
                               " UTF-16 code units is longer than the 32767 a cell of an Excel 97-2003 sheet holds "
                               "(--truncate cuts such texts)");
     }
-    notes_.truncated_texts.Note(CellName(position));
+    notes_.truncated_texts.Note(CellName(cell_));
     text = CutToCellLength(text, kLimits);
   }
   const Status status = sheet_.Text(position.row, position.column, text, style);
-  if (status == Status::kInvalidText) CellFails(position, "the text is not valid UTF-8");
-  Check(status, position);
+  if (status == Status::kInvalidText) CellFails(cell_, "the text is not valid UTF-8");
+  Check(status, cell_);
 }
 
 void SheetConversion::WriteValue(CellPosition position, StyleId style, std::size_t style_index) {
   const auto number = [&](double value) {
     if (options_.date1904 && options_.styles->IsDate(style_index)) value += kDays1904;
-    Check(sheet_.Number(position.row, position.column, value, style), position);
+    Check(sheet_.Number(position.row, position.column, value, style), cell_);
   };
   switch (cell_type_) {
     case CellType::kNumber: {
       const std::optional<double> value = Real(value_);
-      if (!value) CellFails(position, "the number '" + value_ + "' is no number");
+      if (!value) CellFails(cell_, "the number '" + value_ + "' is no number");
       return number(*value);
     }
     case CellType::kShared: {
       const std::optional<std::uint32_t> index = Unsigned(value_);
       if (!index || *index >= options_.strings->size()) {
-        CellFails(position, "the shared string " + value_ + " is not in the shared strings (" +
+        CellFails(cell_, "the shared string " + value_ + " is not in the shared strings (" +
                                 std::to_string(options_.strings->size()) + " of them)");
       }
       return WriteText(position, options_.strings->at(*index), options_.strings->clipped(*index), style);
@@ -218,23 +229,23 @@ void SheetConversion::WriteValue(CellPosition position, StyleId style, std::size
     case CellType::kFormulaText: return WriteText(position, value_, false, style);
     case CellType::kBoolean:
       if (value_ != "0" && value_ != "1" && value_ != "true" && value_ != "false") {
-        CellFails(position, "the boolean '" + value_ + "' is neither 0 nor 1");
+        CellFails(cell_, "the boolean '" + value_ + "' is neither 0 nor 1");
       }
-      return Check(sheet_.Boolean(position.row, position.column, value_ == "1" || value_ == "true", style), position);
+      return Check(sheet_.Boolean(position.row, position.column, value_ == "1" || value_ == "true", style), cell_);
     case CellType::kError: {
       std::optional<CellError> error = ErrorOf(value_);
       if (!error) {
-        notes_.newer_errors.Note(CellName(position) + " " + value_);
+        notes_.newer_errors.Note(CellName(cell_) + " " + value_);
         error = CellError::kNA;
       }
-      return Check(sheet_.Error(position.row, position.column, *error, style), position);
+      return Check(sheet_.Error(position.row, position.column, *error, style), cell_);
     }
     case CellType::kDate: {
       const InferredValue date = InferValue(value_, {});
       if (!IsValue(date.kind) || date.kind == InferredValue::Kind::kInteger || date.kind == InferredValue::Kind::kNumber) {
-        CellFails(position, "the date '" + value_ + "' is no ISO 8601 date");
+        CellFails(cell_, "the date '" + value_ + "' is no ISO 8601 date");
       }
-      return Check(sheet_.Number(position.row, position.column, date.value, style), position);
+      return Check(sheet_.Number(position.row, position.column, date.value, style), cell_);
     }
   }
 }
@@ -244,12 +255,14 @@ void SheetConversion::FinishCell() {
   // An empty <v/> is no value: openpyxl writes one for a formula it has not computed.
   const bool has_value = cell_type_ == CellType::kInline ? true : cell_has_value_ && !value_.empty();
   if (cell_formula_) (has_value ? notes_.formulas : notes_.formulas_without_value).Note(CellName(cell_));
-  if (!InSheet(cell_)) {
+  const std::optional<std::uint32_t> here = cell_.column < kColumns ? RowHere(cell_.row, has_value) : std::nullopt;
+  if (!here) {
     if (!has_value) return;  // formatting past the sheet's end: nothing of the data is lost
     if (!options_.truncate) {
       CellFails(cell_, cell_.row >= static_cast<std::uint32_t>(kLimits.rows)
                            ? "row " + std::to_string(cell_.row + 1) + " is beyond the 65536 rows of an Excel 97-2003 "
-                                                                      "sheet (--truncate leaves such cells out)"
+                                                                      "sheet (--sheets goes on to further sheets, "
+                                                                      "--truncate leaves such cells out)"
                            : "column " + std::to_string(cell_.column + 1) +
                                  " is beyond the 256 columns of an Excel 97-2003 sheet (--truncate leaves such cells out)");
     }
@@ -262,21 +275,66 @@ void SheetConversion::FinishCell() {
                          std::to_string(options_.styles->size()) + " cell formats)");
   }
   const StyleId style = options_.style_ids->Of(style_index);
-  if (has_value) return WriteValue(cell_, style, style_index);
-  if (cell_style_ && style_index != 0) Check(sheet_.Blank(cell_.row, cell_.column, style), cell_);
+  const CellPosition position{*here, cell_.column};
+  if (has_value) return WriteValue(position, style, style_index);
+  if (cell_style_ && style_index != 0) Check(sheet_.Blank(position.row, position.column, style), cell_);
+}
+
+std::optional<std::uint32_t> SheetConversion::RowHere(std::uint32_t row, bool go_on) {
+  if (row < first_row_) xml_.Fail("row " + std::to_string(row + 1) + " comes after a later row");
+  while (row - first_row_ >= kRows) {
+    if (!go_on || !options_.continue_in) return std::nullopt;
+    NextSheet();
+  }
+  return row - first_row_;
+}
+
+void SheetConversion::ApplyColumns(const ColumnSetting& setting) {
+  if (setting.width) Check(sheet_.SetColumnWidth(setting.first, setting.last, *setting.width), {0, setting.first});
+  if (setting.hidden) Check(sheet_.HideColumns(setting.first, setting.last), {0, setting.first});
+}
+
+// The sheet so far gets its page setup (as far as it is known: the page
+// setup follows the cells in the XML) and the next one what the first has.
+void SheetConversion::NextSheet() {
+  FinishPage();
+  if (options_.protect) Check(sheet_.Protect(), {0, 0});
+  ++notes_.continued_sheets;
+  const std::string name = SheetName(options_.name, notes_.continued_sheets + 1);
+  const SheetResult added = options_.continue_in->AddSheet(name);
+  if (added.status == Status::kInvalidSheetName || added.status == Status::kDuplicateSheetName) {
+    throw InputError(options_.name + ": the rows past 65536 go on to a sheet '" + name +
+                     "', which the writer refuses: " + std::string(Message(added.status)));
+  }
+  if (added.status != Status::kOk) throw OutputFailure{added.status};
+  sheet_ = added.sheet;
+  first_row_ += kRows;
+  for (const ColumnSetting& setting : columns_) ApplyColumns(setting);
+  if (frozen_) Check(sheet_.FreezePanes(frozen_->first, frozen_->second), {0, 0});
+  if (protected_) Check(sheet_.Protect(), {0, 0});
+}
+
+std::optional<CellRange> SheetConversion::Here(CellRange range, std::string_view reference) {
+  if (range.first.column >= kColumns || range.first.row >= first_row_ + kRows) return std::nullopt;
+  if (range.first.row < first_row_) {
+    notes_.earlier_sheet_ranges.Note(reference);
+    return std::nullopt;
+  }
+  range.first.row -= first_row_;
+  range.last.row = std::min(range.last.row - first_row_, kRows - 1);
+  range.last.column = std::min(range.last.column, kColumns - 1);
+  return range;
 }
 
 void SheetConversion::Column() {
   const std::optional<std::uint32_t> min = Unsigned(xml_.Attribute("min"));
   const std::optional<std::uint32_t> max = Unsigned(xml_.Attribute("max"));
   if (!min || !max || *min == 0 || *max < *min) xml_.Fail("a <col> without a valid min and max");
-  const auto columns = static_cast<std::uint32_t>(kLimits.columns);
-  if (*min > columns) return;  // default formatting past the sheet's end
-  const std::uint32_t first = *min - 1, last = std::min(*max, columns) - 1;
-  if (const std::optional<double> width = Real(xml_.Attribute("width"))) {
-    Check(sheet_.SetColumnWidth(first, last, std::clamp(*width, 0.0, 255.0)), {0, first});
-  }
-  if (Flag(xml_.Attribute("hidden"))) Check(sheet_.HideColumns(first, last), {0, first});
+  if (*min > kColumns) return;  // default formatting past the sheet's end
+  ColumnSetting setting{*min - 1, std::min(*max, kColumns) - 1, Real(xml_.Attribute("width")), Flag(xml_.Attribute("hidden"))};
+  if (setting.width) setting.width = std::clamp(*setting.width, 0.0, 255.0);
+  ApplyColumns(setting);
+  if (options_.continue_in && columns_.size() < kColumns) columns_.push_back(setting);
 }
 
 void SheetConversion::Row() {
@@ -289,13 +347,15 @@ void SheetConversion::Row() {
   }
   next_row_ = row_ + 1;
   next_column_ = 0;
-  if (row_ >= static_cast<std::uint32_t>(kLimits.rows)) return;
+  // A row's height goes with its cells: only a row that has some starts a further sheet.
+  const std::optional<std::uint32_t> here = RowHere(row_, false);
+  if (!here) return;
   if (Flag(xml_.Attribute("customHeight"))) {
     if (const std::optional<double> height = Real(xml_.Attribute("ht")); height && *height >= 0.1) {
-      Check(sheet_.SetRowHeight(row_, std::min(*height, 409.5)), {row_, 0});
+      Check(sheet_.SetRowHeight(*here, std::min(*height, 409.5)), {row_, 0});
     }
   }
-  if (Flag(xml_.Attribute("hidden"))) Check(sheet_.HideRow(row_), {row_, 0});
+  if (Flag(xml_.Attribute("hidden"))) Check(sheet_.HideRow(*here), {row_, 0});
 }
 
 void SheetConversion::Pane() {
@@ -308,13 +368,14 @@ void SheetConversion::Pane() {
   const auto frozen_rows = static_cast<std::uint32_t>(std::clamp(rows, 0.0, static_cast<double>(kLimits.rows - 1)));
   const auto frozen_columns = static_cast<std::uint32_t>(std::clamp(columns, 0.0, static_cast<double>(kLimits.columns - 1)));
   Check(sheet_.FreezePanes(frozen_rows, frozen_columns), {frozen_rows, frozen_columns});
+  frozen_ = {frozen_rows, frozen_columns};
 }
 
 void SheetConversion::MergeCell() {
   const std::string_view reference = xml_.Attribute("ref").value_or("");
   const std::optional<CellRange> range = ParseRange(reference);
   if (!range) xml_.Fail("the merged range '" + std::string(reference) + "' names no cells");
-  const std::optional<CellRange> kept = Clipped(*range);
+  const std::optional<CellRange> kept = Here(*range, reference);
   if (!kept || kept->first == kept->last) return;
   const Status status = sheet_.Merge(kept->first.row, kept->first.column, kept->last.row, kept->last.column);
   if (status == Status::kOverlappingMerge) return notes_.overlapping_merges.Note(reference);
@@ -325,7 +386,7 @@ void SheetConversion::AutoFilter() {
   const std::string_view reference = xml_.Attribute("ref").value_or("");
   const std::optional<CellRange> range = ParseRange(reference);
   if (!range) xml_.Fail("the autofilter's range '" + std::string(reference) + "' names no cells");
-  const std::optional<CellRange> kept = Clipped(*range);
+  const std::optional<CellRange> kept = Here(*range, reference);
   if (!kept) return;
   Check(sheet_.AutoFilter(kept->first.row, kept->first.column, kept->last.row, kept->last.column), kept->first);
 }
@@ -365,6 +426,7 @@ void SheetConversion::Protection() {
   if (!Flag(xml_.Attribute("sheet"))) return;
   if (xml_.Attribute("password") || xml_.Attribute("hashValue")) notes_.protection_passwords.Note("");
   Check(sheet_.Protect(), {0, 0});
+  protected_ = true;
 }
 
 void SheetConversion::FinishPage() {
@@ -455,7 +517,7 @@ SheetNotes SheetConversion::Run() {
 
 }  // namespace
 
-SheetNotes ConvertSheet(XmlReader& xml, Sheet& sheet, const SheetOptions& options) {
+SheetNotes ConvertSheet(XmlReader& xml, Sheet sheet, const SheetOptions& options) {
   return SheetConversion(xml, sheet, options).Run();
 }
 
