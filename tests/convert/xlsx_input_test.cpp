@@ -159,6 +159,17 @@ TEST_F(XlsxInput, WritesEverySheetInOrderWithItsValuesAndFormats) {
                 2, {"--sheet=Third"});
 }
 
+// An .xls counts days from 1900: a workbook of the 1904 date system has its dates shifted, and only its dates.
+TEST_F(XlsxInput, DatesOfThe1904DateSystemAreShifted) {
+  Package package;
+  package.workbook_extra = "<workbookPr date1904=\"1\"/>";
+  package.sheets = {{"S", Worksheet("<row r=\"1\"><c r=\"A1\" s=\"2\"><v>0</v></c><c r=\"B1\"><v>0</v></c>"
+                                    "<c r=\"C1\" s=\"3\"><v>5</v></c></row>")}};
+  ASSERT_EQ(Run(package.Builder().Bytes()).status, 0);
+  EXPECT_EQ(Output().sheets.at(0).cells,
+            (std::map<std::pair<int, int>, Value>{{{1, 1}, 1462.0}, {{1, 2}, 0.0}, {{1, 3}, 5.0}}));
+}
+
 TEST_F(XlsxInput, ChosenByItsContentNotItsName) {
   Package package;
   package.sheets = {{"S", Worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
