@@ -66,7 +66,6 @@ class ZipArchive {
   explicit ZipArchive(std::FILE* file);
 
   const ZipMember* Find(std::string_view name) const;
-  const std::vector<ZipMember>& members() const { return members_; }
   std::unique_ptr<ZipMemberStream> Open(const ZipMember& member) const;
 
  private:
