@@ -255,6 +255,11 @@ TEST_F(XlsxInput, RefusesCellsThatNameWhatThePackageLacks) {
   missing.sheets = {{"S", Worksheet("")}};
   missing.shared_strings.reset();
   ExpectRefused(missing.Builder().Bytes(), "names its shared strings part 'xl/sharedStrings.xml', but the package holds no such member");
+  Package no_sheet;
+  no_sheet.sheets = {{"S", Worksheet("")}};
+  no_sheet.sheet_members = false;
+  ExpectRefused(no_sheet.Builder().Bytes(),
+                "the sheet 'S' is the part 'xl/worksheets/sheet1.xml', but the package holds no such member");
 }
 
 TEST_F(XlsxInput, RefusesHostileArchivesAndXml) {

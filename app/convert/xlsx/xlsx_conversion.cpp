@@ -199,7 +199,12 @@ void XlsxWorkbook::WriteInto(Workbook& book, const ConversionSettings& settings,
       if (name.name == "_xlnm.Print_Titles") ReadPrintTitles(name.formula, options, column_titles);
       if (name.name == "_xlnm.Print_Area") print_area = true;
     }
-    PartReader part(archive_, *archive_.Find(entry.part));
+    const ZipMember* member = archive_.Find(entry.part);
+    if (!member) {
+      throw InputError("the sheet '" + entry.name + "' is the part '" + entry.part +
+                       "', but the package holds no such member");
+    }
+    PartReader part(archive_, *member);
     SheetNotes notes = ConvertSheet(part.xml(), sheet, options);
     notes.column_titles = column_titles;
     WarnOfSheet(diagnostics, entry.name, notes);
