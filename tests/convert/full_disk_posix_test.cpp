@@ -12,6 +12,7 @@
 
 #include "convert_run.hpp"
 #include "support/temp_folder.hpp"
+#include "zip_builder.hpp"
 
 namespace folharo::convert {
 namespace {
@@ -52,6 +53,31 @@ TEST_F(FullDisk, SaysSoInTheSystemsWordsAndLeavesNothing) {
         << format;
     EXPECT_TRUE(Names(disk_).empty()) << format;
   }
+}
+
+// The same for an .xlsx, whose cells the workbook writer keeps in scratch files.
+TEST_F(FullDisk, AWorkbookInputSaysSoToo) {
+  std::string rows;
+  for (int r = 1; r <= 20'000; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < 10; ++c) rows += "<c><v>" + std::to_string(r * 10 + c) + ".5</v></c>";
+    rows += "</row>";
+  }
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  testing::ZipBuilder zip;
+  zip.Add("[Content_Types].xml", "<Types/>")
+      .Add("_rels/.rels", "<Relationships><Relationship Id=\"r1\" Type=\"" + relationships +
+                              "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")
+      .Add("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>")
+      .Add("xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"r1\" Type=\"" + relationships +
+                                             "/worksheet\" Target=\"sheet.xml\"/></Relationships>")
+      .Add("xl/sheet.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>");
+  WriteText(folder_.path() / "in.xlsx", zip.Bytes());
+  const std::string output = Utf8(disk_ / "out.xls");
+  const testing::RunResult run = RunConvert({Utf8(folder_.path() / "in.xlsx"), output});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "folharo-convert: " + output + ": cannot write the file: " + std::generic_category().message(ENOSPC) + "\n");
+  EXPECT_TRUE(Names(disk_).empty());
 }
 
 }  // namespace
