@@ -58,11 +58,11 @@ struct Package {
   std::string workbook_extra;
   bool list_shared_strings = true;
   bool sheet_members = true;  // false: the test adds the worksheets' members itself
+  std::string main_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 
   ZipBuilder Builder() const {
     std::string types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
-                        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + main_type + "\"/></Types>";
     std::string relationships = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     std::string sheets_xml;
     for (std::size_t k = 0; k < sheets.size(); ++k) {
@@ -168,6 +168,19 @@ TEST_F(XlsxInput, DatesOfThe1904DateSystemAreShifted) {
   ASSERT_EQ(Run(package.Builder().Bytes()).status, 0);
   EXPECT_EQ(Output().sheets.at(0).cells,
             (std::map<std::pair<int, int>, Value>{{{1, 1}, 1462.0}, {{1, 2}, 0.0}, {{1, 3}, 5.0}}));
+}
+
+TEST_F(XlsxInput, AnXlsmLosesItsMacrosWithAWarningAndAWordFileIsNoWorkbook) {
+  Package macros;
+  macros.sheets = {{"S", Worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}};
+  macros.main_type = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+  const testing::RunResult run = Run(macros.Builder().Bytes());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "folharo-convert: " + Path("in.xlsx") +
+                         ": warning: the workbook's macros are left out: an .xls written here holds no VBA project\n");
+  Package document = macros;
+  document.main_type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+  ExpectRefused(document.Builder().Bytes(), "an Office Open XML document, but no spreadsheet");
 }
 
 TEST_F(XlsxInput, ChosenByItsContentNotItsName) {
