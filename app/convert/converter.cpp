@@ -27,7 +27,7 @@
 #include "type_inference.hpp"
 #include "writer_files.hpp"
 #include "xlsx/conversion_errors.hpp"
-#include "xlsx/xlsx_conversion.hpp"
+#include "xlsx/spreadsheet_input.hpp"
 #include "xlsx/zip_archive.hpp"
 
 #ifndef FOLHARO_VERSION
@@ -554,7 +554,7 @@ void Conversion::WarnOfAStalePart() {
                      "one, and is not part of this result");
 }
 
-// What a regular input file is by its first bytes: "xlsx" for a zip archive,
+// What a regular input file is by its first bytes: "zip" for a zip archive,
 // "xls" for a compound file, "" for text. A pipe is text: its bytes cannot be
 // read twice.
 std::string_view Conversion::InputKind() {
@@ -564,33 +564,41 @@ std::string_view Conversion::InputKind() {
   const std::size_t got = std::fread(start.data(), 1, start.size(), input_);
   std::rewind(input_);
   const std::string_view bytes(start.data(), got);
-  if (xlsx::LooksLikeZip(bytes)) return "xlsx";
+  if (xlsx::LooksLikeZip(bytes)) return "zip";
   if (bytes == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return "xls";
   return "";
 }
 
-// An .xlsx workbook's sheets into a BIFF8 workbook. Its package is read
+// An .xlsx or .ods workbook's sheets into a BIFF8 workbook. Its package is read
 // before the output is touched, so an input that is no workbook leaves
 // nothing behind.
 int Conversion::ConvertWorkbookInput() {
-  if (const std::optional<std::string> option = CsvOnlyOption(options_)) {
-    diagnostics_.Error(*option + " applies to CSV input, and " + input_name() + " is an .xlsx workbook");
-    return kExitUsage;
-  }
-  if (options_.format == FileFormat::kBiff2) {
-    diagnostics_.Error("an .xlsx workbook converts to --format=biff8: a BIFF2 file holds one sheet and no styles of its own");
-    return kExitUsage;
-  }
-  std::optional<xlsx::XlsxWorkbook> workbook;
+  std::unique_ptr<xlsx::SpreadsheetInput> workbook;
   try {
-    workbook.emplace(input_);
+    workbook = xlsx::OpenSpreadsheet(input_);
   } catch (const xlsx::InputError& error) {
     diagnostics_.FileError(input_name(), error.what());
     return kExitFailure;
   }
-  if (const std::optional<std::string> unknown = workbook->UnknownSheet(options_.sheet_names)) {
-    diagnostics_.Error(*unknown);
+  const std::string kind(workbook->kind());
+  std::optional<std::string> option = CsvOnlyOption(options_);
+  if (!option && options_.sheets && !workbook->continues_sheets()) option = "--sheets";
+  if (option) {
+    diagnostics_.Error(*option + " applies to CSV input, and " + input_name() + " is " + kind);
     return kExitUsage;
+  }
+  if (options_.format == FileFormat::kBiff2) {
+    diagnostics_.Error(kind + " converts to --format=biff8: a BIFF2 file holds one sheet and no styles of its own");
+    return kExitUsage;
+  }
+  try {
+    if (const std::optional<std::string> unknown = workbook->UnknownSheet(options_.sheet_names)) {
+      diagnostics_.Error(*unknown);
+      return kExitUsage;
+    }
+  } catch (const xlsx::InputError& error) {
+    diagnostics_.FileError(input_name(), error.what());
+    return kExitFailure;
   }
   if (const int status = OpenOutput(); status != kExitSuccess) return status;
   std::optional<StagedOutput> staged;
@@ -646,7 +654,7 @@ int Conversion::ConvertWorkbookInput() {
 int Conversion::Run() {
   if (!OpenInput()) return kExitFailure;
   const std::string_view kind = InputKind();
-  if (kind == "xlsx") return ConvertWorkbookInput();
+  if (kind == "zip") return ConvertWorkbookInput();
   if (kind == "xls") {
     diagnostics_.FileError(input_name(), "the input is already an .xls (an Excel 97-2003 compound file): nothing to convert");
     return kExitFailure;

@@ -352,7 +352,10 @@ TEST_F(XlsxInput, RefusesHostileArchivesAndXml) {
          return z.Bytes();
        }(),
        "the relationship target '../../etc/passwd' of  leads out of the package"},
-      {ZipBuilder().Add("mimetype", "application/vnd.oasis.opendocument.spreadsheet").Bytes(), "an OpenDocument file"},
+      {ZipBuilder().Add("mimetype", "application/vnd.oasis.opendocument.text").Bytes(),
+       "an OpenDocument file, but no spreadsheet (application/vnd.oasis.opendocument.text)"},
+      {ZipBuilder().Add("mimetype", "application/vnd.oasis.opendocument.spreadsheet").Bytes(),
+       "an OpenDocument spreadsheet without its content.xml"},
       {ZipBuilder().Add("word.txt", "x").Bytes(), "no [Content_Types].xml"},
   };
   for (const Case& c : cases) {

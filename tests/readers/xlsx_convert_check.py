@@ -6,7 +6,11 @@ and colour), alignment, wrapping and number format; the merged ranges; and (xlrd
 hidden columns, row heights, hidden rows and frozen panes. LibreOffice reports what it shows of a cell
 and its merges: the rest is noted.
 
-Usage: xlsx_convert_check.py READER SOURCE.xlsx CONVERTED.xls [POI_CLASSES]
+With --through-ods, CONVERTED.xls was converted from the .ods that LibreOffice made of SOURCE.xlsx: every
+column of an .ods has a width, so only those the .xlsx set are compared, and LibreOffice's headless
+conversion writes no view settings, so there are no frozen panes to compare.
+
+Usage: xlsx_convert_check.py [--through-ods] READER SOURCE.xlsx CONVERTED.xls [POI_CLASSES]
   READER: xlrd | libreoffice | poi (POI_CLASSES: the folder of the compiled XlsPoiDump and POI's classpath,
   joined by ':')
 """
@@ -205,7 +209,7 @@ def read_libreoffice(path):
         reader_missing("LibreOffice", str(error))
 
 
-def compare(want, seen, sheet_attributes, cell_attributes):
+def compare(want, seen, sheet_attributes, cell_attributes, through_ods=False):
     mismatches = []
     names_want, names_seen = [s[0] for s in want], [s[0] for s in seen]
     if names_want != names_seen:
@@ -232,12 +236,20 @@ def compare(want, seen, sheet_attributes, cell_attributes):
                 elif a != b:
                     mismatches.append(f"{where} {attribute}: {b!r}, expected {a!r}")
         for attribute in sheet_attributes:
+            if through_ods and attribute == "frozen":
+                continue
+            if through_ods and attribute == "widths":
+                extra_seen = dict(extra_seen, widths={c: w for c, w in extra_seen["widths"].items()
+                                                      if c in extra_want["widths"]})
             if extra_want[attribute] != extra_seen[attribute]:
                 mismatches.append(f"{name} {attribute}: {extra_seen[attribute]!r}, expected {extra_want[attribute]!r}")
     return mismatches
 
 
 def main():
+    through_ods = "--through-ods" in sys.argv
+    if through_ods:
+        sys.argv.remove("--through-ods")
     if len(sys.argv) not in (4, 5) or sys.argv[1] not in ("xlrd", "libreoffice", "poi"):
         print(__doc__, file=sys.stderr)
         sys.exit(2)
@@ -254,8 +266,11 @@ def main():
                     "checked through xlrd and POI")
     sheets, sheet_attributes, cell_attributes = seen
     cells = sum(len(s[1]) for s in want)
-    report_mismatches(label, compare(want, sheets, sheet_attributes, cell_attributes),
-                      f"{len(want)} sheets, {cells} cells with their styles, as the .xlsx held them")
+    if through_ods:
+        note(label, "the .ods of LibreOffice's headless conversion has no view settings: no frozen panes compared")
+    report_mismatches(label, compare(want, sheets, sheet_attributes, cell_attributes, through_ods),
+                      f"{len(want)} sheets, {cells} cells with their styles, as the .xlsx held them"
+                      + (" (through LibreOffice's .ods)" if through_ods else ""))
 
 
 if __name__ == "__main__":

@@ -15,26 +15,28 @@ bool IsRefusal(Status status) {
 
 StyleId StyleIds::Of(std::size_t index) {
   std::optional<StyleId>& kept = ids_[index];
-  if (kept) return *kept;
-  Style style = table_.at(index);
-  StyleResult added = book_.AddStyle(style);
+  if (!kept) kept = AddStyleWithFallbacks(book_, table_.at(index), fallbacks_);
+  return *kept;
+}
+
+StyleId AddStyleWithFallbacks(Workbook& book, Style style, StyleFallbacks& fallbacks) {
+  StyleResult added = book.AddStyle(style);
   if (added.status == Status::kTooManyFormats || (added.status == Status::kInvalidText && !style.number_format.text.empty())) {
-    ++fallbacks_.general_formats;
+    ++fallbacks.general_formats;
     style.number_format = {};
-    added = book_.AddStyle(style);
+    added = book.AddStyle(style);
   }
   if (added.status == Status::kTooManyFonts || added.status == Status::kOutOfRange || added.status == Status::kInvalidText) {
-    ++fallbacks_.default_fonts;
+    ++fallbacks.default_fonts;
     style.font = {};
-    added = book_.AddStyle(style);
+    added = book.AddStyle(style);
   }
   if (IsRefusal(added.status)) {
-    ++fallbacks_.default_styles;
+    ++fallbacks.default_styles;
     added = {Status::kOk, StyleId()};
   }
   if (added.status != Status::kOk) throw OutputFailure{added.status};
-  kept = added.style;
-  return *kept;
+  return added.style;
 }
 
 }  // namespace folharo::convert::xlsx

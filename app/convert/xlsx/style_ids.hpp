@@ -20,6 +20,10 @@ struct StyleFallbacks {
   std::size_t default_styles = 0;
 };
 
+// Adds `style` to `book`, degraded step by step (and counted) while the
+// writer refuses it for its limits. An OutputFailure when the writer fails.
+StyleId AddStyleWithFallbacks(Workbook& book, Style style, StyleFallbacks& fallbacks);
+
 class StyleIds {
  public:
   StyleIds(Workbook& book, const StyleTable& table) : book_(book), table_(table), ids_(table.size()) {}

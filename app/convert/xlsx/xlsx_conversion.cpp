@@ -63,50 +63,41 @@ void ReadPrintTitles(std::string_view formula, SheetOptions& options, Loss& colu
   }
 }
 
-// "SHEET: 1 formula was ..." or "SHEET: 12 formulas were ...", and where the first is.
-void Warn(Diagnostics& diagnostics, const std::string& sheet, const Loss& loss, std::string_view one,
-          std::string_view many) {
-  if (loss.count == 0) return;
-  std::string message = sheet + ": " + (loss.count == 1 ? "1 " + std::string(one) : std::to_string(loss.count) + " " + std::string(many));
-  if (!loss.first.empty()) message += " (" + std::string(loss.count == 1 ? "at " : "the first at ") + loss.first + ")";
-  diagnostics.Warning(message);
-}
-
 void WarnOfSheet(Diagnostics& diagnostics, const std::string& sheet, const SheetNotes& notes) {
-  Warn(diagnostics, sheet, notes.formulas,
+  WarnOfLoss(diagnostics, sheet, notes.formulas,
        "formula was written as its cached value: the .xls gets the value, not the formula",
        "formulas were written as their cached values: the .xls gets the values, not the formulas");
-  Warn(diagnostics, sheet, notes.formulas_without_value,
+  WarnOfLoss(diagnostics, sheet, notes.formulas_without_value,
        "formula has no cached value and was written empty (a spreadsheet program computes it when it saves the workbook)",
        "formulas have no cached value and were written empty (a spreadsheet program computes them when it saves the "
        "workbook)");
-  Warn(diagnostics, sheet, notes.beyond_limits,
+  WarnOfLoss(diagnostics, sheet, notes.beyond_limits,
        "cell beyond the 65536 rows and 256 columns of an Excel 97-2003 sheet was left out (--truncate)",
        "cells beyond the 65536 rows and 256 columns of an Excel 97-2003 sheet were left out (--truncate)");
-  Warn(diagnostics, sheet, notes.truncated_texts, "text was cut to the 32767 characters a cell holds",
+  WarnOfLoss(diagnostics, sheet, notes.truncated_texts, "text was cut to the 32767 characters a cell holds",
        "texts were cut to the 32767 characters a cell holds");
-  Warn(diagnostics, sheet, notes.newer_errors, "error value newer than the .xls was written as #N/A",
+  WarnOfLoss(diagnostics, sheet, notes.newer_errors, "error value newer than the .xls was written as #N/A",
        "error values newer than the .xls were written as #N/A");
-  Warn(diagnostics, sheet, notes.hyperlinks, "hyperlink is not written (its cell keeps its text)",
+  WarnOfLoss(diagnostics, sheet, notes.hyperlinks, "hyperlink is not written (its cell keeps its text)",
        "hyperlinks are not written (their cells keep their texts)");
-  Warn(diagnostics, sheet, notes.conditional_formats, "conditional format is not written",
+  WarnOfLoss(diagnostics, sheet, notes.conditional_formats, "conditional format is not written",
        "conditional formats are not written");
-  Warn(diagnostics, sheet, notes.data_validations, "data validation is not written", "data validations are not written");
-  Warn(diagnostics, sheet, notes.drawings, "drawing (pictures, charts, shapes) is not written",
+  WarnOfLoss(diagnostics, sheet, notes.data_validations, "data validation is not written", "data validations are not written");
+  WarnOfLoss(diagnostics, sheet, notes.drawings, "drawing (pictures, charts, shapes) is not written",
        "drawings (pictures, charts, shapes) are not written");
-  Warn(diagnostics, sheet, notes.comments, "set of comments is not written", "sets of comments are not written");
-  Warn(diagnostics, sheet, notes.column_titles, "print title of columns is not written (rows are)",
+  WarnOfLoss(diagnostics, sheet, notes.comments, "set of comments is not written", "sets of comments are not written");
+  WarnOfLoss(diagnostics, sheet, notes.column_titles, "print title of columns is not written (rows are)",
        "print titles of columns are not written (rows are)");
-  Warn(diagnostics, sheet, notes.protection_passwords,
+  WarnOfLoss(diagnostics, sheet, notes.protection_passwords,
        "protection password is not carried over: the sheet is protected without one",
        "protection passwords are not carried over: the sheet is protected without one");
-  Warn(diagnostics, sheet, notes.overlapping_merges, "merged range overlaps an earlier one and was left unmerged",
+  WarnOfLoss(diagnostics, sheet, notes.overlapping_merges, "merged range overlaps an earlier one and was left unmerged",
        "merged ranges overlap earlier ones and were left unmerged");
-  Warn(diagnostics, sheet, notes.earlier_sheet_ranges,
+  WarnOfLoss(diagnostics, sheet, notes.earlier_sheet_ranges,
        "merged range or filter of rows on a sheet finished before it came is not written (--sheets)",
        "merged ranges or filters of rows on sheets finished before they came are not written (--sheets)");
-  Warn(diagnostics, sheet, notes.split_panes, "split (not frozen) pane is not written", "split panes are not written");
-  Warn(diagnostics, sheet, notes.filter_criteria,
+  WarnOfLoss(diagnostics, sheet, notes.split_panes, "split (not frozen) pane is not written", "split panes are not written");
+  WarnOfLoss(diagnostics, sheet, notes.filter_criteria,
        "filter criterion is not written: the filter buttons are, with every row shown",
        "filter criteria are not written: the filter buttons are, with every row shown");
 }
@@ -127,7 +118,7 @@ std::optional<PartReader> OpenPart(const ZipArchive& archive, const std::optiona
 
 }  // namespace
 
-XlsxWorkbook::XlsxWorkbook(std::FILE* file) : archive_(file), package_(ReadPackage(archive_)) {}
+XlsxWorkbook::XlsxWorkbook(ZipArchive archive) : archive_(std::move(archive)), package_(ReadPackage(archive_)) {}
 
 std::optional<std::string> XlsxWorkbook::UnknownSheet(const std::vector<std::string>& names) const {
   for (const std::string& name : names) {

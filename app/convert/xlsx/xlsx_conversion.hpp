@@ -13,32 +13,21 @@
 
 #include "diagnostics.hpp"
 #include "folharo/Workbook.hpp"
+#include "spreadsheet_input.hpp"
 #include "xlsx_package.hpp"
 #include "zip_archive.hpp"
 
 namespace folharo::convert::xlsx {
 
-struct ConversionSettings {
-  std::vector<std::string> sheets;  // the names chosen; empty: every sheet
-  bool truncate = false;
-  bool continue_sheets = false;  // --sheets
-  std::optional<std::string> title, footer;
-  bool protect = false;
-};
-
-class XlsxWorkbook {
+class XlsxWorkbook final : public SpreadsheetInput {
  public:
-  // Reads the zip directory and the package's structure from `file`, which
-  // stays the caller's. An InputError when it is no workbook.
-  explicit XlsxWorkbook(std::FILE* file);
+  // Reads the package's structure; an InputError when it is no workbook.
+  explicit XlsxWorkbook(ZipArchive archive);
 
-  // The names chosen that no sheet has, with the sheets there are, for a
-  // usage message; empty when every name is found.
-  std::optional<std::string> UnknownSheet(const std::vector<std::string>& names) const;
-
-  // Writes the sheets into `book`, which is open; warnings go to
-  // `diagnostics`. An InputError or OutputFailure stops it.
-  void WriteInto(Workbook& book, const ConversionSettings& settings, Diagnostics& diagnostics) const;
+  std::string_view kind() const override { return "an .xlsx workbook"; }
+  bool continues_sheets() const override { return true; }
+  std::optional<std::string> UnknownSheet(const std::vector<std::string>& names) const override;
+  void WriteInto(Workbook& book, const ConversionSettings& settings, Diagnostics& diagnostics) const override;
 
  private:
   ZipArchive archive_;

@@ -85,9 +85,6 @@ std::map<std::string, Relationship> ReadRelationships(const ZipArchive& archive,
 }
 
 Package ReadPackage(const ZipArchive& archive) {
-  if (archive.Find("mimetype") != nullptr) {
-    throw InputError("an OpenDocument file (.ods and the like): only .xlsx and .xlsm workbooks and CSV are read");
-  }
   Package package;
   for (const auto& [id, relationship] : ReadRelationships(archive, "")) {
     if (relationship.type == "officeDocument" && !relationship.external) package.workbook_part = relationship.target;

@@ -11,6 +11,7 @@
 
 #include "cell_reference.hpp"
 #include "folharo/Workbook.hpp"
+#include "loss.hpp"
 #include "shared_strings.hpp"
 #include "style_ids.hpp"
 #include "xlsx_styles.hpp"
@@ -33,15 +34,6 @@ struct SheetOptions {
   std::uint32_t first_title_row = 0, title_row_count = 0;
   std::optional<std::string> title, footer;  // --title, --footer: the page header and footer instead of the sheet's
   bool protect = false;                      // --protect
-};
-
-// A kind of content the .xls does not get, with how often and where first.
-struct Loss {
-  std::uint64_t count = 0;
-  std::string first;  // a cell or range, when it has one
-  void Note(std::string_view where) {
-    if (count++ == 0) first = where;
-  }
 };
 
 struct SheetNotes {
