@@ -28,9 +28,10 @@
 # check also on copies with faults it must notice.
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
-# After the conversions of CSV, .xlsx workbooks of openpyxl, XlsxWriter and LibreOffice converted by
-# folharo-convert are read back in xlrd, LibreOffice and POI against openpyxl's reading of each, and a
-# hostile .xlsx is converted under strace.
+# After the conversions of CSV, .xlsx workbooks of openpyxl, XlsxWriter and LibreOffice, and the .ods
+# that LibreOffice makes of the first two, converted by folharo-convert are read back in xlrd,
+# LibreOffice and POI against openpyxl's reading of each .xlsx, and a hostile .xlsx is converted under
+# strace.
 # Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
 # in each format and checks every cell's value and type in the four readers, real
 # CSV files of Debian packages (tests/readers/convert_real_files.json) cell by cell
@@ -539,6 +540,28 @@ for writer in openpyxl xlsxwriter libreoffice; do
   else
     run_reader "xlsx $writer POI" "$python" "$readers/xlsx_convert_check.py" poi "$xlsx/$writer.xlsx" "$xlsx/$writer.xls" \
       "$xlsx/poi:$poi_classpath"
+  fi
+done
+# The same workbooks saved by LibreOffice as .ods, converted and checked against the same .xlsx.
+for writer in openpyxl xlsxwriter; do
+  if ! soffice --headless "-env:UserInstallation=file://$xlsx/lo-profile" --convert-to ods --outdir "$xlsx/libreoffice" \
+      "$xlsx/$writer.xlsx" >/dev/null 2>&1; then
+    fail "ods $writer" "soffice --convert-to ods failed"
+    continue
+  fi
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q "$xlsx/libreoffice/$writer.ods" "$xlsx/$writer-ods.xls" 2>&1); then
+    fail "ods $writer" "folharo-convert failed" "$convert_output"
+    continue
+  fi
+  run_reader "ods $writer xlrd" "$python" "$readers/xlsx_convert_check.py" --through-ods xlrd "$xlsx/$writer.xlsx" \
+    "$xlsx/$writer-ods.xls"
+  run_reader "ods $writer LibreOffice" "$python" "$readers/xlsx_convert_check.py" --through-ods libreoffice \
+    "$xlsx/$writer.xlsx" "$xlsx/$writer-ods.xls"
+  if [[ -n $xlsx_poi ]]; then
+    fail "ods $writer POI" "$xlsx_poi"
+  else
+    run_reader "ods $writer POI" "$python" "$readers/xlsx_convert_check.py" --through-ods poi "$xlsx/$writer.xlsx" \
+      "$xlsx/$writer-ods.xls" "$xlsx/poi:$poi_classpath"
   fi
 done
 # A workbook whose sheet defines external entities (a file, a URL) and a billion laughs, under strace:
