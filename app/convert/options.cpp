@@ -306,16 +306,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   return R"(Usage: folharo-convert [OPTIONS] INPUT OUTPUT.xls
 
-Converts a CSV or TSV file, or an .xlsx or .xlsm workbook, to a legacy Excel
-.xls file. INPUT or OUTPUT may be '-' for standard input or standard output.
-Each CSV field becomes an integer, a number, a percentage, a date/time or a
+Converts a CSV or TSV file, or an .xlsx, .xlsm or .ods workbook, to a legacy
+Excel .xls file. INPUT or OUTPUT may be '-' for standard input or standard
+output. Each CSV field becomes an integer, a number, a percentage, a date/time or a
 text; empty fields write no cell. The first row is a bold header.
 
-An input that is a zip archive is read as an .xlsx workbook, whatever its
-name: every sheet with its values, styles, merged cells, widths, heights,
-frozen panes, autofilter and page setup, into an Excel 97-2003 workbook;
-formulas as their cached values. What the .xls cannot hold is named in a
-warning. The CSV options below are refused for it.
+An input that is a zip archive is read as an .xlsx (or .ods) workbook,
+whatever its name: every sheet with its values, styles, merged cells, widths,
+heights, frozen panes, autofilter and page setup, into an Excel 97-2003
+workbook; formulas as their cached values. What the .xls cannot hold is
+named in a warning. The CSV options below are refused for it.
 
 OUTPUT is written under a temporary name beside it and renamed over it only
 when complete: a failed conversion leaves OUTPUT as it was. The new file keeps
@@ -355,8 +355,8 @@ Output:
                          instead of stopping with an error; of an .xlsx,
                          also leave out the cells past a sheet's rows and
                          columns
-      --sheet=NAME       of an .xlsx, convert the sheet NAME only; repeat it
-                         for more sheets (default: every sheet)
+      --sheet=NAME       of an .xlsx or .ods, convert the sheet NAME only;
+                         repeat it for more sheets (default: every sheet)
       --title=TEXT       page header text
       --footer=TEXT      page footer text
       --protect          protect the sheet against changes
