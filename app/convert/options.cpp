@@ -308,8 +308,9 @@ std::string HelpText() {
 
 Converts a CSV or TSV file, or an .xlsx, .xlsm or .ods workbook, to a legacy
 Excel .xls file. INPUT or OUTPUT may be '-' for standard input or standard
-output. Each CSV field becomes an integer, a number, a percentage, a date/time or a
-text; empty fields write no cell. The first row is a bold header.
+output. Each CSV field becomes an integer, a number, a percentage, a
+date/time or a text; empty fields write no cell. The first row is a bold
+header.
 
 An input that is a zip archive is read as an .xlsx (or .ods) workbook,
 whatever its name: every sheet with its values, styles, merged cells, widths,
