@@ -143,6 +143,9 @@ TEST_F(OdsInput, RefusesWhatTheXlsCannotHoldAndHostileContent) {
                              "office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>";
   const std::vector<Case> cases = {
       {Ods(Content(beyond)), "S!A65537: row 65537 is beyond the 65536 rows of an Excel 97-2003 sheet", 1, {}},
+      {Ods(Content("<table:table table:name=\"S\"><table:table-row><table:table-cell table:number-columns-repeated=\"256\"/>"
+                   "<table:table-cell office:value-type=\"float\" office:value=\"1\"/></table:table-row></table:table>")),
+       "S!IW1: column 257 is beyond the 256 columns of an Excel 97-2003 sheet", 1, {}},
       {Ods("<!DOCTYPE d [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><office:document-content>&e;</office:document-content>"),
        "content.xml at byte 0: the XML declares a document type", 1, {}},
       {Ods(Content("<table:table table:name=\"S\"><table:table-row><table:table-cell office:value-type=\"float\" "

@@ -31,6 +31,7 @@ constexpr auto kColumns = static_cast<std::uint32_t>(kLimits.columns);
 constexpr std::uint64_t kMaxIndex = 1ull << 24;  // past any sheet's rows and columns: a hostile repeat
 constexpr std::size_t kMaxKeptBytes = 128 * 1024;  // of a text: more than a cell holds
 constexpr std::uint64_t kMaxBlankRowRepeat = 100;
+constexpr std::size_t kMaxTables = 4096;  // as many sheets as a workbook holds
 
 std::uint64_t Count(std::optional<std::string_view> text) {
   if (!text) return 1;
@@ -76,7 +77,7 @@ std::map<std::string, Frozen> ReadFrozenPanes(const xlsx::ZipArchive& archive) {
     Frozen frozen;
     if (items["VerticalSplitMode"] == "2") frozen.rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(get("VerticalSplitPosition"), kRows - 1));
     if (items["HorizontalSplitMode"] == "2") frozen.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(get("HorizontalSplitPosition"), kColumns - 1));
-    if (frozen.rows || frozen.columns) panes[table] = frozen;
+    if ((frozen.rows || frozen.columns) && panes.size() < kMaxTables) panes[table] = frozen;
   };
   for (Event e; (e = xml.Next()) != Event::kEndOfDocument;) {
     if (e == Event::kStart && Named(xml.name(), "config-item-map-named") && xml.Attribute("name") == "Tables") {
@@ -157,6 +158,7 @@ class TableConversion {
   std::string row_style_;
   bool row_hidden_ = false;
   std::vector<PendingCell> cells_;  // of the row under way
+  bool beyond_noted_ = false;       // a value of the row past the sheet's last column is among cells_
 };
 
 void TableConversion::Check(Status status, CellPosition position) const {
@@ -237,6 +239,7 @@ void TableConversion::StartRow() {
   row_hidden_ = xml_.Attribute("visibility").value_or("visible") != "visible";
   column_ = 0;
   cells_.clear();
+  beyond_noted_ = false;
 }
 
 void TableConversion::ReadCellText(PendingCell& cell) {
@@ -249,8 +252,12 @@ void TableConversion::ReadCellText(PendingCell& cell) {
       if (paragraph && xml_.depth() < paragraph) paragraph = 0;
       continue;
     }
+    // Every piece of the text is kept up to what a cell could hold, so no run of spaces or paragraphs grows it further.
+    const auto keep = [&](std::string_view text) {
+      if (!xlsx::AppendClipped(cell.text, text, kMaxKeptBytes)) cell.clipped = true;
+    };
     if (e == Event::kText) {
-      if (paragraph && cell.kind == Kind::kText && !xlsx::AppendClipped(cell.text, xml_.text(), kMaxKeptBytes)) cell.clipped = true;
+      if (paragraph && cell.kind == Kind::kText) keep(xml_.text());
       continue;
     }
     const std::string_view element = xml_.name();
@@ -261,13 +268,13 @@ void TableConversion::ReadCellText(PendingCell& cell) {
       notes_.drawings.Note("");
       xml_.Skip();
     } else if (Named(element, "p") || Named(element, "h")) {
-      if (!first && cell.kind == Kind::kText) cell.text.push_back('\n');
+      if (!first && cell.kind == Kind::kText) keep("\n");
       first = false;
       paragraph = xml_.depth();
     } else if (cell.kind == Kind::kText && paragraph) {
-      if (Named(element, "s")) cell.text.append(static_cast<std::size_t>(std::min<std::uint64_t>(Count(xml_.Attribute("c")), 1024)), ' ');
-      else if (Named(element, "tab")) cell.text.push_back('\t');
-      else if (Named(element, "line-break")) cell.text.push_back('\n');
+      if (Named(element, "s")) keep(std::string(static_cast<std::size_t>(std::min<std::uint64_t>(Count(xml_.Attribute("c")), 1024)), ' '));
+      else if (Named(element, "tab")) keep("\t");
+      else if (Named(element, "line-break")) keep("\n");
       else if (Named(element, "a")) notes_.hyperlinks.Note(CellName({static_cast<std::uint32_t>(std::min<std::uint64_t>(row_, kMaxIndex)), static_cast<std::uint32_t>(cell.column)}));
     }
   }
@@ -324,7 +331,11 @@ void TableConversion::Cell(bool covered) {
   } else {
     xml_.Skip();  // the paragraphs only repeat the text of office:string-value
   }
-  column_ += cell.repeat;
+  column_ = std::min(column_ + cell.repeat, kMaxIndex);
+  // Past the sheet's last column only a value matters, and one is enough to say so: the row holds at most a
+  // sheet's width of cells, whatever the part repeats.
+  if (cell.column >= kColumns && (cell.kind == Kind::kNone || beyond_noted_)) return;
+  if (cell.column >= kColumns) beyond_noted_ = true;
   if (cell.kind != Kind::kNone || !cell.style.empty() || cell.rows_spanned > 1 || cell.columns_spanned > 1) {
     cells_.push_back(std::move(cell));
   }
@@ -459,6 +470,7 @@ std::vector<std::string> TableNames(const xlsx::ZipArchive& archive, const xlsx:
   std::vector<std::string> names;
   for (Event e; (e = xml.Next()) != Event::kEndOfDocument;) {
     if (e != Event::kStart || !Named(xml.name(), "table")) continue;
+    if (names.size() == kMaxTables) xml.Fail("more than 4,096 tables");
     names.emplace_back(xml.Attribute("name").value_or(""));
     xml.Skip();
   }
