@@ -4,10 +4,12 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 #include "cell_text.hpp"
 #include "column_types.hpp"
@@ -640,6 +642,11 @@ int Conversion::ConvertWorkbookInput() {
     return kExitFailure;
   } catch (const xlsx::OutputFailure& failure) {
     return failed(failure.status);
+  } catch (const std::bad_alloc&) {
+    return failed(Status::kOutOfMemory);
+  } catch (const std::system_error& error) {  // the thread that inflates a part could not start
+    diagnostics_.FileError(input_name(), std::string("cannot read the workbook: ") + error.what());
+    return kExitFailure;
   }
   if (const Status status = book.Close(); status != Status::kOk) return failed(status);
   if (staged) {
