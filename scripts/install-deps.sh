@@ -16,7 +16,7 @@ sudo_if_needed() {
   fi
 }
 
-packages=(g++ cmake make pkg-config qt6-base-dev libgl-dev)
+packages=(g++ cmake make pkg-config qt6-base-dev libgl-dev zlib1g-dev)  # zlib: the members of an .xlsx
 if [ "$what" = test ]; then
   packages+=(
     googletest libgtest-dev libgmock-dev          # unit tests, and GoogleTest sources for the cross build
@@ -26,6 +26,7 @@ if [ "$what" = test ]; then
     xvfb xauth xdotool x11-apps imagemagick openbox  # the window on a virtual display, screenshots
     poppler-utils                                 # pdftoppm: the picture of the styled workbook (render-styled-workbook.sh)
     mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine   # the Windows build and its tests
+    libz-mingw-w64-dev                            # zlib for the Windows folharo-convert, linked statically
     libreoffice-calc python3-uno python3-xlrd gnumeric # real readers of the files
     libapache-poi-java default-jdk-headless       # Apache POI HSSF, and javac for its check
     python3-pandas                                # pandas.read_excel
@@ -38,6 +39,8 @@ if [ "$what" = test ]; then
     r-base-dev r-cran-testthat                    # the R package's build (R CMD INSTALL, build, check) and its tests
     r-cran-openxlsx                               # bench/r_frame.R: R's .xlsx writer to compare with
     python3-statsmodels distro-info-data tzdata   # real CSV files for the conversion checks
+    python3-openpyxl python3-xlsxwriter           # .xlsx workbooks to convert, and openpyxl reading what they hold
+    strace                                        # the hostile .xlsx touches no file or socket but its own
   )
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

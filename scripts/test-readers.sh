@@ -28,6 +28,10 @@
 # check also on copies with faults it must notice.
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
+# After the conversions of CSV, .xlsx workbooks of openpyxl, XlsxWriter and LibreOffice, and the .ods
+# that LibreOffice makes of the first two, converted by folharo-convert are read back in xlrd,
+# LibreOffice and POI against openpyxl's reading of each .xlsx, and a hostile .xlsx is converted under
+# strace.
 # Then it converts tests/readers/convert_mixed.csv with BUILD_DIR/bin/folharo-convert
 # in each format and checks every cell's value and type in the four readers, real
 # CSV files of Debian packages (tests/readers/convert_real_files.json) cell by cell
@@ -513,6 +517,88 @@ if ! convert_output=$("$build_dir/bin/folharo-convert" -q --sheet-name=Mixed --f
 else
   run_reader "convert --sheet-name xlrd" "$python" "$readers/convert_check.py" xlrd "$named" biff8
   run_reader "convert --sheet-name LibreOffice" "$python" "$readers/convert_check.py" libreoffice "$named" biff8
+fi
+
+# .xlsx workbooks of three independent writers (openpyxl, XlsxWriter, and LibreOffice saving the openpyxl
+# one as an .xlsx of its own), converted and read back cell by cell and style by style in xlrd,
+# LibreOffice and POI against what openpyxl reads in each .xlsx (tests/readers/xlsx_convert_check.py).
+xlsx=$scratch/xlsx
+mkdir -p "$xlsx/libreoffice" "$xlsx/poi"
+xlsx_poi=
+if [[ -n $poi_missing ]]; then
+  xlsx_poi=$poi_missing
+elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$xlsx/poi" "$readers/XlsPoiDump.java" 2>&1); then
+  xlsx_poi="XlsPoiDump does not compile: $javac_output"
+fi
+for writer in openpyxl xlsxwriter; do
+  "$python" "$readers/xlsx_sources.py" $writer "$xlsx/$writer.xlsx" || fail "xlsx $writer" "cannot write the .xlsx"
+done
+if soffice --headless "-env:UserInstallation=file://$xlsx/lo-profile" --convert-to xlsx --outdir "$xlsx/libreoffice" \
+    "$xlsx/openpyxl.xlsx" >/dev/null 2>&1 && mv "$xlsx/libreoffice/openpyxl.xlsx" "$xlsx/libreoffice.xlsx"; then :; else
+  fail "xlsx libreoffice" "soffice --convert-to xlsx failed"
+fi
+for writer in openpyxl xlsxwriter libreoffice; do
+  [[ -f $xlsx/$writer.xlsx ]] || continue
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q "$xlsx/$writer.xlsx" "$xlsx/$writer.xls" 2>&1); then
+    fail "xlsx $writer" "folharo-convert failed" "$convert_output"
+    continue
+  fi
+  run_reader "xlsx $writer xlrd" "$python" "$readers/xlsx_convert_check.py" xlrd "$xlsx/$writer.xlsx" "$xlsx/$writer.xls"
+  run_reader "xlsx $writer LibreOffice" "$python" "$readers/xlsx_convert_check.py" libreoffice "$xlsx/$writer.xlsx" \
+    "$xlsx/$writer.xls"
+  if [[ -n $xlsx_poi ]]; then
+    fail "xlsx $writer POI" "$xlsx_poi"
+  else
+    run_reader "xlsx $writer POI" "$python" "$readers/xlsx_convert_check.py" poi "$xlsx/$writer.xlsx" "$xlsx/$writer.xls" \
+      "$xlsx/poi:$poi_classpath"
+  fi
+done
+# The same workbooks saved by LibreOffice as .ods, converted and checked against the same .xlsx.
+for writer in openpyxl xlsxwriter; do
+  if ! soffice --headless "-env:UserInstallation=file://$xlsx/lo-profile" --convert-to ods --outdir "$xlsx/libreoffice" \
+      "$xlsx/$writer.xlsx" >/dev/null 2>&1; then
+    fail "ods $writer" "soffice --convert-to ods failed"
+    continue
+  fi
+  if ! convert_output=$("$build_dir/bin/folharo-convert" -q "$xlsx/libreoffice/$writer.ods" "$xlsx/$writer-ods.xls" 2>&1); then
+    fail "ods $writer" "folharo-convert failed" "$convert_output"
+    continue
+  fi
+  run_reader "ods $writer xlrd" "$python" "$readers/xlsx_convert_check.py" --through-ods xlrd "$xlsx/$writer.xlsx" \
+    "$xlsx/$writer-ods.xls"
+  run_reader "ods $writer LibreOffice" "$python" "$readers/xlsx_convert_check.py" --through-ods libreoffice \
+    "$xlsx/$writer.xlsx" "$xlsx/$writer-ods.xls"
+  if [[ -n $xlsx_poi ]]; then
+    fail "ods $writer POI" "$xlsx_poi"
+  else
+    run_reader "ods $writer POI" "$python" "$readers/xlsx_convert_check.py" --through-ods poi "$xlsx/$writer.xlsx" \
+      "$xlsx/$writer-ods.xls" "$xlsx/poi:$poi_classpath"
+  fi
+done
+# A workbook whose sheet defines external entities (a file, a URL) and a billion laughs, under strace:
+# refused with exit status 1, no file left, and no file opened but the input, the output's temporary
+# name and the writer's nameless scratch files, and no socket.
+"$python" "$readers/xlsx_sources.py" hostile "$xlsx/hostile.xlsx"
+if ! command -v strace >/dev/null; then
+  fail "xlsx hostile" "strace is not installed (Debian package strace)"
+else
+  (cd "$xlsx" && strace -f -qq -e trace=%file,%network -o hostile.trace "$build_dir/bin/folharo-convert" hostile.xlsx \
+    hostile.xls >hostile.out 2>&1)
+  status=$?
+  opened=$(grep -E 'open(at)?\(|socket\(|connect\(' "$xlsx/hostile.trace" |
+    grep -v -E '"hostile\.xlsx"|"\.hostile\.xls\.[0-9]+\.tmp"|"\.", O_RDWR\|O_CLOEXEC\|O_TMPFILE|"/etc/ld\.so|"/(usr/)?lib' || true)
+  if [[ $status -ne 1 ]]; then
+    fail "xlsx hostile" "exit $status, not 1" "$(cat "$xlsx/hostile.out")"
+  elif ! grep -q "declares a document type" "$xlsx/hostile.out"; then
+    fail "xlsx hostile" "not refused for its document type" "$(cat "$xlsx/hostile.out")"
+  elif [[ -e $xlsx/hostile.xls ]] || ls "$xlsx"/.hostile.xls.* >/dev/null 2>&1; then
+    fail "xlsx hostile" "a file was left"
+  elif [[ -n $opened ]]; then
+    fail "xlsx hostile" "opened or connected beyond the input and the output" "$opened"
+  else
+    printf 'PASS  %-32s %s\n' "xlsx hostile" "refused, nothing left, no other file or socket touched"
+    passed=$((passed + 1))
+  fi
 fi
 
 echo "readers: $passed passed, $failed failed"

@@ -4,7 +4,7 @@
 # "Excel Class", the file byte for byte, a screenshot, by default to docs/folharo-win32.png),
 # folharo-export.exe, BIFF8 containers written through the Win32 file layer, and
 # folharo-convert.exe (its unit tests, a CSV in a folder with a non-ASCII name
-# and a CSV of 65,536 rows to BIFF8, each converted to the same file as on Linux).
+# a CSV of 65,536 rows to BIFF8 and an .xlsx workbook, each converted to the same file as on Linux).
 # Exits non-zero on any failure.
 #
 #   scripts/test-windows.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR [PICTURE_DIR]]]
@@ -188,6 +188,12 @@ step "folharo-convert.exe: 65,536 rows to BIFF8, its cells and strings written o
 (cd "$work" && timeout 300 wine "$bin/folharo-convert.exe" -q --format=biff8 rows.csv rows.xls) ||
   fail "folharo-convert.exe failed on 65,536 rows"
 cmp "$work/linux/rows.xls" "$work/rows.xls" || fail "folharo-convert.exe wrote another BIFF8 file of 65,536 rows"
+
+step "folharo-convert.exe: an .xlsx workbook of three styled sheets, read through zlib, to the same file as on Linux"
+/usr/bin/python3 "$root/tests/readers/xlsx_sources.py" xlsxwriter "$work/book.xlsx" || fail "XlsxWriter did not write the .xlsx"
+"$linux_build/bin/folharo-convert" -q "$work/book.xlsx" "$work/linux/book.xls" || fail "the Linux folharo-convert failed on the .xlsx"
+(cd "$work" && timeout 120 wine "$bin/folharo-convert.exe" -q book.xlsx book.xls) || fail "folharo-convert.exe failed on the .xlsx"
+cmp "$work/linux/book.xls" "$work/book.xls" || fail "folharo-convert.exe wrote another file of the .xlsx"
 echo "the same BIFF8 file as on Linux"
 
 step "folharo-export.exe at the root of a drive: the folder text ends in a backslash"

@@ -33,9 +33,9 @@ std::size_t DisplayedLength(std::string_view field, InferredValue::Kind kind) {
     case Kind::kNumber: return std::min(field.size(), kGeneralNumberLength);
     case Kind::kPercent: return field.size();
     case Kind::kPercentFraction: return field.size() + 1;  // shown with two decimals: 12.5% as 12.50%
-    case Kind::kDate: return 10;             // dd/mmm/yy and the like
-    case Kind::kDateTime: return 14;         // dd/mm/yy hh:mm
-    case Kind::kDateTimeSeconds: return 14;
+    case Kind::kDate: return 10;             // yyyy-mm-dd and the like
+    case Kind::kDateTime: return 16;         // yyyy-mm-dd hh:mm
+    case Kind::kDateTimeSeconds: return 19;  // yyyy-mm-dd hh:mm:ss
     case Kind::kTime: return 5;              // hh:mm
     case Kind::kTimeSeconds: return 8;       // hh:mm:ss
     case Kind::kText: return LongestLine(field);

@@ -4,10 +4,12 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 #include "cell_text.hpp"
 #include "column_types.hpp"
@@ -16,13 +18,19 @@
 #include "csv_reader.hpp"
 #include "delimiter_detection.hpp"
 #include "diagnostics.hpp"
+#include "folharo/errors.hpp"
 #include "input_decoder.hpp"
 #include "output_target.hpp"
 #include "progress_line.hpp"
+#include "separator_line.hpp"
 #include "sheet_limits.hpp"
 #include "sheet_writer.hpp"
 #include "staged_output.hpp"
 #include "type_inference.hpp"
+#include "writer_files.hpp"
+#include "xlsx/conversion_errors.hpp"
+#include "xlsx/spreadsheet_input.hpp"
+#include "xlsx/zip_archive.hpp"
 
 #ifndef FOLHARO_VERSION
 #define FOLHARO_VERSION "unknown"
@@ -145,6 +153,12 @@ class Conversion {
   bool CommitParts();
   void WarnOfAStalePart();
   int ConvertRecords(ProgressLine& progress);
+  int ReadingFailed(const CsvError& error);
+  std::string_view InputKind();
+  int ConvertWorkbookInput();
+  const std::string& input_name() const { return options_.input; }
+  void SkipSeparatorLine(InputDecoder& decoder);
+  void WarnOfTheOutputName();
 
   const Options& options_;
   const Streams& streams_;
@@ -172,6 +186,7 @@ class Conversion {
   std::uint64_t records_ = 0;
   std::uint64_t bytes_read_ = 0;
   char delimiter_ = ',';
+  bool separator_line_ = false;  // the input starts with "sep=X"
 };
 
 bool Conversion::OpenInput() {
@@ -204,7 +219,10 @@ int Conversion::OpenOutput() {
       diagnostics_.FileError(options_.output, target.refusal);
       return kExitFailure;
     }
-    if (target.kind == OutputTarget::Kind::kFile) return kExitSuccess;
+    if (target.kind == OutputTarget::Kind::kFile) {
+      WarnOfTheOutputName();
+      return kExitSuccess;
+    }
     if (options_.split) {
       diagnostics_.FileError(options_.output, "--split writes several files: OUTPUT must name a file, "
                                               "not a FIFO, a device or standard output");
@@ -251,19 +269,62 @@ InferredValue Conversion::Classify(const CsvField& field, std::size_t column, bo
   return InferValue(field.text, options_.inference);
 }
 
+// A position only where the text is at fault; a read the system refused is the file's.
+int Conversion::ReadingFailed(const CsvError& error) {
+  if (error.in_the_text) {
+    diagnostics_.Error(error.position, error.message);
+  } else {
+    diagnostics_.FileError(options_.input == kStandardStream ? "<stdin>" : options_.input, error.message);
+  }
+  return kExitFailure;
+}
+
+// Excel's "sep=;" line names the delimiter and is no row; --delimiter still wins.
+void Conversion::SkipSeparatorLine(InputDecoder& decoder) {
+  const std::optional<SeparatorLine> line = FindSeparatorLine(decoder.Peek(), decoder.input_exhausted());
+  if (!line) return;
+  decoder.SkipPeeked(line->bytes);
+  separator_line_ = true;
+  if (!options_.delimiter) {
+    delimiter_ = line->delimiter;
+  } else if (*options_.delimiter != line->delimiter) {
+    diagnostics_.Warning(std::string("the first line names the delimiter '") + line->delimiter +
+                         "', but --delimiter gives '" + *options_.delimiter + "': the fields are split at --delimiter's");
+  }
+}
+
+// The file is an .xls whatever its name: a name that says otherwise misleads
+// the programs that go by it (an .xlsx is opened as Office Open XML and
+// refused).
+void Conversion::WarnOfTheOutputName() {
+  const std::string extension = output_.extension().string();
+  std::string lower = extension;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == ".xls") return;
+  diagnostics_.FileError(options_.output, "warning: the file written is an .xls (" +
+                                              std::string(options_.format == FileFormat::kBiff2 ? "Excel 2.x" : "Excel 97-2003") +
+                                              ") file, but its name " +
+                                              (extension.empty() ? std::string("has no extension") : "ends in " + extension) +
+                                              ": programs that go by the name may not open it (name it .xls)");
+}
+
 bool Conversion::ResolveTextColumnNames() {
   text_columns_ = options_.text_columns;
   if (options_.text_column_names.empty()) return true;
   std::vector<CsvField> fields;
   if (header_) header_->Fields(fields);
+  // A name that several columns have keeps them all.
   for (const std::string& name : options_.text_column_names) {
-    const auto named = [&](const CsvField& field) { return field.text == name || Trimmed(field.text) == name; };
-    const auto found = std::find_if(fields.begin(), fields.end(), named);
-    if (found == fields.end()) {
+    bool found = false;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (fields[k].text != name && Trimmed(fields[k].text) != name) continue;
+      text_columns_.insert(static_cast<std::int32_t>(k + 1));
+      found = true;
+    }
+    if (!found) {
       diagnostics_.Error("--text-columns: no column of the header row is named '" + name + "'");
       return false;
     }
-    text_columns_.insert(static_cast<std::int32_t>(found - fields.begin() + 1));
   }
   return true;
 }
@@ -477,7 +538,8 @@ bool Conversion::CommitParts() {
       return false;
     }
     if (options_.split) {
-      diagnostics_.Error("wrote " + Utf8Name(destinations[k]) + " (" + std::to_string(parts_[k]->rows) + " rows)");
+      const std::int32_t rows = parts_[k]->rows;
+      diagnostics_.Error("wrote " + Utf8Name(destinations[k]) + " (" + std::to_string(rows) + (rows == 1 ? " row)" : " rows)"));
     }
   }
   if (options_.split) WarnOfAStalePart();
@@ -494,15 +556,125 @@ void Conversion::WarnOfAStalePart() {
                      "one, and is not part of this result");
 }
 
+// What a regular input file is by its first bytes: "zip" for a zip archive,
+// "xls" for a compound file, "" for text. A pipe is text: its bytes cannot be
+// read twice.
+std::string_view Conversion::InputKind() {
+  std::error_code failure;
+  if (!input_file_ || !std::filesystem::is_regular_file(PathOfUtf8(options_.input), failure)) return "";
+  std::array<char, 8> start{};
+  const std::size_t got = std::fread(start.data(), 1, start.size(), input_);
+  std::rewind(input_);
+  const std::string_view bytes(start.data(), got);
+  if (xlsx::LooksLikeZip(bytes)) return "zip";
+  if (bytes == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return "xls";
+  return "";
+}
+
+// An .xlsx or .ods workbook's sheets into a BIFF8 workbook. Its package is read
+// before the output is touched, so an input that is no workbook leaves
+// nothing behind.
+int Conversion::ConvertWorkbookInput() {
+  std::unique_ptr<xlsx::SpreadsheetInput> workbook;
+  try {
+    workbook = xlsx::OpenSpreadsheet(input_);
+  } catch (const xlsx::InputError& error) {
+    diagnostics_.FileError(input_name(), error.what());
+    return kExitFailure;
+  }
+  const std::string kind(workbook->kind());
+  std::optional<std::string> option = CsvOnlyOption(options_);
+  if (!option && options_.sheets && !workbook->continues_sheets()) option = "--sheets";
+  if (option) {
+    diagnostics_.Error(*option + " applies to CSV input, and " + input_name() + " is " + kind);
+    return kExitUsage;
+  }
+  if (options_.format == FileFormat::kBiff2) {
+    diagnostics_.Error(kind + " converts to --format=biff8: a BIFF2 file holds one sheet and no styles of its own");
+    return kExitUsage;
+  }
+  try {
+    if (const std::optional<std::string> unknown = workbook->UnknownSheet(options_.sheet_names)) {
+      diagnostics_.Error(*unknown);
+      return kExitUsage;
+    }
+  } catch (const xlsx::InputError& error) {
+    diagnostics_.FileError(input_name(), error.what());
+    return kExitFailure;
+  }
+  if (const int status = OpenOutput(); status != kExitSuccess) return status;
+  std::optional<StagedOutput> staged;
+  std::shared_ptr<WriterFiles> files;
+  if (output_stream_) {
+    files = std::make_shared<WriterFiles>(output_stream_);
+  } else {
+    staged.emplace(output_);
+    if (const std::error_code& error = staged->error()) {
+      diagnostics_.FileError(options_.output, "cannot create a file in the folder of the output: " + error.message());
+      return kExitFailure;
+    }
+    files = std::make_shared<WriterFiles>(staged->file(), Utf8Name(output_));
+  }
+  const std::string path(WriterFiles::kOutputName);
+  Workbook book;  // after the files it writes through, so that it lets go of them first
+  const auto failed = [&](Status status) {
+    const std::error_code system = files->failure();
+    const std::string cause = system ? system.message()
+                              : status == Status::kFileError ? std::string(error::Description(book.file_error()))
+                                                             : std::string(Message(status));
+    diagnostics_.FileError(output_name_, "cannot write the file: " + cause);
+    return kExitFailure;
+  };
+  if (const Status status = book.Open(*files, path); status != Status::kOk) return failed(status);
+  xlsx::ConversionSettings settings;
+  settings.sheets = options_.sheet_names;
+  settings.truncate = options_.truncate;
+  settings.continue_sheets = options_.sheets;
+  settings.title = options_.title;
+  settings.footer = options_.footer;
+  settings.protect = options_.protect;
+  try {
+    workbook->WriteInto(book, settings, diagnostics_);
+  } catch (const xlsx::InputError& error) {
+    diagnostics_.FileError(input_name(), error.what());
+    return kExitFailure;
+  } catch (const xlsx::OutputFailure& failure) {
+    return failed(failure.status);
+  } catch (const std::bad_alloc&) {
+    return failed(Status::kOutOfMemory);
+  } catch (const std::system_error& error) {  // the thread that inflates a part could not start
+    diagnostics_.FileError(input_name(), std::string("cannot read the workbook: ") + error.what());
+    return kExitFailure;
+  }
+  if (const Status status = book.Close(); status != Status::kOk) return failed(status);
+  if (staged) {
+    if (const std::error_code failure = staged->Commit(output_)) {
+      diagnostics_.FileError(options_.output, "cannot put the file in place: " + failure.message());
+      return kExitFailure;
+    }
+  }
+  return kExitSuccess;
+}
+
 int Conversion::Run() {
   if (!OpenInput()) return kExitFailure;
+  const std::string_view kind = InputKind();
+  if (kind == "zip") return ConvertWorkbookInput();
+  if (kind == "xls") {
+    diagnostics_.FileError(input_name(), "the input is already an .xls (an Excel 97-2003 compound file): nothing to convert");
+    return kExitFailure;
+  }
+  if (!options_.sheet_names.empty()) {
+    diagnostics_.Error("--sheet chooses sheets of an .xlsx workbook, and " + input_name() + " is CSV");
+    return kExitUsage;
+  }
   if (const int status = OpenOutput(); status != kExitSuccess) return status;
   presentation_.format = options_.format;
   presentation_.title = options_.title;
   presentation_.footer = options_.footer;
   presentation_.password = options_.password;
   presentation_.protect = options_.protect;
-  presentation_.workbook = NamesItsSheets(options_);
+  presentation_.workbook = WritesAWorkbook(options_);
   presentation_.sheet_name = options_.sheet_name;
   presentation_.freeze_header = options_.freeze_header;
   presentation_.autofilter = options_.autofilter;
@@ -519,7 +691,15 @@ int Conversion::Run() {
 int Conversion::ConvertRecords(ProgressLine& progress) {
   FileByteSource source(input_);
   InputDecoder decoder(source, options_.encoding);
-  delimiter_ = ChooseDelimiter(decoder);
+  if (xlsx::LooksLikeZip(decoder.Peek())) {
+    // A zip archive's directory is at its end: it is read from a file, not from a stream.
+    diagnostics_.FileError(options_.input == kStandardStream ? "<stdin>" : options_.input,
+                           "a zip archive (an .xlsx workbook?) is read from a file, not from a pipe or standard "
+                           "input: save it to a file and name that");
+    return kExitFailure;
+  }
+  SkipSeparatorLine(decoder);
+  if (!separator_line_) delimiter_ = ChooseDelimiter(decoder);
   if (tell_ && decoder.utf16_by_zeros()) {
     diagnostics_.Note("read as " + std::string(EncodingName(decoder.encoding())) +
                       ": it has no byte-order mark, but the zero bytes of UTF-16 text");
@@ -529,6 +709,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
   reading.max_fields = static_cast<std::size_t>(limits_.columns);
   reading.max_line_fields = kMaxLineFields;
   CsvReader reader(decoder, delimiter_, reading);
+  if (separator_line_) reader.CountLinesFrom(2);
 
   // The width sample: the first rows, held until the widths are known.
   std::size_t sample_bytes = 0;
@@ -537,10 +718,7 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
     sample_.emplace_back(reader);
     sample_bytes += sample_.back().bytes();
   }
-  if (reader.error()) {
-    diagnostics_.Error(reader.error()->position, reader.error()->message);
-    return kExitFailure;
-  }
+  if (reader.error()) return ReadingFailed(*reader.error());
   if (options_.header && !sample_.empty()) header_ = sample_.front();
   if (!ResolveTextColumnNames()) return kExitUsage;
   DecideColumnTypes();
@@ -563,11 +741,9 @@ int Conversion::ConvertRecords(ProgressLine& progress) {
     progress.Update(bytes_read_, records_);
   }
   bytes_read_ = decoder.bytes_read();
-  if (reader.error()) {
-    diagnostics_.Error(reader.error()->position, reader.error()->message);
-    return kExitFailure;
-  }
+  if (reader.error()) return ReadingFailed(*reader.error());
   if (!FinishPart() || !CommitParts()) return kExitFailure;
+  if (records_ == 0) diagnostics_.Note("the input holds no rows: " + output_name_ + " has one empty sheet");
   for (const std::string& line : column_types_.StrayTextLines()) diagnostics_.Warning(line);
   return kExitSuccess;
 }

@@ -203,7 +203,7 @@ bool CsvReader::Finish() {
         error_ = CsvError{position_, "invalid UTF-16: " + failure->detail};
         break;
       case DecodeError::Kind::kReadFailed:
-        error_ = CsvError{position_, "the input could not be read"};
+        error_ = CsvError{position_, "cannot read the input" + (failure->detail.empty() ? "" : ": " + failure->detail), false};
         break;
     }
     return false;

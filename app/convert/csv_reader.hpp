@@ -27,6 +27,8 @@ struct CsvField {
 struct CsvError {
   TextPosition position;
   std::string message;
+  // False when the input could not be read at all: the system is at fault, no place in the text.
+  bool in_the_text = true;
 };
 
 class CsvReader {
@@ -55,6 +57,10 @@ class CsvReader {
 
   CsvReader(InputDecoder& input, char delimiter) : CsvReader(input, delimiter, Limits{}) {}
   CsvReader(InputDecoder& input, char delimiter, Limits limits);
+
+  // Counts the lines from `line` on, for an input whose first lines were
+  // taken away before the reader saw them. Before the first Next().
+  void CountLinesFrom(std::uint64_t line) { position_.line = line; }
 
   // Reads the next record; false at the end of the input or on an error.
   bool Next();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace folharo::convert {
 namespace {
@@ -71,9 +73,19 @@ std::string_view EncodingName(Encoding encoding) {
   return "UTF-8";
 }
 
-std::size_t FileByteSource::Read(std::span<char> buffer) { return std::fread(buffer.data(), 1, buffer.size(), file_); }
+std::size_t FileByteSource::Read(std::span<char> buffer) {
+  errno = 0;
+  const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file_);
+  if (got < buffer.size() && std::ferror(file_)) read_errno_ = errno;
+  return got;
+}
 
 bool FileByteSource::Failed() const { return std::ferror(file_) != 0; }
+
+std::string FileByteSource::FailureReason() const {
+  if (read_errno_ == 0) return {};
+  return std::error_code(read_errno_, std::generic_category()).message();
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -111,7 +123,7 @@ bool InputDecoder::Fill() {
     if (got == 0) {
       at_end_ = true;
       if (source_.Failed()) {
-        error_ = DecodeError{DecodeError::Kind::kReadFailed, {}};
+        error_ = DecodeError{DecodeError::Kind::kReadFailed, source_.FailureReason()};
         return false;
       }
       break;
@@ -171,6 +183,11 @@ void InputDecoder::DetectUtf16ByZeros() {
 std::string_view InputDecoder::Peek() {
   if (!peeked_) peeked_ = Decode();
   return *peeked_;
+}
+
+void InputDecoder::SkipPeeked(std::size_t bytes) {
+  const std::string_view piece = Peek();
+  peeked_ = piece.substr(std::min(bytes, piece.size()));
 }
 
 std::string_view InputDecoder::Next() {

@@ -25,6 +25,8 @@ class ByteSource {
   // Fills the front of `buffer`; 0 at the end of the input or on a failure.
   virtual std::size_t Read(std::span<char> buffer) = 0;
   virtual bool Failed() const = 0;
+  // Why the source failed, in the system's words; empty when it cannot say.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 class FileByteSource final : public ByteSource {
@@ -32,15 +34,18 @@ class FileByteSource final : public ByteSource {
   explicit FileByteSource(std::FILE* file) : file_(file) {}
   std::size_t Read(std::span<char> buffer) override;
   bool Failed() const override;
+  // The system's words for the failed read ("Is a directory").
+  std::string FailureReason() const override;
 
  private:
   std::FILE* file_;
+  int read_errno_ = 0;
 };
 
 struct DecodeError {
   enum class Kind { kInvalidUtf8, kInvalidUtf16, kReadFailed };
   Kind kind;
-  std::string detail;  // e.g. "byte 0xE9"
+  std::string detail;  // e.g. "byte 0xE9"; for kReadFailed the system's reason
 };
 
 class InputDecoder {
@@ -54,6 +59,9 @@ class InputDecoder {
   std::string_view Next();
   // The first piece, without consuming it: Next() returns it again.
   std::string_view Peek();
+  // Drops the first `bytes` of the piece Peek() returned (at most its size):
+  // Next() returns the rest.
+  void SkipPeeked(std::size_t bytes);
 
   const std::optional<DecodeError>& error() const { return error_; }
   Encoding encoding() const { return encoding_; }

@@ -90,7 +90,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"decimal-comma", 0, false}, {"text-columns", 't', true}, {"no-infer", 0, false},     {"title", 0, true},
     {"footer", 0, true},        {"protect", 0, false},       {"password", 0, true},      {"split", 0, false},
     {"truncate", 0, false},     {"quiet", 'q', false},       {"verbose", 'v', false},     {"sheets", 0, false},
-    {"sheet-name", 0, true},    {"freeze-header", 0, false}, {"autofilter", 0, false},
+    {"sheet-name", 0, true},    {"freeze-header", 0, false}, {"autofilter", 0, false},     {"sheet", 0, true},
 };
 
 const KnownOption* FindLong(std::string_view name) {
@@ -164,6 +164,9 @@ std::optional<std::string> Apply(const KnownOption& known, const std::string& va
       return "--sheet-name '" + value + "' cannot name a sheet: " + *problem;
     }
     options.sheet_name = value;
+  } else if (name == "sheet") {
+    if (value.empty()) return "--sheet must name a sheet";
+    options.sheet_names.push_back(value);
   } else if (name == "freeze-header") {
     options.freeze_header = true;
   } else if (name == "autofilter") {
@@ -207,6 +210,27 @@ std::optional<std::string> SheetOptionsConflict(const Options& options) {
 
 bool NamesItsSheets(const Options& options) {
   return options.sheets || options.sheet_name || options.freeze_header || options.autofilter;
+}
+
+std::optional<std::string> CsvOnlyOption(const Options& options) {
+  if (options.delimiter) return "--delimiter";
+  if (options.encoding != Encoding::kUtf8) return "--encoding";
+  if (!options.header) return "--no-header";
+  if (options.inference.decimal_comma) return "--decimal-comma";
+  if (options.inference.slash_dates == SlashDates::kDayFirst) return "--dayfirst";
+  if (options.inference.slash_dates == SlashDates::kMonthFirst) return "--monthfirst";
+  if (!options.text_columns.empty() || !options.text_column_names.empty()) return "--text-columns";
+  if (!options.infer) return "--no-infer";
+  if (options.password) return "--password";
+  if (options.split) return "--split";
+  if (options.sheet_name) return "--sheet-name";
+  if (options.freeze_header) return "--freeze-header";
+  if (options.autofilter) return "--autofilter";
+  return std::nullopt;
+}
+
+bool WritesAWorkbook(const Options& options) {
+  return NamesItsSheets(options) || (options.format == FileFormat::kBiff8 && !options.password);
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -281,10 +305,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   return R"(Usage: folharo-convert [OPTIONS] INPUT OUTPUT.xls
 
-Converts a CSV or TSV file to a legacy Excel .xls file. INPUT or OUTPUT may be
-'-' for standard input or standard output. Each field becomes an integer, a
-number, a percentage, a date/time or a text; empty fields write no cell. The
-first row is a bold header.
+Converts a CSV or TSV file, or an .xlsx, .xlsm or .ods workbook, to a legacy
+Excel .xls file. INPUT or OUTPUT may be '-' for standard input or standard
+output. Each CSV field becomes an integer, a number, a percentage, a
+date/time or a text; empty fields write no cell. The first row is a bold
+header.
+
+An input that is a zip archive is read as an .xlsx (or .ods) workbook,
+whatever its name: every sheet with its values, styles, merged cells, widths,
+heights, frozen panes, autofilter and page setup, into an Excel 97-2003
+workbook; formulas as their cached values. What the .xls cannot hold is
+named in a warning. The CSV options below are refused for it.
 
 OUTPUT is written under a temporary name beside it and renamed over it only
 when complete: a failed conversion leaves OUTPUT as it was. The new file keeps
@@ -308,7 +339,8 @@ Output:
                          each file written is named on standard error
       --sheets           when the rows exceed one sheet, go on to the next
                          sheet of the same workbook, each starting with the
-                         header row (biff8; not with --split)
+                         header row (biff8; not with --split); of an .xlsx,
+                         a sheet's rows past 65,536 go on to NAME (2), ...
       --sheet-name=NAME  name the sheet NAME (the later ones NAME (2),
                          NAME (3), ...) instead of Sheet1, Sheet2, ...;
                          1-31 characters, none of [ ] : * ? / \, no ' at
@@ -320,7 +352,11 @@ Output:
                          --title, --footer and --protect apply to each of
                          its sheets.
       --truncate         cut texts longer than a cell holds (a warning each)
-                         instead of stopping with an error
+                         instead of stopping with an error; of an .xlsx,
+                         also leave out the cells past a sheet's rows and
+                         columns
+      --sheet=NAME       of an .xlsx or .ods, convert the sheet NAME only;
+                         repeat it for more sheets (default: every sheet)
       --title=TEXT       page header text
       --footer=TEXT      page footer text
       --protect          protect the sheet against changes
@@ -329,8 +365,9 @@ Output:
 
 Input:
   -d, --delimiter=CHAR   field delimiter: , ; | tab or any ASCII character
-                         (default: detected among , TAB ; | from the first
-                         lines that do not start with '#')
+                         (default: the one a first line such as sep=; names,
+                         else detected among , TAB ; | from the first lines
+                         that do not start with '#')
   -e, --encoding=NAME    utf-8 (the default; a byte-order mark is skipped),
                          cp1252, latin1, utf-16le or utf-16be; a UTF-16
                          byte-order mark is obeyed, and UTF-16 without one is
@@ -343,7 +380,8 @@ Types:
       --monthfirst       read dates such as 01/04/2002 as 4 January 2002
                          (without either, such dates stay texts)
   -t, --text-columns=LIST  keep these columns as texts, by number or by
-                         header name, e.g. 1,3,5-7 or zip,phone
+                         header name (every column of that name), e.g.
+                         1,3,5-7 or zip,phone
       --no-infer         keep every field as a text
 
   A number is a number when the double it reads as gives back the same value
@@ -351,7 +389,8 @@ Types:
   into the sheet; 12% is 0.12 shown as a percentage. Spaces around a number
   do not matter. Whole numbers with leading zeros (007), a plus sign or more
   than 15 digits stay texts. ISO 8601 dates (2024-03-01, 2024-03-01T14:30,
-  2024-03-01 14:30:00) and times (14:30) become date cells.
+  2024-03-01 14:30:00) and times (14:30) become date cells, shown as written
+  with four-digit years (biff8 without --password; otherwise dd/ mmm yy).
   Each column's type is decided from its first 1,000 rows: a column with a
   code of leading zeros or more than 15 digits, or with numbers next to
   numbers of the other decimal mark (1,99 without --decimal-comma), is all

@@ -36,14 +36,26 @@ struct Options {
   std::optional<std::string> sheet_name;  // the first sheet's, numbered for the next ones
   bool freeze_header = false;
   bool autofilter = false;
+  std::vector<std::string> sheet_names;  // --sheet: the sheets of an .xlsx input to convert; empty: all
   bool truncate = false;
   bool quiet = false;
   bool verbose = false;
 };
 
-// Whether the output is a workbook of named sheets (folharo::Workbook) rather
-// than a file of one sheet.
+// Whether the options ask for a workbook of named sheets, which only
+// folharo::Workbook writes.
 bool NamesItsSheets(const Options& options);
+
+// Whether the output is written through folharo::Workbook rather than
+// clsExcelFile: every BIFF8 file but one with a file password, which only
+// clsExcelFile writes. The workbook takes number formats of its own, so its
+// dates show four-digit years; clsExcelFile's table has two-digit ones.
+bool WritesAWorkbook(const Options& options);
+
+// The first option given that only CSV input takes (--delimiter, -t, --split,
+// --freeze-header, ...; of the sheet options an .xlsx takes --sheets only), as
+// written; nothing when there is none.
+std::optional<std::string> CsvOnlyOption(const Options& options);
 
 struct ParsedCommandLine {
   enum class Action { kConvert, kHelp, kVersion, kUsageError };

@@ -31,11 +31,17 @@ inline constexpr std::int32_t kTimeSecondsFormat = 19;      // hh:mm:ss
 
 // The number format a cell of an inferred kind is shown with: its position in
 // clsExcelFile's table and the text that position holds (empty for General).
+// That table has two-digit years only.
 struct CellFormat {
   std::int32_t position;
   std::string_view text;
 };
 CellFormat CellFormatOf(InferredValue::Kind kind);
+
+// The format a workbook, which takes format strings of its own, shows a value
+// with: dates with four-digit years, in the order the input wrote them
+// (2024-03-01 as yyyy-mm-dd, 01/03/2024 read day first as dd/mm/yyyy).
+std::string_view WorkbookFormatOf(const InferredValue& value);
 
 // Column widths are set through a byte: the last column keeps the default width.
 inline constexpr std::size_t kWidthColumns = 255;

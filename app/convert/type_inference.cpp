@@ -132,7 +132,9 @@ std::optional<InferredValue> ParseSlashDate(std::string_view s, SlashDates order
   const bool day_first = order == SlashDates::kDayFirst;
   const std::optional<double> serial = CalendarSerial(*year, day_first ? *second : *first, day_first ? *first : *second);
   if (!serial) return std::nullopt;
-  return WithOptionalTime(*serial, s.substr(at + 5), " ");
+  std::optional<InferredValue> date = WithOptionalTime(*serial, s.substr(at + 5), " ");
+  if (date) date->order = day_first ? InferredValue::DateOrder::kDayFirst : InferredValue::DateOrder::kMonthFirst;
+  return date;
 }
 
 std::optional<InferredValue> ParseNumber(std::string_view s, bool decimal_comma) {

@@ -31,8 +31,12 @@ struct InferredValue {
     kTimeSeconds,
     kText,
   };
+  // How a date was written, so that the cell shows it in the same order:
+  // 2024-03-01 (ISO 8601), or a slash date read day or month first.
+  enum class DateOrder { kIso, kDayFirst, kMonthFirst };
   Kind kind = Kind::kEmpty;
   double value = 0.0;
+  DateOrder order = DateOrder::kIso;
 };
 
 InferredValue InferValue(std::string_view field, const InferenceRules& rules);

@@ -75,12 +75,13 @@ std::optional<WriterFailure> WorkbookWriter::NextSheet() {
   return StartSheet();
 }
 
-Status WorkbookWriter::StyleOf(InferredValue::Kind kind, bool bold, StyleId& style) {
-  std::optional<StyleId>& kept = bold ? bold_ : styles_[static_cast<std::size_t>(kind)];
+Status WorkbookWriter::StyleOf(const InferredValue& value, bool bold, StyleId& style) {
+  const std::size_t slot = static_cast<std::size_t>(value.kind) * kDateOrders + static_cast<std::size_t>(value.order);
+  std::optional<StyleId>& kept = bold ? bold_ : styles_[slot];
   if (!kept) {
     Style wanted;
     wanted.font.bold = bold;
-    wanted.number_format.text = std::string(CellFormatOf(kind).text);
+    wanted.number_format.text = std::string(WorkbookFormatOf(value));
     const StyleResult added = book_.AddStyle(wanted);
     if (added.status != Status::kOk) return added.status;
     kept = added.style;
@@ -99,7 +100,7 @@ Status WorkbookWriter::Written(Status status, std::int32_t row, std::int32_t col
 
 std::int16_t WorkbookWriter::WriteText(std::int32_t row, std::int32_t column, std::string_view text, bool bold) {
   StyleId style;
-  if (const Status s = StyleOf(InferredValue::Kind::kText, bold, style); s != Status::kOk) return CodeOf(s);
+  if (const Status s = StyleOf({InferredValue::Kind::kText, 0}, bold, style); s != Status::kOk) return CodeOf(s);
   const auto r = static_cast<std::uint32_t>(row - 1), c = static_cast<std::uint32_t>(column - 1);
   return CodeOf(Written(sheet_.Text(r, c, text, style), row, column));
 }
@@ -107,7 +108,7 @@ std::int16_t WorkbookWriter::WriteText(std::int32_t row, std::int32_t column, st
 std::int16_t WorkbookWriter::WriteInferred(std::int32_t row, std::int32_t column, const InferredValue& value) {
   if (!IsValue(value.kind)) return 0;  // texts go through WriteText, which checks them first
   StyleId style;
-  if (const Status s = StyleOf(value.kind, false, style); s != Status::kOk) return CodeOf(s);
+  if (const Status s = StyleOf(value, false, style); s != Status::kOk) return CodeOf(s);
   // A date cell holds its day count, a percentage its fraction; the format shows it as written.
   const auto r = static_cast<std::uint32_t>(row - 1), c = static_cast<std::uint32_t>(column - 1);
   return CodeOf(Written(sheet_.Number(r, c, value.value, style), row, column));

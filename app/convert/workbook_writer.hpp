@@ -30,8 +30,8 @@ class WorkbookWriter final : public SheetWriter {
   std::optional<WriterFailure> Start(const std::string& name);
   std::optional<WriterFailure> StartSheet();
   std::optional<WriterFailure> FinishSheet();
-  // The style of a cell of `kind`; bold is for the header's texts.
-  Status StyleOf(InferredValue::Kind kind, bool bold, StyleId& style);
+  // The style of a cell of `value`'s kind and date order; bold is for the header's texts.
+  Status StyleOf(const InferredValue& value, bool bold, StyleId& style);
   // Row and column from 1, as the converter counts them.
   Status Written(Status status, std::int32_t row, std::int32_t column);
 
@@ -42,7 +42,9 @@ class WorkbookWriter final : public SheetWriter {
   std::size_t sheets_ = 0;
   std::int32_t last_row_ = 0, last_column_ = 0;  // of the cells written on the current sheet, from 1
   std::optional<StyleId> bold_;
-  std::array<std::optional<StyleId>, static_cast<std::size_t>(InferredValue::Kind::kText) + 1> styles_{};  // by kind
+  static constexpr std::size_t kDateOrders = 3;
+  // By kind and date order.
+  std::array<std::optional<StyleId>, (static_cast<std::size_t>(InferredValue::Kind::kText) + 1) * kDateOrders> styles_{};
 };
 
 }  // namespace folharo::convert

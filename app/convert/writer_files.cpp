@@ -37,6 +37,24 @@ class NotingOutput final : public OutputFile {
   std::shared_ptr<std::error_code> failure_;
 };
 
+// A scratch file that keeps the system's error, as NotingFile: a full disk
+// shows first where the workbook's cells go.
+class NotingScratch final : public ScratchFile {
+ public:
+  NotingScratch(std::unique_ptr<ScratchFile> file, std::shared_ptr<std::error_code> failure)
+      : file_(std::move(file)), failure_(std::move(failure)) {}
+  std::int16_t Append(std::span<const std::byte> bytes) override {
+    return Noting(*failure_, [&] { return file_->Append(bytes); });
+  }
+  std::int16_t ReadAt(std::uint64_t offset, std::span<std::byte> bytes) override {
+    return Noting(*failure_, [&] { return file_->ReadAt(offset, bytes); });
+  }
+
+ private:
+  std::unique_ptr<ScratchFile> file_;
+  std::shared_ptr<std::error_code> failure_;
+};
+
 // A stream the caller holds (standard output, a FIFO, a device), written through stdio.
 class StreamFile final : public OutputFile {
  public:
@@ -98,6 +116,7 @@ ScratchResult WriterFiles::OpenScratch(const std::string&) {
     scratch = platform_->OpenScratch(scratch_near_);
     return scratch.error;
   });
+  if (scratch.file) scratch.file = std::make_unique<NotingScratch>(std::move(scratch.file), failure_);
   return scratch;
 }
 

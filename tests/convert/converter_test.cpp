@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "biff2_cells.hpp"
@@ -145,9 +147,11 @@ TEST_F(Convert, NoHeaderNoInferAndTextColumns) {
 }
 
 TEST_F(Convert, EmptyInputGivesAnEmptySheet) {
-  for (const std::string& csv : {std::string(), std::string("\xEF\xBB\xBF"), std::string("\n")}) {
+  for (const std::string& csv : {std::string(), std::string("\xEF\xBB\xBF"), std::string("sep=;\n")}) {
     const testing::RunResult run = Run(csv, {kBiff2});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "folharo-convert: " + Path("in.csv") + ": the input holds no rows: " + Path("out.xls") +
+                           " has one empty sheet\n");
     const Biff2Sheet sheet = Output();
     EXPECT_TRUE(sheet.valid);
     EXPECT_TRUE(sheet.cells.empty());
@@ -351,6 +355,18 @@ TEST_F(Convert, MissingInputAndMissingOutputFolder) {
   EXPECT_EQ(no_input.status, 1);
   EXPECT_EQ(no_input.err, "folharo-convert: " + Path("absent.csv") + ": cannot open the input: No such file or directory\n");
 
+  // A folder: the system's words, and no position, since no text was read.
+  std::filesystem::create_directory(folder_ / "folder");
+  const testing::RunResult folder = RunConvert({Path("folder"), Path("out.xls")});
+  EXPECT_EQ(folder.status, 1);
+#ifdef _WIN32
+  EXPECT_EQ(folder.err, "folharo-convert: " + Path("folder") + ": cannot open the input: Permission denied\n");
+#else
+  EXPECT_EQ(folder.err, "folharo-convert: " + Path("folder") + ": cannot read the input: " +
+                            std::generic_category().message(EISDIR) + "\n");
+#endif
+  std::filesystem::remove(folder_ / "folder");
+
   WriteText(folder_ / "in.csv", "a\n1\n");
   const testing::RunResult no_folder = RunConvert({kBiff2, Path("in.csv"), Path("nowhere/out.xls")});
   EXPECT_EQ(no_folder.status, 1);
@@ -508,6 +524,54 @@ TEST_F(Convert, WarnsOfASemicolonFileWithDecimalCommas) {
   ExpectCell(sheet, 3, 3, Type::kInteger, 2500);
 }
 
+// Excel's first line "sep=X" names the delimiter and is no row: the header is
+// the line after it, and positions still count it.
+TEST_F(Convert, TheSeparatorLineNamesTheDelimiterAndIsNoRow) {
+  struct Case {
+    std::string csv;
+    std::vector<std::string> options;
+    std::string first_header;  // of row 1, in bold
+    int rows;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"sep=;\na;b\n1;2\n", {}, "a", 2, ""},
+      {"SEP=|\r\na|b\r\n1|2\r\n", {}, "a", 2, ""},
+      {"\"sep=,\"\na,b\n1,2\n", {}, "a", 2, ""},
+      {"\xEF\xBB\xBFsep=\t\na\tb\n1\t2\n", {}, "a", 2, ""},
+      {"sep=;\na,b\n1,2\n", {"--delimiter=,"}, "a", 2,
+       "warning: the first line names the delimiter ';', but --delimiter gives ',': the fields are split at "
+       "--delimiter's\n"},
+      // Not a separator line: more after the character, or no character.
+      {"sep=;x\n1\n", {"--no-header"}, "", 2, ""},
+      {"sep=\n1\n", {"--no-header"}, "", 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.push_back(kBiff2);
+    const testing::RunResult run = Run(c.csv, options);
+    ASSERT_EQ(run.status, 0) << c.csv << run.err;
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "folharo-convert: " + Path("in.csv") + ": " + c.err) << c.csv;
+    const Biff2Sheet sheet = Output();
+    EXPECT_EQ(sheet.max_row, c.rows) << c.csv;
+    if (c.first_header.empty()) continue;
+    ExpectText(sheet, 1, 1, c.first_header, 1);
+    ExpectCell(sheet, 2, 2, Type::kInteger, 2);
+  }
+  // The header the options aim at is the line after it.
+  ASSERT_EQ(Run("sep=;\nzip;n\n1;2\n", {"-t", "zip", "--sheet-name=S", "--freeze-header"}).status, 0);
+  const testing::Biff8Sheet book = testing::ReadBiff8Book(ReadFile(folder_ / "out.xls")).sheets.at(0);
+  EXPECT_EQ(book.cells.at({1, 1}), (std::variant<double, std::string>("zip")));
+  EXPECT_EQ(book.cells.at({2, 1}), (std::variant<double, std::string>("1")));
+  EXPECT_EQ(book.cells.at({2, 2}), (std::variant<double, std::string>(2.0)));
+  EXPECT_EQ(book.frozen_rows, 1);
+  // A message names the line as the file numbers it.
+  const testing::RunResult open_quote = Run("sep=,\na\n\"b\n", {kBiff2});
+  EXPECT_EQ(open_quote.status, 1);
+  EXPECT_EQ(open_quote.err, "folharo-convert: " + Path("in.csv") +
+                                ":3:1: a quoted field is not closed: its closing quote is missing\n");
+}
+
 TEST_F(Convert, TextColumnsByHeaderName) {
   const std::string csv = "id, zip ,phone\n1,90210,5551234\n";
   ASSERT_EQ(Run(csv, {kBiff2, "-t", "zip,phone"}).status, 0);
@@ -521,6 +585,13 @@ TEST_F(Convert, TextColumnsByHeaderName) {
   ExpectText(sheet, 2, 1, "1");
   ExpectCell(sheet, 2, 2, Type::kNumber, 90210);
   ExpectText(sheet, 2, 3, "5551234");
+
+  // A name that several columns have: each of them.
+  ASSERT_EQ(Run("val,x,val\n1,2,3\n", {kBiff2, "-t", "val"}).status, 0);
+  sheet = Output();
+  ExpectText(sheet, 2, 1, "1");
+  ExpectCell(sheet, 2, 2, Type::kInteger, 2);
+  ExpectText(sheet, 2, 3, "3");
 
   WriteText(folder_ / "out.xls", "precious");
   const testing::RunResult unknown = Run(csv, {kBiff2, "-t", "fax"});
@@ -573,6 +644,60 @@ TEST_F(Convert, ReadsUtf16WithoutAMark) {
   }
 }
 
+TEST_F(Convert, WarnsOfAnOutputNameThatIsNotXls) {
+  struct Case {
+    std::string name;
+    std::string format;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"out.xls", "biff8", ""},
+      {"OUT.XLS", "biff2", ""},
+      {"o.xlsx", "biff8", "the file written is an .xls (Excel 97-2003) file, but its name ends in .xlsx"},
+      {"o.csv", "biff2", "the file written is an .xls (Excel 2.x) file, but its name ends in .csv"},
+      {"o", "biff8", "the file written is an .xls (Excel 97-2003) file, but its name has no extension"},
+  };
+  WriteText(folder_ / "in.csv", "a\n1\n");
+  for (const Case& c : cases) {
+    const testing::RunResult run = RunConvert({"--format=" + c.format, Path("in.csv"), Path(c.name)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.warning.empty() ? "" : "folharo-convert: " + Path(c.name) + ": warning: " + c.warning +
+                                                    ": programs that go by the name may not open it (name it .xls)\n")
+        << c.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_ / c.name)) << c.name;
+    std::filesystem::remove(folder_ / c.name);
+  }
+}
+
+// Dates show four-digit years, in the order the input wrote them, in a BIFF8
+// workbook; a BIFF2 file (and a BIFF8 one with a password) has only
+// clsExcelFile's table, with two-digit years.
+TEST_F(Convert, DatesShowFourDigitYearsInTheInputsOrder) {
+  struct Case {
+    std::string field;
+    std::string option;
+    std::string look;
+  };
+  const std::vector<Case> cases = {
+      {"9999-12-31", "", "yyyy-mm-dd"},
+      {"2024-03-01T14:30", "", "yyyy-mm-dd hh:mm"},
+      {"2024-03-01 14:30:05", "", "yyyy-mm-dd hh:mm:ss"},
+      {"31/12/1999", "--dayfirst", "dd/mm/yyyy"},
+      {"31.12.1999 08:00", "--dayfirst", "dd/mm/yyyy hh:mm"},
+      {"12/31/1999", "--monthfirst", "mm/dd/yyyy"},
+      {"12/31/1999 08:00:01", "--monthfirst", "mm/dd/yyyy hh:mm:ss"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options;
+    if (!c.option.empty()) options.push_back(c.option);
+    ASSERT_EQ(Run("when\n" + c.field + "\n", options).status, 0) << c.field;
+    const testing::Biff8Sheet sheet = testing::ReadBiff8Book(ReadFile(folder_ / "out.xls")).sheets.at(0);
+    EXPECT_EQ(sheet.looks.at({2, 1}), c.look) << c.field;
+  }
+  ASSERT_EQ(Run("when\n2024-03-01\n", {kBiff2}).status, 0);
+  ExpectCell(Output(), 2, 1, Type::kNumber, 45352, kDateFormat);
+}
+
 TEST_F(Convert, SplitNamesEveryFileAndWarnsOfAStalePart) {
   WriteText(folder_ / "out-3.xls", "earlier");
   const testing::RunResult run = Run(Table(20'000, 1), {kBiff2, "--split"});
@@ -591,6 +716,10 @@ TEST_F(Convert, SplitNamesEveryFileAndWarnsOfAStalePart) {
                          Path("out-1.xls") +
                          " was not written by this conversion: it is left from an earlier one, and is not part of "
                          "this result\n");
+
+  const testing::RunResult header_only = Run("a\n", {kBiff2, "--split"});
+  ASSERT_EQ(header_only.status, 0) << header_only.err;
+  EXPECT_THAT(header_only.err, HasSubstr("wrote " + Path("out.xls") + " (1 row)\n"));
 }
 
 TEST_F(Convert, ALineThatNeverEndsStopsAtTheFirstFieldNoCellHolds) {

@@ -195,9 +195,9 @@ TEST_F(Sheets, AWorkbookHoldsTheCellsOfTheOneSheetFile) {
   EXPECT_EQ(looks.at({1, 1}), "General bold");
   EXPECT_EQ(looks.at({2, 5}), "built-in 9");  // 0%, which needs no FORMAT record
   EXPECT_EQ(looks.at({2, 6}), "built-in 10");  // 0.00%
-  EXPECT_EQ(looks.at({2, 7}), "dd/ mmm yy");
-  EXPECT_EQ(looks.at({2, 8}), "dd/mm/yy hh:mm");
-  EXPECT_EQ(looks.at({2, 9}), "dd/mm/yy hh:mm");
+  EXPECT_EQ(looks.at({2, 7}), "yyyy-mm-dd");  // ISO dates as they were written, with their four-digit years
+  EXPECT_EQ(looks.at({2, 8}), "yyyy-mm-dd hh:mm");
+  EXPECT_EQ(looks.at({2, 9}), "yyyy-mm-dd hh:mm:ss");
   EXPECT_EQ(looks.at({2, 10}), "hh:mm");
   EXPECT_EQ(looks.at({2, 11}), "hh:mm:ss");
   EXPECT_EQ(looks.at({2, 12}), "General");
