@@ -230,7 +230,7 @@ std::optional<std::string> CsvOnlyOption(const Options& options) {
 }
 
 bool WritesAWorkbook(const Options& options) {
-  return NamesItsSheets(options) || (options.format == FileFormat::kBiff8 && !options.password);
+  return NamesItsSheets(options) || options.format == FileFormat::kBiff8;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {

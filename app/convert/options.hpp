@@ -47,9 +47,9 @@ struct Options {
 bool NamesItsSheets(const Options& options);
 
 // Whether the output is written through folharo::Workbook rather than
-// clsExcelFile: every BIFF8 file but one with a file password, which only
-// clsExcelFile writes. The workbook takes number formats of its own, so its
-// dates show four-digit years; clsExcelFile's table has two-digit ones.
+// clsExcelFile: every BIFF8 file, with a file password or not. The workbook
+// takes number formats of its own, so its dates show four-digit years;
+// clsExcelFile's table, which BIFF2 files use, has two-digit ones.
 bool WritesAWorkbook(const Options& options);
 
 // The first option given that only CSV input takes (--delimiter, -t, --split,
