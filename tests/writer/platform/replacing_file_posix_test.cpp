@@ -155,9 +155,15 @@ TEST_P(Replacing, AFifoIsWrittenDirectly) {
   const int reading = ::open(Path("pipe.xls").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reading, 0);
   ASSERT_EQ(::fcntl(reading, F_SETFL, 0), 0);
+  // And a writing end of the test's own until the writer is done: a read finds
+  // the end of the FIFO only when no writer has it open, which would
+  // otherwise be so before the writer opens it.
+  const int holding = ::open(Path("pipe.xls").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(holding, 0);
   Bytes received;
   std::thread reader([&] { received = ReadAll(reading); });
   EXPECT_EQ(Write(GetParam(), Path("pipe.xls"), true), 0);
+  ::close(holding);
   reader.join();
   ::close(reading);
   EXPECT_TRUE(IsCompoundFile(received));
