@@ -48,25 +48,6 @@ std::int16_t ReadAllAt(int fd, std::uint64_t offset, std::span<std::byte> bytes)
   return 0;
 }
 
-class PosixOutputFile final : public OutputFile {
- public:
-  explicit PosixOutputFile(UniqueFd fd) : fd_(std::move(fd)) {}
-
-  std::int16_t Write(std::span<const std::byte> bytes) override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    std::uint64_t written = 0;
-    return WriteAll(fd_.get(), bytes, written);
-  }
-
-  std::int16_t Close() override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    return fd_.Reset() == 0 ? 0 : ErrorNumber(errno, false);
-  }
-
- private:
-  UniqueFd fd_;
-};
-
 class PosixScratchFile final : public ScratchFile {
  public:
   explicit PosixScratchFile(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -134,7 +115,7 @@ class PosixFileSystem final : public FileSystem {
     int fd = ::open(path.c_str(), O_RDWR | kFlags, 0666);
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags, 0666);
     if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
-    return {std::make_unique<PosixOutputFile>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
+    return {std::make_unique<posix::DescriptorOutput>(UniqueFd(fd)), 0};  // the descriptor's owner from here on
   }
 
   OpenResult OpenReplacing(const std::string& path) override { return posix::OpenReplacing(path); }

@@ -1,6 +1,7 @@
 #pragma once
 // What the POSIX file layer's parts share: a descriptor that closes itself,
-// the error number of an errno value, and a write that finishes.
+// the error number of an errno value, a write that finishes, and an output
+// over a descriptor.
 
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "folharo/FileSystem.hpp"
 #include "folharo/errors.hpp"
 
 namespace folharo::posix {
@@ -70,6 +72,25 @@ inline std::int16_t WriteAll(int fd, std::span<const std::byte> bytes, std::uint
   }
   return 0;
 }
+
+// An output written to a descriptor, front to back: a file opened where it
+// is, a FIFO or a device.
+class DescriptorOutput final : public OutputFile {
+ public:
+  explicit DescriptorOutput(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::int16_t Write(std::span<const std::byte> bytes) override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    std::uint64_t written = 0;
+    return WriteAll(fd_.get(), bytes, written);
+  }
+  std::int16_t Close() override {
+    if (!fd_.valid()) return error::kBadFileNumber;
+    return fd_.Reset() == 0 ? 0 : ErrorNumber(errno, false);
+  }
+
+ private:
+  UniqueFd fd_;
+};
 
 // The folder part of a path: "." for a bare name, "/" for a file at the root.
 inline std::string FolderOf(const std::string& path) {

@@ -193,24 +193,6 @@ class PosixPendingFile final : public PendingFile {
   std::string hidden_name_;
 };
 
-// A FIFO or a device, written where it is.
-class DirectFile final : public OutputFile {
- public:
-  explicit DirectFile(UniqueFd fd) : fd_(std::move(fd)) {}
-  std::int16_t Write(std::span<const std::byte> bytes) override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    std::uint64_t written = 0;
-    return WriteAll(fd_.get(), bytes, written);
-  }
-  std::int16_t Close() override {
-    if (!fd_.valid()) return error::kBadFileNumber;
-    return fd_.Reset() == 0 ? 0 : ErrorNumber(errno, false);
-  }
-
- private:
-  UniqueFd fd_;
-};
-
 OpenResult OpenDirectly(const std::string& path) {
   // Read access keeps the open from waiting for a reader of a FIFO; a device
   // that may only be written is opened for writing.
@@ -218,7 +200,7 @@ OpenResult OpenDirectly(const std::string& path) {
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return {nullptr, ErrorNumber(errno, true)};
   UniqueFd owned(fd);
-  return {std::make_unique<DirectFile>(std::move(owned)), 0};
+  return {std::make_unique<posix::DescriptorOutput>(std::move(owned)), 0};
 }
 
 // A new file in `folder`, unnamed where the file system allows, only its
