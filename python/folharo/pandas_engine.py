@@ -2,7 +2,14 @@
 and ``pd.ExcelWriter("out.xls", engine="folharo")``, registered when folharo is
 imported. It is written to the engine interface of pandas 1.5 and 2.x
 (``_engine``, ``_supported_extensions``, ``book``, ``sheets``, ``_write_cells``,
-``_save``)."""
+``_save``).
+
+On a pandas without an .xls writer of its own (2.0 on, which dropped xlwt),
+importing folharo also makes it the writer of .xls files: it registers the
+option ``io.excel.xls.writer`` (default "folharo"), which pandas' dispatch asks
+for a str path, and has a path-like object ending in ".xls" go to that option's
+engine too, where pandas would take it for .xlsx. Where pandas still has xlwt
+(1.5), the option stays pandas' own and the choice the user's."""
 from __future__ import annotations
 
 import os
@@ -10,6 +17,7 @@ import shutil
 import tempfile
 from typing import Any, Dict, Optional, Tuple
 
+from pandas._config import config
 from pandas.io.excel import ExcelWriter
 from pandas.io.excel._util import register_writer, validate_freeze_panes
 
@@ -22,9 +30,11 @@ class FolharoWriter(ExcelWriter):
     """Writes .xls workbooks (Excel 97-2003) through folharo.
 
     The workbook is written into a temporary file and copied to the target
-    (a path or a binary file object) when the writer closes. Sheets are
-    written one after another: a frame may go into the sheet written last
-    (another frame at another startrow), not into an earlier one.
+    (a path or a binary file object) when the writer closes; closing again
+    (``close()`` inside a ``with`` block, or pandas 1.5's ``save()`` before
+    its end) writes nothing more. Sheets are written one after another: a
+    frame may go into the sheet written last (another frame at another
+    startrow), not into an earlier one.
     """
 
     _engine = "folharo"
@@ -48,11 +58,19 @@ class FolharoWriter(ExcelWriter):
             os.unlink(self._scratch_path)
             raise
         self._cell_writers: Dict[str, CellWriter] = {}
+        self._saved = False
 
     @property
     def book(self) -> Workbook:
         """The folharo.Workbook being written."""
         return self._book
+
+    if hasattr(ExcelWriter, "_deprecate_set_book"):  # pandas 1.5; 2.0 made `book` read-only
+        @book.setter
+        def book(self, other: Workbook) -> None:
+            self._deprecate_set_book()
+            self._book = other
+            self._cell_writers = {}
 
     @property
     def sheets(self) -> Dict[str, Sheet]:
@@ -78,13 +96,43 @@ class FolharoWriter(ExcelWriter):
         writer.write_cells(cells, startrow, startcol)
 
     def _save(self) -> None:
+        if self._saved:
+            return
+        self._saved = True
         try:
             self._book.close()
-            with open(self._scratch_path, "rb") as written:
-                shutil.copyfileobj(written, self._handles.handle, 1 << 20)
+            self._deliver()
         finally:
             if os.path.exists(self._scratch_path):
                 os.unlink(self._scratch_path)
 
+    def _deliver(self) -> None:
+        """The written workbook to the writer's target: the one place its bytes go out."""
+        with open(self._scratch_path, "rb") as written:
+            shutil.copyfileobj(written, self._handles.handle, 1 << 20)
+
+
+def _make_default_xls_writer() -> None:
+    """On a pandas without an .xls writer: the option, and the dispatch of path-like objects."""
+    try:
+        config.get_option("io.excel.xls.writer", silent=True)
+        return  # pandas has its own (1.5: xlwt, deprecated)
+    except config.OptionError:
+        pass
+    config.register_option("io.excel.xls.writer", FolharoWriter._engine,
+                           "\n: string\n    The default Excel writer engine for 'xls' files. Available options: "
+                           "auto, folharo.\n", validator=config.is_str)
+    dispatch = ExcelWriter.__new__
+
+    def __new__(cls: Any, path: Any, engine: Optional[str] = None, *args: Any, **kwargs: Any) -> Any:
+        # pandas takes the extension of a str path only, and .xlsx for anything else.
+        if cls is ExcelWriter and engine in (None, "auto") and isinstance(path, os.PathLike) and \
+                os.fspath(path).lower().endswith(".xls"):
+            engine = config.get_option("io.excel.xls.writer", silent=True)
+        return dispatch(cls, path, engine, *args, **kwargs)
+
+    ExcelWriter.__new__ = staticmethod(__new__)  # type: ignore[assignment]
+
 
 register_writer(FolharoWriter)
+_make_default_xls_writer()

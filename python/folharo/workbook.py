@@ -14,12 +14,13 @@ import datetime
 import decimal
 import math
 import os
+import warnings
 from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
 
 from . import _native
-from .errors import OK, Error, StyleError, ValueRangeError, error_of
+from .errors import _OUT_OF_RANGE, OK, Error, StyleError, ValueRangeError, error_of
 from .style import DEFAULT, STYLE_FIELDS, Style
 
 LAST_ROW = 65_535  # the last row and column of an Excel 97-2003 sheet, counted from 0
@@ -61,6 +62,11 @@ def _timedelta_days(values: np.ndarray) -> np.ndarray:
     return values / np.timedelta64(1, "D")
 
 
+# The types that have a cell of their own (see Sheet); numpy's timedelta64 is one of its integers.
+_CELL_TYPES = (str, bool, int, float, decimal.Decimal, np.bool_, np.integer, np.floating, np.datetime64,
+               datetime.date, datetime.time, datetime.timedelta)
+
+
 def _is_missing(value: Any) -> bool:
     """None, NaN, pandas' NaT and NA: values that write no cell."""
     if value is None:
@@ -89,8 +95,9 @@ class Workbook:
         self._styles: Dict[Style, int] = {DEFAULT: 0}
         self._style_values: List[Style] = [DEFAULT]  # by number
         self._sheets: List[Sheet] = []
-        self._closed = False
-        self._check(self._native.open(self.path), f"creating {self.path!r}")
+        status = self._native.open(self.path)
+        self._closed = status != OK  # a workbook that never opened has nothing to finish
+        self._check(status, f"creating {self.path!r}")
 
     # --- the workbook -----------------------------------------------------
 
@@ -147,10 +154,12 @@ class Workbook:
             self.discard()
 
     def __del__(self) -> None:
-        # An unclosed workbook is unfinished: the writer deletes its file.
+        # An unclosed workbook is unfinished: the writer deletes its file, and says so as an open file does.
         native = getattr(self, "_native", None)
         if native is not None and not self._closed:
             native.discard()
+            warnings.warn(f"workbook {self.path!r} was never closed: its incomplete file is removed",
+                          ResourceWarning, source=self)
 
     def __repr__(self) -> str:
         state = "closed" if self._closed else "open"
@@ -298,21 +307,48 @@ class Sheet:
         """Writes one value with a style already numbered by Workbook.style_number."""
         native = self._book._native
         kind = type(value)
-        if kind is str:
-            status = native.text(self._number, row, col, value, style)
-        elif kind is float or kind is int:
-            status = self._number_status(row, col, value, style)
-        elif kind is bool:
-            status = native.boolean(self._number, row, col, value, style)
-        else:
-            status = self._write_other(row, col, value, style)
+        try:
+            if kind is str:
+                status = native.text(self._number, row, col, value, style)
+            elif kind is float or kind is int:
+                status = self._number_status(row, col, value, style)
+            elif kind is bool:
+                status = native.boolean(self._number, row, col, value, style)
+            else:
+                status = self._write_other(row, col, value, style)
+        except TypeError as error:
+            refusal = self._argument_refusal(row, col, value)
+            if refusal is None:
+                raise
+            raise refusal from error
         if status != OK:
             raise self._error(status, row, col, value)
+
+    @staticmethod
+    def writes(value: Any) -> bool:
+        """True when `value` has a cell of its own (see the class); others raise TypeError."""
+        return isinstance(value, _CELL_TYPES) or _is_missing(value)
+
+    def _argument_refusal(self, row: Any, col: Any, value: Any) -> Optional[Exception]:
+        """Why the extension refused a cell's arguments, said as the user gave them."""
+        for name, number in (("row", row), ("column", col)):
+            if isinstance(number, bool) or not isinstance(number, (int, np.integer)):
+                return TypeError(f"{name} {number!r}: a row or column is an integer ({self._cell(row, col)})")
+        if isinstance(value, str):
+            try:
+                value.encode("utf-8")
+            except UnicodeEncodeError as error:
+                return ValueRangeError(f"the text has a lone surrogate ({value[error.start]!r} at index "
+                                       f"{error.start}), which no .xls text holds ({self._cell(row, col)})")
+        return None
 
     def _error(self, status: int, row: int, col: int, value: Any) -> Error:
         if not 0 <= row <= LAST_ROW or not 0 <= col <= LAST_COLUMN:
             return ValueRangeError(f"a sheet has rows 0..{LAST_ROW} and columns 0..{LAST_COLUMN} "
                                    f"({self._cell(row, col)})", status)
+        if status == _OUT_OF_RANGE and isinstance(value, (datetime.date, np.datetime64)):
+            return ValueRangeError(f"an .xls date is from 1900-01-01 to 9999-12-31: this one is outside what the "
+                                   f"format holds ({self._cell(row, col)}, value {value!r})", status)
         return error_of(status, f"{self._cell(row, col)}, value {value!r}", self._book._native.file_error())
 
     def _number_status(self, row: int, col: int, value: Any, style: int) -> int:

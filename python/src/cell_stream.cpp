@@ -1,0 +1,188 @@
+#include "cell_stream.hpp"
+
+#include <datetime.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace folharo::python {
+namespace py = pybind11;
+
+namespace {
+
+// The attributes of pandas' ExcelCell, looked up by interned name.
+struct CellFields {
+  py::str row{"row"}, col{"col"}, val{"val"}, style{"style"}, mergestart{"mergestart"}, nanosecond{"nanosecond"};
+};
+
+// The style numbers of the pandas styles seen so far: for no style, one per
+// value format; for a style dictionary, the last one seen (pandas hands the
+// same dictionary to a run of cells), held so that its address is not reused.
+class StyleCache {
+ public:
+  explicit StyleCache(const py::function& style_of) : style_of_(style_of) {}
+
+  std::size_t Number(PyObject* style, ValueFormat format) {
+    const auto slot = static_cast<std::size_t>(format);
+    if (style == Py_None) {
+      if (plain_[slot] < 0) plain_[slot] = Ask(style, format);
+      return static_cast<std::size_t>(plain_[slot]);
+    }
+    if (style != last_style_.ptr()) {
+      last_style_ = py::reinterpret_borrow<py::object>(style);
+      last_.fill(-1);
+    }
+    if (last_[slot] < 0) last_[slot] = Ask(style, format);
+    return static_cast<std::size_t>(last_[slot]);
+  }
+
+ private:
+  std::int64_t Ask(PyObject* style, ValueFormat format) {
+    return style_of_(py::handle(style), static_cast<int>(format)).cast<std::int64_t>();
+  }
+
+  const py::function& style_of_;
+  std::array<std::int64_t, 4> plain_{-1, -1, -1, -1};
+  py::object last_style_;
+  std::array<std::int64_t, 4> last_{-1, -1, -1, -1};
+};
+
+// A row or column: one outside 0..2**32-1 becomes the largest, which every sheet refuses.
+std::uint32_t Position(std::int64_t start, PyObject* offset) {
+  const long long value = PyLong_AsLongLong(offset);
+  if (value == -1 && PyErr_Occurred()) throw py::error_already_set();
+  const std::int64_t position = start + value;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(position < 0 || position > kLargest ? kLargest : position);
+}
+
+// What one cell's write came to: written (or refused by the sheet), or left to Python.
+struct Outcome {
+  bool handled = true;
+  Status status = Status::kOk;
+};
+
+class CellLoop {
+ public:
+  CellLoop(NativeBook& book, Sheet& sheet, const py::function& style_of)
+      : book_(book), sheet_(sheet), styles_(style_of) {}
+
+  Outcome Write(std::uint32_t row, std::uint32_t col, PyObject* value, PyObject* style) {
+    if (PyUnicode_Check(value)) {
+      Py_ssize_t size = 0;
+      const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
+      if (utf8 == nullptr) {  // a lone surrogate: Python words the refusal
+        PyErr_Clear();
+        return {false};
+      }
+      if (size == 0) return Missing(row, col, style);  // pandas' empty na_rep: no cell
+      return {true, sheet_.Text(row, col, std::string_view(utf8, static_cast<std::size_t>(size)),
+                                Style(style, ValueFormat::kNone))};
+    }
+    if (value == Py_None) return Missing(row, col, style);
+    if (PyBool_Check(value)) return {true, sheet_.Boolean(row, col, value == Py_True, Style(style, ValueFormat::kNone))};
+    if (PyFloat_Check(value)) {
+      const double number = PyFloat_AS_DOUBLE(value);
+      if (std::isnan(number)) return Missing(row, col, style);
+      if (std::isinf(number)) return {false};
+      return {true, sheet_.Number(row, col, number, Style(style, ValueFormat::kNone))};
+    }
+    if (PyLong_Check(value)) {
+      const double number = PyLong_AsDouble(value);
+      if (number == -1.0 && PyErr_Occurred()) {  // past a double's range
+        PyErr_Clear();
+        return {false};
+      }
+      return {true, sheet_.Number(row, col, number, Style(style, ValueFormat::kNone))};
+    }
+    if (PyDateTime_Check(value)) return DateTimeCell(row, col, value, style);
+    if (PyDate_Check(value)) {
+      const DateTime day{PyDateTime_GET_YEAR(value), PyDateTime_GET_MONTH(value), PyDateTime_GET_DAY(value)};
+      return {true, sheet_.Date(row, col, day, Style(style, ValueFormat::kDate))};
+    }
+    if (PyDelta_CheckExact(value)) {  // pandas' Timedelta, with its nanoseconds, is left to Python
+      const double days = PyDateTime_DELTA_GET_DAYS(value) + PyDateTime_DELTA_GET_SECONDS(value) / 86'400.0 +
+                          PyDateTime_DELTA_GET_MICROSECONDS(value) / 86'400e6;
+      return {true, sheet_.Number(row, col, days, Style(style, ValueFormat::kDays))};
+    }
+    return {false};
+  }
+
+  CellFields fields;
+
+ private:
+  StyleId Style(PyObject* style, ValueFormat format) { return book_.style(styles_.Number(style, format)); }
+
+  Outcome Missing(std::uint32_t row, std::uint32_t col, PyObject* style) {
+    if (style == Py_None) return {};
+    return {true, sheet_.Blank(row, col, Style(style, ValueFormat::kNone))};
+  }
+
+  Outcome DateTimeCell(std::uint32_t row, std::uint32_t col, PyObject* value, PyObject* style) {
+    PyObject* zone = PyObject_GetAttrString(value, "tzinfo");
+    if (zone == nullptr) throw py::error_already_set();
+    const bool zoned = zone != Py_None;
+    Py_DECREF(zone);
+    if (zoned) return {false};  // refused in Python, with pandas' message
+    double second = PyDateTime_DATE_GET_SECOND(value) + PyDateTime_DATE_GET_MICROSECOND(value) / 1e6;
+    if (!PyDateTime_CheckExact(value) && PyObject_HasAttr(value, fields.nanosecond.ptr())) {  // pandas' Timestamp
+      const py::object nanosecond = py::reinterpret_steal<py::object>(PyObject_GetAttr(value, fields.nanosecond.ptr()));
+      if (!nanosecond) throw py::error_already_set();
+      second += nanosecond.cast<double>() / 1e9;
+    }
+    const DateTime when{PyDateTime_GET_YEAR(value),        PyDateTime_GET_MONTH(value),
+                        PyDateTime_GET_DAY(value),         PyDateTime_DATE_GET_HOUR(value),
+                        PyDateTime_DATE_GET_MINUTE(value), second};
+    return {true, sheet_.Date(row, col, when, Style(style, ValueFormat::kDateTime))};
+  }
+
+  NativeBook& book_;
+  Sheet& sheet_;
+  StyleCache styles_;
+};
+
+py::object Attribute(const py::handle& object, const py::str& name) {
+  PyObject* value = PyObject_GetAttr(object.ptr(), name.ptr());
+  if (value == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(value);
+}
+
+}  // namespace
+
+std::tuple<int, std::int64_t, std::int64_t, py::object> WriteCells(NativeBook& book, std::size_t sheet,
+                                                                  const py::handle& cells, std::int64_t start_row,
+                                                                  std::int64_t start_col,
+                                                                  const py::function& style_of,
+                                                                  const py::function& other) {
+  if (PyDateTimeAPI == nullptr) {
+    PyDateTime_IMPORT;
+    if (PyDateTimeAPI == nullptr) throw py::error_already_set();
+  }
+  CellLoop loop(book, book.sheet(sheet), style_of);
+  const py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(cells.ptr()));
+  if (!iterator) throw py::error_already_set();
+  while (PyObject* next = PyIter_Next(iterator.ptr())) {
+    const py::object cell = py::reinterpret_steal<py::object>(next);
+    if (!Attribute(cell, loop.fields.mergestart).is_none()) {
+      other(cell);
+      continue;
+    }
+    const std::uint32_t row = Position(start_row, Attribute(cell, loop.fields.row).ptr());
+    const std::uint32_t col = Position(start_col, Attribute(cell, loop.fields.col).ptr());
+    const py::object value = Attribute(cell, loop.fields.val);
+    const py::object style = Attribute(cell, loop.fields.style);
+    const Outcome outcome = loop.Write(row, col, value.ptr(), style.ptr());
+    if (!outcome.handled) {
+      other(cell);
+    } else if (outcome.status != Status::kOk) {
+      return {static_cast<int>(outcome.status), start_row + Attribute(cell, loop.fields.row).cast<std::int64_t>(),
+              start_col + Attribute(cell, loop.fields.col).cast<std::int64_t>(), value};
+    }
+  }
+  if (PyErr_Occurred()) throw py::error_already_set();
+  return {static_cast<int>(Status::kOk), 0, 0, py::none()};
+}
+
+}  // namespace folharo::python

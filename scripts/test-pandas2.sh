@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Python package on pandas 2: builds it and runs its tests
+# (scripts/test-python.sh, pandas' own Excel writer tests included) in a Debian
+# 13 (trixie) root file system, with Debian's pandas 2.2, numpy 2 and xlrd 2.
+#
+# The root file system is made once with debootstrap and kept in a cache
+# folder outside the repository; each run copies the package's sources into a
+# fresh folder of it, and leaves nothing behind. Needs root (it asks sudo
+# otherwise) and debootstrap (installed with apt-get when missing).
+#
+# Usage: scripts/test-pandas2.sh
+# Environment:
+#   FOLHARO_TRIXIE_CACHE   the cache (default /var/cache/folharo-trixie): the root
+#                          file system, brought up to date with the package list
+#                          below on each run (remove the folder for a newer one)
+#   FOLHARO_DEBIAN_MIRROR  the mirror for debootstrap (default: debootstrap's own)
+#   FOLHARO_JOBS           parallel compile jobs (default: the number of cores)
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=FOLHARO_TRIXIE_CACHE,FOLHARO_DEBIAN_MIRROR,FOLHARO_JOBS -- bash "$(realpath "$0")" "$@"
+fi
+
+repo=$(cd "$(dirname "$(realpath "$0")")/.." && pwd)
+cache=${FOLHARO_TRIXIE_CACHE:-/var/cache/folharo-trixie}
+root=$cache/root
+jobs=${FOLHARO_JOBS:-$(nproc)}
+# What the package's build and tests need on Debian 13, as scripts/install-deps.sh
+# gives them on Debian 12 (less xlwt, which pandas 2 has no engine for).
+packages=(
+  g++ python3-dev python3-pybind11 python3-venv python3-pip python3-setuptools python3-wheel
+  python3-numpy python3-pandas python3-xlrd python3-pytest python3-jinja2
+  python3-hypothesis                   # pandas' own test fixtures (pandas/conftest.py)
+  libreoffice-calc-nogui python3-uno   # LibreOffice, the round trips' second reader
+)
+
+log() { printf '%s  test-pandas2: %s\n' "$(date +%H:%M:%S)" "$*"; }
+
+if ! command -v debootstrap >/dev/null; then
+  log "installing debootstrap"
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends debootstrap
+fi
+
+# The mounts below the root file system, deepest first.
+unmount_below() {
+  awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/self/mounts | sort -r |
+    while read -r target; do umount "$target" || umount --lazy "$target"; done
+}
+work=  # the run's folder inside the root, as the root sees it
+clean_up() {
+  set +e
+  unmount_below
+  [ -z "$work" ] || rm -rf --one-file-system -- "${root:?}$work"
+}
+trap clean_up EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
+
+mkdir -p "$cache"
+unmount_below  # whatever a run that was killed left mounted
+if [ ! -x "$root/usr/bin/apt-get" ]; then
+  log "making the Debian 13 root file system with debootstrap into $root"
+  rm -rf --one-file-system -- "$root.part"
+  debootstrap --variant=minbase --components=main trixie "$root.part" ${FOLHARO_DEBIAN_MIRROR:+"$FOLHARO_DEBIAN_MIRROR"}
+  mv "$root.part" "$root"
+fi
+
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$root/tmp"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+# Installs what the list names, when the root does not have it yet.
+stamp=$root/var/lib/folharo-packages
+if [ "$(cat "$stamp" 2>/dev/null)" != "${packages[*]}" ]; then
+  log "installing into the root: ${packages[*]}"
+  in_root sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"' \
+    install "${packages[@]}"
+  in_root apt-get clean
+  printf '%s' "${packages[*]}" >"$stamp"
+fi
+in_root python3 -c 'import sys, numpy, pandas, xlrd
+print("Python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "xlrd", xlrd.__version__)'
+
+# The sources the package builds from, and its tests, into a folder of the run.
+work=/tmp/folharo
+mkdir "$root$work"
+tar --create --directory "$repo" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ \
+  python writer tests/python tests/readers scripts/test-python.sh | tar --extract --directory "$root$work"
+in_root env FOLHARO_JOBS="$jobs" sh -c "cd $work && scripts/test-python.sh /usr/bin/python3"
