@@ -1,7 +1,10 @@
 """write_frame and the pandas engine "folharo": the layout pandas' xlwt engine
 writes (cell by cell, the same values, formats and merges), the engine's
-registration and the io.excel.xls.writer option."""
+registration and the io.excel.xls.writer option, and the writer's life as
+pandas' other engines live it (close, save, book)."""
 import io
+import pathlib
+import tempfile
 import warnings
 
 import numpy as np
@@ -9,13 +12,13 @@ import pandas as pd
 import pytest
 
 import folharo
-from conftest import number_format
+from conftest import PANDAS_HAS_XLWT, number_format, xlwt_file
 
 
 def frame():
     return pd.DataFrame(
         {"n": [1, 2, 3], "x": [1.5, np.nan, np.inf], "s": ["a", None, "c"],
-         "d": pd.to_datetime(["2024-01-01", "2024-01-02 12:00", None]), "b": [True, False, True]},
+         "d": pd.to_datetime(["2024-01-01 00:00", "2024-01-02 12:00", None]), "b": [True, False, True]},
         index=pd.Index([10, 20, 30], name="key"))
 
 
@@ -25,17 +28,27 @@ def multi_frame():
     return pd.DataFrame(np.arange(12).reshape(3, 4), index=index, columns=columns)
 
 
+def labelled_frame():
+    """Periods and Intervals as labels of merged multi-level headers and indexes: pandas writes their str()."""
+    columns = pd.MultiIndex.from_product([[pd.Period("2018Q1"), pd.Period("2018Q2")], ["a", "b"]])
+    index = pd.MultiIndex.from_tuples([(pd.Interval(0, 1), 1), (pd.Interval(0, 1), 2), (pd.Interval(1, 2), 1)])
+    return pd.DataFrame(np.arange(12).reshape(3, 4), index=index, columns=columns)
+
+
 def cells_of(book):
     sheet = book.sheet_by_index(0)
     return ([[(cell.ctype, cell.value, number_format(book, cell), book.xf_list[cell.xf_index].border.top_line_style)
               for cell in sheet.row(row)] for row in range(sheet.nrows)], sorted(sheet.merged_cells))
 
 
-def xlwt_cells(df, path, read_book, **options):
+def write_xlwt(df, path, **options):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", FutureWarning)
         df.to_excel(path, engine="xlwt", **options)
-    return cells_of(read_book(path))
+
+
+def xlwt_cells(name, df, path, read_book, **options):
+    return cells_of(read_book(xlwt_file(f"layout-{name}", path, lambda path: write_xlwt(df, path, **options))))
 
 
 def without_blanks(cells):
@@ -52,13 +65,14 @@ LAYOUTS = [
                                                      "float_format": "%.0f"}),
     ("multi-level", multi_frame, {}),
     ("multi-level unmerged", multi_frame, {"merge_cells": False}),
+    ("period and interval labels", labelled_frame, {}),
 ]
 
 
 @pytest.mark.parametrize("name, make, options", LAYOUTS, ids=[case[0] for case in LAYOUTS])
 def test_write_frame_and_the_engine_lay_out_what_xlwt_does(tmp_path, read_book, name, make, options):
     df = make()
-    expected = without_blanks(xlwt_cells(df, tmp_path / "xlwt.xls", read_book, **options))
+    expected = without_blanks(xlwt_cells(name, df, tmp_path / "xlwt.xls", read_book, **options))
     folharo.write_frame(df, tmp_path / "frame.xls", **options)
     assert cells_of(read_book(tmp_path / "frame.xls")) == expected
     df.to_excel(tmp_path / "engine.xls", engine="folharo", **options)
@@ -128,10 +142,13 @@ def test_the_engine_refuses_append_mode(tmp_path):
         pd.ExcelWriter(tmp_path / "a.xls", engine="folharo", mode="a")
 
 
-def test_the_option_makes_folharo_the_xls_writer(tmp_path, read_book):
+@pytest.mark.skipif(not PANDAS_HAS_XLWT, reason="pandas 2 has no io.excel.xls.writer of its own to set")
+def test_the_option_makes_folharo_the_xls_writer_where_pandas_has_xlwt(tmp_path, read_book):
     path = tmp_path / "option.xls"
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", FutureWarning)  # pandas 1.5 deprecates the option itself
+        with pd.ExcelWriter(str(tmp_path / "default.xls")) as writer:
+            assert type(writer).__name__ == "XlwtWriter"  # pandas' own default stays: the choice is the user's
         with pd.option_context("io.excel.xls.writer", "folharo"):
             with pd.ExcelWriter(str(path)) as writer:
                 assert isinstance(writer, folharo.pandas_engine.FolharoWriter)
@@ -139,6 +156,100 @@ def test_the_option_makes_folharo_the_xls_writer(tmp_path, read_book):
             frame().to_excel(str(tmp_path / "plain.xls"))  # pandas 1.5 takes the extension of a str path only
     assert read_book(path).sheet_by_index(0).cell_value(0, 1) == "n"
     assert read_book(tmp_path / "plain.xls").sheet_by_index(0).cell_value(0, 1) == "n"
+
+
+# How a pandas user names an .xls target without naming an engine.
+DEFAULT_WRITES = {
+    "to_excel str": lambda df, path: df.to_excel(str(path)),
+    "to_excel Path": lambda df, path: df.to_excel(pathlib.Path(path)),
+    "ExcelWriter str": lambda df, path: _through_writer(df, str(path)),
+    "ExcelWriter Path": lambda df, path: _through_writer(df, pathlib.Path(path)),
+}
+
+
+def _through_writer(df, path):
+    with pd.ExcelWriter(path) as writer:
+        assert isinstance(writer, folharo.pandas_engine.FolharoWriter)
+        df.to_excel(writer)
+
+
+@pytest.mark.skipif(PANDAS_HAS_XLWT, reason="pandas 1.5 has xlwt: its default .xls writer stays the user's choice")
+@pytest.mark.parametrize("how", DEFAULT_WRITES)
+def test_on_pandas_2_an_xls_target_is_written_by_folharo(tmp_path, read_book, how):
+    assert pd.get_option("io.excel.xls.writer") == "folharo"
+    path = tmp_path / f"{how}.xls"
+    DEFAULT_WRITES[how](frame(), path)
+    assert read_book(path).sheet_by_index(0).row_values(0) == ["key", "n", "x", "s", "d", "b"]
+
+
+@pytest.mark.skipif(PANDAS_HAS_XLWT, reason="pandas 1.5 keeps its own io.excel.xls.writer")
+def test_on_pandas_2_the_option_chooses_the_xls_writer(tmp_path):
+    pd.set_option("io.excel.xls.writer", "folharo")
+    try:
+        with pd.option_context("io.excel.xls.writer", "nothing"):
+            for path in (str(tmp_path / "a.xls"), tmp_path / "a.xls"):
+                with pytest.raises(ValueError, match="No Excel writer 'nothing'"):
+                    pd.ExcelWriter(path)
+        with pytest.raises(ValueError, match="must be an instance of <class 'str'>"):
+            pd.set_option("io.excel.xls.writer", 7)
+    finally:
+        pd.reset_option("io.excel.xls.writer")
+    assert pd.get_option("io.excel.xls.writer") == "folharo"
+
+
+def _close_in_the_block(writer):
+    writer.close()
+
+
+def _close_twice(writer):
+    writer.close()
+    writer.close()
+
+
+def _save_in_the_block(writer):
+    with pytest.warns(FutureWarning, match="save is not part of the public API"):
+        writer.save()
+
+
+ENDINGS = [
+    pytest.param(_close_in_the_block, id="close() in the block"),
+    pytest.param(_close_twice, id="close() twice in the block"),
+    pytest.param(_save_in_the_block, id="save() in the block",
+                 marks=pytest.mark.skipif(not PANDAS_HAS_XLWT, reason="pandas 2 removed ExcelWriter.save")),
+]
+
+
+@pytest.mark.parametrize("ending", ENDINGS)
+def test_a_writer_closed_early_writes_its_file_once_and_leaving_the_block_is_quiet(tmp_path, read_book, ending):
+    path = tmp_path / "early.xls"
+    scratch_files = set(pathlib.Path(tempfile.gettempdir()).glob("folharo-*.xls"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # nothing to warn of but what pandas itself says
+        with pd.ExcelWriter(path, engine="folharo") as writer:
+            frame().to_excel(writer)
+            ending(writer)
+    sheet = read_book(path).sheet_by_index(0)
+    assert (sheet.nrows, sheet.cell_value(3, 1)) == (4, 3.0)
+    assert set(pathlib.Path(tempfile.gettempdir()).glob("folharo-*.xls")) == scratch_files  # none left behind
+
+
+def test_a_writer_without_a_save_on_pandas_2_is_like_pandas_others(tmp_path):
+    with pd.ExcelWriter(tmp_path / "s.xls", engine="folharo") as writer:
+        frame().to_excel(writer)
+        assert hasattr(writer, "save") == PANDAS_HAS_XLWT  # pandas 2.0 removed save() from every writer
+
+
+def test_setting_the_book_warns_as_pandas_does(tmp_path, read_book):
+    path = tmp_path / "book.xls"
+    with pd.ExcelWriter(path, engine="folharo") as writer:
+        frame().to_excel(writer)
+        if PANDAS_HAS_XLWT:
+            with pytest.warns(FutureWarning, match="Setting the `book` attribute is not part of the public API"):
+                writer.book = writer.book
+        else:
+            with pytest.raises(AttributeError):  # pandas 2.0 made `book` read-only in every engine
+                writer.book = writer.book
+    assert read_book(path).sheet_by_index(0).cell_value(1, 0) == 10.0
 
 
 def test_styler_colours_and_fonts_reach_the_cells(tmp_path, read_book):
