@@ -30,7 +30,7 @@ jobs=${FOLHARO_JOBS:-$(nproc)}
 packages=(
   g++ python3-dev python3-pybind11 python3-venv python3-pip python3-setuptools python3-wheel
   python3-numpy python3-pandas python3-xlrd python3-pytest python3-jinja2
-  python3-hypothesis                   # pandas' own test fixtures (pandas/conftest.py)
+  python3-hypothesis tzdata-legacy     # pandas' own test fixtures (pandas/conftest.py names US/Pacific)
   libreoffice-calc-nogui python3-uno   # LibreOffice, the round trips' second reader
 )
 
@@ -87,6 +87,23 @@ print("Python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", n
 # The sources the package builds from, and its tests, into a folder of the run.
 work=/tmp/folharo
 mkdir "$root$work"
-tar --create --directory "$repo" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ \
-  python writer tests/python tests/readers scripts/test-python.sh | tar --extract --directory "$root$work"
-in_root env FOLHARO_JOBS="$jobs" sh -c "cd $work && scripts/test-python.sh /usr/bin/python3"
+sources() {
+  tar --create --directory "$repo" --exclude=build --exclude='*.egg-info' --exclude=__pycache__ \
+    python writer tests/python tests/readers scripts/test-python.sh
+}
+sources | tar --extract --directory "$root$work"
+
+# The files pandas' xlwt engine writes for the tests' comparisons, written here
+# with Debian 12's pandas 1.5 and xlwt (pandas 2 has no xlwt engine), by the
+# package built from a copy of the same sources.
+host=$(mktemp -d "${TMPDIR:-/tmp}/folharo-xlwt.XXXXXX")
+trap 'rm -rf "$host"; clean_up' EXIT
+sources | tar --extract --directory "$host"
+log "writing xlwt's files with Debian 12's pandas 1.5"
+/usr/bin/python3 -m venv --system-site-packages "$host/venv"
+FOLHARO_JOBS=$jobs "$host/venv/bin/pip" install --quiet --no-build-isolation "$host/python"
+"$host/venv/bin/python" "$host/tests/python/xlwt_reference.py" "$root$work/xlwt-files"
+
+log "the package's tests on pandas 2"
+in_root env FOLHARO_JOBS="$jobs" FOLHARO_XLWT_FILES="$work/xlwt-files" \
+  sh -c "cd $work && scripts/test-python.sh /usr/bin/python3"

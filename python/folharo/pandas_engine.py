@@ -15,6 +15,7 @@ from __future__ import annotations
 import os
 import shutil
 import tempfile
+import warnings
 from typing import Any, Dict, Optional, Tuple
 
 from pandas._config import config
@@ -68,7 +69,10 @@ class FolharoWriter(ExcelWriter):
     if hasattr(ExcelWriter, "_deprecate_set_book"):  # pandas 1.5; 2.0 made `book` read-only
         @book.setter
         def book(self, other: Workbook) -> None:
-            self._deprecate_set_book()
+            # pandas' own warning, said of the caller's line (pandas' would name this file).
+            warnings.warn("Setting the `book` attribute is not part of the public API, usage can give unexpected "
+                          "or corrupted results and will be removed in a future version", FutureWarning,
+                          stacklevel=2)
             self._book = other
             self._cell_writers = {}
 

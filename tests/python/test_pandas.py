@@ -137,6 +137,12 @@ def test_the_engine_writes_into_a_file_object(read_book, tmp_path):
     assert read_book(tmp_path / "from buffer.xls").sheet_by_index(0).cell_value(1, 0) == 10.0
 
 
+def test_the_engine_refuses_engine_arguments(tmp_path):
+    with pytest.raises(TypeError, match=r"the folharo engine takes no engine arguments: \['foo'\]"):
+        pd.ExcelWriter(tmp_path / "k.xls", engine="folharo", engine_kwargs={"foo": "bar"})
+    assert not (tmp_path / "k.xls").exists()
+
+
 def test_the_engine_refuses_append_mode(tmp_path):
     with pytest.raises(ValueError, match="Append mode is not supported with folharo"):
         pd.ExcelWriter(tmp_path / "a.xls", engine="folharo", mode="a")
@@ -190,7 +196,7 @@ def test_on_pandas_2_the_option_chooses_the_xls_writer(tmp_path):
             for path in (str(tmp_path / "a.xls"), tmp_path / "a.xls"):
                 with pytest.raises(ValueError, match="No Excel writer 'nothing'"):
                     pd.ExcelWriter(path)
-        with pytest.raises(ValueError, match="must be an instance of <class 'str'>"):
+        with pytest.raises(ValueError, match="Value must have type '<class 'str'>'"):
             pd.set_option("io.excel.xls.writer", 7)
     finally:
         pd.reset_option("io.excel.xls.writer")
