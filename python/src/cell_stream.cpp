@@ -1,6 +1,9 @@
 #include "cell_stream.hpp"
 
 #include <datetime.h>
+#if PY_VERSION_HEX < 0x030C0000
+#include <structmember.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -12,9 +15,55 @@ namespace py = pybind11;
 
 namespace {
 
-// The attributes of pandas' ExcelCell, looked up by interned name.
-struct CellFields {
-  py::str row{"row"}, col{"col"}, val{"val"}, style{"style"}, mergestart{"mergestart"}, nanosecond{"nanosecond"};
+#if PY_VERSION_HEX >= 0x030C0000
+constexpr int kObjectSlot = Py_T_OBJECT_EX;
+#else
+constexpr int kObjectSlot = T_OBJECT_EX;
+#endif
+
+// The fields of pandas' ExcelCell (row, col, val, style, mergestart), read
+// from the object where its class keeps them in __slots__: a slot's member
+// descriptor gives its offset in the object, which saves the attribute
+// look-up of every field of every cell. A class that keeps a field otherwise
+// (or an unset slot) has it looked up as any attribute.
+class CellFields {
+ public:
+  enum Field { kRow, kCol, kVal, kStyle, kMergeStart, kCount };
+
+  py::object Get(const py::handle& cell, Field field) {
+    PyTypeObject* type = Py_TYPE(cell.ptr());
+    if (reinterpret_cast<PyObject*>(type) != type_.ptr()) Learn(type);
+    if (offsets_[field] >= 0) {
+      PyObject* value = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(cell.ptr()) + offsets_[field]);
+      if (value != nullptr) return py::reinterpret_borrow<py::object>(value);
+    }
+    PyObject* value = PyObject_GetAttr(cell.ptr(), names_[field].ptr());
+    if (value == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(value);
+  }
+
+ private:
+  void Learn(PyTypeObject* type) {
+    type_ = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(type));
+    for (int field = 0; field < kCount; ++field) {
+      offsets_[field] = -1;
+      PyObject* descriptor = PyObject_GetAttr(reinterpret_cast<PyObject*>(type), names_[field].ptr());
+      if (descriptor == nullptr) {
+        PyErr_Clear();
+        continue;
+      }
+      if (Py_TYPE(descriptor) == &PyMemberDescr_Type) {
+        const PyMemberDef* member = reinterpret_cast<PyMemberDescrObject*>(descriptor)->d_member;
+        if (member->type == kObjectSlot) offsets_[field] = member->offset;
+      }
+      Py_DECREF(descriptor);
+    }
+  }
+
+  std::array<py::str, kCount> names_{py::str("row"), py::str("col"), py::str("val"), py::str("style"),
+                                     py::str("mergestart")};
+  py::object type_;  // the class the offsets are of, held so that no other class takes its address
+  std::array<Py_ssize_t, kCount> offsets_{};
 };
 
 // The style numbers of the pandas styles seen so far: for no style, one per
@@ -126,12 +175,8 @@ class CellLoop {
     const bool zoned = zone != Py_None;
     Py_DECREF(zone);
     if (zoned) return {false};  // refused in Python, with pandas' message
-    double second = PyDateTime_DATE_GET_SECOND(value) + PyDateTime_DATE_GET_MICROSECOND(value) / 1e6;
-    if (!PyDateTime_CheckExact(value) && PyObject_HasAttr(value, fields.nanosecond.ptr())) {  // pandas' Timestamp
-      const py::object nanosecond = py::reinterpret_steal<py::object>(PyObject_GetAttr(value, fields.nanosecond.ptr()));
-      if (!nanosecond) throw py::error_already_set();
-      second += nanosecond.cast<double>() / 1e9;
-    }
+    // A pandas Timestamp's nanoseconds are left out: a day number's resolution is about 0.6 microseconds.
+    const double second = PyDateTime_DATE_GET_SECOND(value) + PyDateTime_DATE_GET_MICROSECOND(value) / 1e6;
     const DateTime when{PyDateTime_GET_YEAR(value),        PyDateTime_GET_MONTH(value),
                         PyDateTime_GET_DAY(value),         PyDateTime_DATE_GET_HOUR(value),
                         PyDateTime_DATE_GET_MINUTE(value), second};
@@ -142,12 +187,6 @@ class CellLoop {
   Sheet& sheet_;
   StyleCache styles_;
 };
-
-py::object Attribute(const py::handle& object, const py::str& name) {
-  PyObject* value = PyObject_GetAttr(object.ptr(), name.ptr());
-  if (value == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(value);
-}
 
 }  // namespace
 
@@ -165,20 +204,23 @@ std::tuple<int, std::int64_t, std::int64_t, py::object> WriteCells(NativeBook& b
   if (!iterator) throw py::error_already_set();
   while (PyObject* next = PyIter_Next(iterator.ptr())) {
     const py::object cell = py::reinterpret_steal<py::object>(next);
-    if (!Attribute(cell, loop.fields.mergestart).is_none()) {
+    CellFields& fields = loop.fields;
+    if (!fields.Get(cell, CellFields::kMergeStart).is_none()) {
       other(cell);
       continue;
     }
-    const std::uint32_t row = Position(start_row, Attribute(cell, loop.fields.row).ptr());
-    const std::uint32_t col = Position(start_col, Attribute(cell, loop.fields.col).ptr());
-    const py::object value = Attribute(cell, loop.fields.val);
-    const py::object style = Attribute(cell, loop.fields.style);
+    const py::object row_offset = fields.Get(cell, CellFields::kRow);
+    const py::object col_offset = fields.Get(cell, CellFields::kCol);
+    const std::uint32_t row = Position(start_row, row_offset.ptr());
+    const std::uint32_t col = Position(start_col, col_offset.ptr());
+    const py::object value = fields.Get(cell, CellFields::kVal);
+    const py::object style = fields.Get(cell, CellFields::kStyle);
     const Outcome outcome = loop.Write(row, col, value.ptr(), style.ptr());
     if (!outcome.handled) {
       other(cell);
     } else if (outcome.status != Status::kOk) {
-      return {static_cast<int>(outcome.status), start_row + Attribute(cell, loop.fields.row).cast<std::int64_t>(),
-              start_col + Attribute(cell, loop.fields.col).cast<std::int64_t>(), value};
+      return {static_cast<int>(outcome.status), start_row + row_offset.cast<std::int64_t>(),
+              start_col + col_offset.cast<std::int64_t>(), value};
     }
   }
   if (PyErr_Occurred()) throw py::error_already_set();

@@ -2,9 +2,9 @@
 // Writes the cells of pandas' ExcelFormatter (objects with row, col, val,
 // style, mergestart and mergeend) from its iterator in one call, so that a
 // frame written through the pandas engine crosses into the writer once and
-// not once per cell. The common values (text, numbers, booleans, missing
-// values, dates, times of day as datetimes, timedeltas) are written here; the
-// rest goes back to Python.
+// not once per cell. The common values (texts, numbers, booleans, missing
+// values, dates and datetimes, timedeltas) are written here; the rest goes
+// back to Python.
 
 #include <pybind11/pybind11.h>
 
