@@ -2,6 +2,8 @@
 writes (cell by cell, the same values, formats and merges), the engine's
 registration and the io.excel.xls.writer option, and the writer's life as
 pandas' other engines live it (close, save, book)."""
+import datetime
+import decimal
 import io
 import pathlib
 import tempfile
@@ -12,6 +14,7 @@ import pandas as pd
 import pytest
 
 import folharo
+from folharo.frame import CellWriter
 from conftest import PANDAS_HAS_XLWT, number_format, xlwt_file
 
 
@@ -77,6 +80,70 @@ def test_write_frame_and_the_engine_lay_out_what_xlwt_does(tmp_path, read_book, 
     assert cells_of(read_book(tmp_path / "frame.xls")) == expected
     df.to_excel(tmp_path / "engine.xls", engine="folharo", **options)
     assert cells_of(read_book(tmp_path / "engine.xls")) == expected
+
+
+# Values pandas' formatter may hand an engine: those the writer's cell loop writes itself, and those it hands
+# back to Python (time of day, Decimal, numpy scalars, pandas' Timedelta, and what only has a str()).
+CELL_VALUES = [1, -2.5, 2**53, True, False, "text", "ç 字", "", None, np.nan, datetime.date(2024, 1, 2),
+               datetime.datetime(2024, 1, 2, 3, 4, 5, 600_000), pd.Timestamp("2024-01-02 03:04:05.25"),
+               datetime.timedelta(days=1, seconds=3), pd.Timedelta("1 days 06:00:00"), datetime.time(6, 0),
+               decimal.Decimal("1.5"), np.float32(0.5), np.int64(3), np.bool_(True), pd.Period("2018Q1"),
+               pd.Interval(0, 1), complex(1, 2)]
+HEADER_STYLE = {"font": {"bold": True}, "borders": {"top": "thin"}}
+
+
+class PlainCell:
+    """A cell of a class with no __slots__: its fields are looked up as attributes."""
+
+    def __init__(self, row, col, val, style):
+        self.row, self.col, self.val, self.style, self.mergestart, self.mergeend = row, col, val, style, None, None
+
+
+def engine_cells():
+    from pandas.io.formats.excel import ExcelCell
+
+    return [make(row, col, value, style) for row, value in enumerate(CELL_VALUES)
+            for col, (make, style) in enumerate([(ExcelCell, None), (ExcelCell, HEADER_STYLE), (PlainCell, None)])]
+
+
+def sheet_cells(book):
+    sheet = book.sheet_by_index(0)
+    return [[(cell.ctype, cell.value, number_format(book, cell), book.xf_list[cell.xf_index].border.top_line_style)
+             for cell in sheet.row(row)] for row in range(sheet.nrows)]
+
+
+def test_the_cell_loop_writes_what_the_per_cell_path_writes(tmp_path, read_book):
+    for name, write in (("loop", lambda cells: cells.write_cells(iter(engine_cells()), 2, 1)),
+                        ("per cell", lambda cells: [cells.write_cell(cell, 2, 1) for cell in engine_cells()])):
+        with folharo.Workbook(tmp_path / f"{name}.xls") as book:
+            write(CellWriter(book.add_sheet("S"), "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"))
+    loop, per_cell = (sheet_cells(read_book(tmp_path / f"{name}.xls")) for name in ("loop", "per cell"))
+    assert loop == per_cell
+    texts = [row[1][1] for row in loop[2:]]
+    assert texts[CELL_VALUES.index(pd.Period("2018Q1"))] == "2018Q1" and texts[-1] == "(1+2j)"
+    assert loop[2 + CELL_VALUES.index("")][1:3] == [(0, "", "General", 0), (6, "", "General", 1)]  # styled: a blank
+
+
+# A cell the loop must refuse, and the error: (value, start row, exception class, text of the message).
+REFUSED_CELLS = [
+    (datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc), 0, folharo.ValueRangeError, "timezones"),
+    ("a\udc80", 0, folharo.ValueRangeError, r"lone surrogate .*row 3, column 4"),
+    (2**1030, 0, folharo.ValueRangeError, r"too large for a cell \(sheet 'S', row 3, column 4\)"),
+    (np.inf, 0, folharo.ValueRangeError, "an infinity has no .xls number"),
+    (datetime.date(1899, 1, 1), 0, folharo.ValueRangeError, r"1900-01-01 to 9999-12-31.*row 3, column 4"),
+    ("x" * 32_768, 0, folharo.ValueRangeError, r"too long for its field \(sheet 'S', row 3, column 4"),
+    (1.5, 65_533, folharo.ValueRangeError, r"row 65536, column 4"),
+]
+
+
+@pytest.mark.parametrize("value, start_row, error, message", REFUSED_CELLS)
+def test_the_cell_loop_refuses_a_cell_with_its_position(tmp_path, value, start_row, error, message):
+    from pandas.io.formats.excel import ExcelCell
+
+    with folharo.Workbook(tmp_path / "refused.xls") as book:
+        cells = CellWriter(book.add_sheet("S"), "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS")
+        with pytest.raises(error, match=message):
+            cells.write_cells(iter([ExcelCell(0, 0, "before", None), ExcelCell(3, 3, value, None)]), start_row, 1)
 
 
 def test_date_formats_reach_the_cells(tmp_path, read_book):
