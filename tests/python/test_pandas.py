@@ -191,7 +191,9 @@ def test_excel_writer_writes_several_sheets_and_frames_into_the_last(tmp_path, r
     assert book.sheet_names() == ["A", "B"]
     assert book.sheet_by_name("B").row_values(10)[:5] == ["n", "x", "s", "d", "b"]
     back = pd.read_excel(path, sheet_name="A", index_col=0)
-    pd.testing.assert_frame_equal(back.drop(columns="x"), frame().drop(columns="x"), check_dtype=False)
+    expected = frame().drop(columns="x")
+    expected.loc[20, "s"] = np.nan  # read back, the gap is a NaN
+    pd.testing.assert_frame_equal(back.drop(columns="x"), expected, check_dtype=False)
     assert back["x"].tolist()[::2] == [1.5, np.inf] and np.isnan(back["x"][20])
 
 
@@ -327,8 +329,9 @@ def test_setting_the_book_warns_as_pandas_does(tmp_path, read_book):
 
 def test_styler_colours_and_fonts_reach_the_cells(tmp_path, read_book):
     pytest.importorskip("jinja2")
-    styled = pd.DataFrame({"v": [1, 2]}).style.applymap(lambda v: "background-color: #FFFF00; font-weight: bold"
-                                                         if v == 2 else "")
+    styler = pd.DataFrame({"v": [1, 2]}).style
+    each_cell = getattr(styler, "map", None) or styler.applymap  # pandas 2.1 renamed applymap to map
+    styled = each_cell(lambda v: "background-color: #FFFF00; font-weight: bold" if v == 2 else "")
     styled.to_excel(tmp_path / "styled.xls", engine="folharo")
     book = read_book(tmp_path / "styled.xls")
     cell = book.sheet_by_index(0).cell(2, 1)
