@@ -13,7 +13,7 @@ import numpy as np
 from .errors import OK, ValueRangeError
 from .pandas_style import style_of
 from .style import Style
-from .workbook import Sheet, Workbook, _is_missing
+from .workbook import Sheet, Workbook, _integers, _is_missing
 
 _TIME_ZONE_MESSAGE = ("Excel does not support datetimes with timezones. Please ensure that datetimes are "
                       "timezone unaware before writing to Excel.")
@@ -93,6 +93,7 @@ class CellWriter:
         one call into the writer, which hands back to write_cell only what it
         does not write itself (merged ranges, values of other types)."""
         sheet = self.sheet
+        _integers(f"sheet {sheet.name!r}: the frame's place", startrow=startrow, startcol=startcol)
         status, row, col, value = sheet._book._native.write_cells(
             sheet._number, cells, startrow, startcol, self.style_of_format,
             lambda cell: self.write_cell(cell, startrow, startcol))
@@ -163,6 +164,7 @@ def write_frame_cells(cells: CellWriter, df: Any, startrow: int = 0, startcol: i
     pandas lays them out, then the body one column at a time."""
     import pandas as pd
 
+    _integers(f"sheet {cells.sheet.name!r}: the frame's place", startrow=startrow, startcol=startcol)
     plain_index = index and not isinstance(df.index, pd.MultiIndex) and not isinstance(df.columns, pd.MultiIndex)
     # With a plain index the formatter lays out a frame without it, one column to the right, and the
     # index goes in as one more column: its values cross into the writer in one call too.

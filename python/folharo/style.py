@@ -57,12 +57,22 @@ def _number_format(value: Any) -> str:
     if value is None:
         return ""
     if isinstance(value, str):
-        return "" if value == "General" else value
+        return "" if _text(value, "num_format") == "General" else value
     if isinstance(value, int) and not isinstance(value, bool):
         if value not in BUILT_IN_FORMATS:
             raise StyleError(f"num_format: {value!r} is not the index of a built-in format (0..22, 37..49)")
         return "" if value == 0 else BUILT_IN_FORMATS[value]
     raise TypeError(f"num_format: {value!r} is not a format text (\"0.00%\") or a built-in's index (0..49)")
+
+
+def _text(value: Any, field: str) -> str:
+    if not isinstance(value, str):
+        raise TypeError(f"{field}: {value!r} is not a text")
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise StyleError(f"{field}: {value!r} has a lone surrogate, which no .xls text holds") from None
+    return value
 
 
 def _whole(value: Any, field: str, low: int, high: int) -> int:
@@ -164,8 +174,7 @@ class Style:
             value = getattr(self, flag)
             if not isinstance(value, (bool, int)) or value not in (0, 1):
                 raise TypeError(f"{flag}: {value!r} is not True or False")
-        if not isinstance(self.font_name, str):
-            raise TypeError(f"font_name: {self.font_name!r} is not a text")
+        _text(self.font_name, "font_name")
         if isinstance(self.font_size, bool) or not isinstance(self.font_size, (int, float)):
             raise TypeError(f"font_size: {self.font_size!r} is not a number of points")
         if not 1 <= self.font_size <= 409:

@@ -20,7 +20,7 @@ from typing import Any, Callable, Dict, Iterable, List, Optional, Tuple, Union
 import numpy as np
 
 from . import _native
-from .errors import _OUT_OF_RANGE, OK, Error, StyleError, ValueRangeError, error_of
+from .errors import _OUT_OF_RANGE, OK, Error, SheetNameError, StyleError, ValueRangeError, error_of
 from .style import DEFAULT, STYLE_FIELDS, Style
 
 LAST_ROW = 65_535  # the last row and column of an Excel 97-2003 sheet, counted from 0
@@ -67,6 +67,27 @@ _CELL_TYPES = (str, bool, int, float, decimal.Decimal, np.bool_, np.integer, np.
                datetime.date, datetime.time, datetime.timedelta)
 
 
+def _integers(where: str, **numbers: Any) -> None:
+    """Refuses a row, column or count that is no integer, naming it as the caller did."""
+    for name, number in numbers.items():
+        if isinstance(number, bool) or not isinstance(number, (int, np.integer)):
+            raise TypeError(f"{name} {number!r} is not an integer ({where})")
+
+
+def _real(where: str, name: str, number: Any) -> None:
+    if isinstance(number, bool) or not isinstance(number, (int, float, np.integer, np.floating)):
+        raise TypeError(f"{name} {number!r} is not a number ({where})")
+
+
+def _encodes(text: str) -> bool:
+    """False for a text with a lone surrogate, which UTF-8 (and so the writer) cannot hold."""
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
 def _is_missing(value: Any) -> bool:
     """None, NaN, pandas' NaT and NA: values that write no cell."""
     if value is None:
@@ -108,6 +129,10 @@ class Workbook:
         of ``[ ] : * ? / \\``, an apostrophe at either end, or equal to an
         earlier sheet's name ignoring case.
         """
+        if not isinstance(name, str):
+            raise TypeError(f"a sheet name is a text, not {type(name).__name__} ({name!r})")
+        if not _encodes(name):
+            raise SheetNameError(f"the sheet name {name!r} has a lone surrogate, which no .xls text holds")
         status, number = self._native.add_sheet(name)
         self._check(status, f"sheet name {name!r}")
         sheet = Sheet(self, number, name)
@@ -258,6 +283,8 @@ class Sheet:
         """Shows the range as one cell holding `value`; `style` goes to every
         cell of the range, so borders and fill cover all of it."""
         number = self._book.style_number(style, style_keywords)
+        _integers(f"sheet {self.name!r}: merging", first_row=first_row, first_col=first_col, last_row=last_row,
+                  last_col=last_col)
         self._check(self._book._native.merge(self._number, first_row, first_col, last_row, last_col),
                     f"merging rows {first_row}..{last_row}, columns {first_col}..{last_col}")
         if number:
@@ -270,24 +297,31 @@ class Sheet:
 
     def set_column_width(self, first_col: int, last_col: int, width: float) -> None:
         """Width of columns first_col..last_col in characters of the default font's digit (0..255)."""
+        _integers(f"sheet {self.name!r}: column width", first_col=first_col, last_col=last_col)
+        _real(f"sheet {self.name!r}: column width", "width", width)
         self._check(self._book._native.column_width(self._number, first_col, last_col, width),
                     f"columns {first_col}..{last_col}, width {width!r}")
 
     def hide_columns(self, first_col: int, last_col: int, hidden: bool = True) -> None:
         """Hides (or shows) columns first_col..last_col."""
+        _integers(f"sheet {self.name!r}: hiding columns", first_col=first_col, last_col=last_col)
         self._check(self._book._native.hide_columns(self._number, first_col, last_col, hidden),
                     f"columns {first_col}..{last_col}")
 
     def set_row_height(self, row: int, points: float) -> None:
         """Height of `row` in points (0.1..409.6)."""
+        _integers(f"sheet {self.name!r}: row height", row=row)
+        _real(f"sheet {self.name!r}: row height", "points", points)
         self._check(self._book._native.row_height(self._number, row, points), f"row {row}, height {points!r}")
 
     def hide_row(self, row: int, hidden: bool = True) -> None:
         """Hides (or shows) `row`."""
+        _integers(f"sheet {self.name!r}: hiding a row", row=row)
         self._check(self._book._native.hide_row(self._number, row, hidden), f"row {row}")
 
     def freeze_panes(self, rows: int, cols: int) -> None:
         """Keeps the top `rows` rows and left `cols` columns in view; 0, 0 unfreezes."""
+        _integers(f"sheet {self.name!r}: freezing panes", rows=rows, cols=cols)
         self._check(self._book._native.freeze_panes(self._number, rows, cols), f"freezing {rows}, {cols}")
 
     def activate(self) -> None:
@@ -334,12 +368,10 @@ class Sheet:
         for name, number in (("row", row), ("column", col)):
             if isinstance(number, bool) or not isinstance(number, (int, np.integer)):
                 return TypeError(f"{name} {number!r}: a row or column is an integer ({self._cell(row, col)})")
-        if isinstance(value, str):
-            try:
-                value.encode("utf-8")
-            except UnicodeEncodeError as error:
-                return ValueRangeError(f"the text has a lone surrogate ({value[error.start]!r} at index "
-                                       f"{error.start}), which no .xls text holds ({self._cell(row, col)})")
+        if isinstance(value, str) and not _encodes(value):
+            at = next(index for index, character in enumerate(value) if not _encodes(character))
+            return ValueRangeError(f"the text has a lone surrogate ({value[at]!r} at index {at}), which no .xls "
+                                   f"text holds ({self._cell(row, col)})")
         return None
 
     def _error(self, status: int, row: int, col: int, value: Any) -> Error:
@@ -421,6 +453,7 @@ class Sheet:
         numpy scalars, NaT) goes to `other(index, value)`, by default
         :meth:`write_styled` at row + index.
         """
+        _integers(f"sheet {self.name!r}: writing a column", row=row, col=col)
         native = self._book._native
         kind = values.dtype.kind
         if kind == "f" or (kind == "u" and values.dtype.itemsize == 8):

@@ -206,6 +206,14 @@ def test_the_engine_writes_into_a_file_object(read_book, tmp_path):
     assert read_book(tmp_path / "from buffer.xls").sheet_by_index(0).cell_value(1, 0) == 10.0
 
 
+def test_a_frame_placed_at_a_row_that_is_no_integer_is_refused(tmp_path):
+    with pytest.raises(TypeError, match=r"startrow 1\.5 is not an integer \(sheet 'Sheet1': the frame's place\)"):
+        frame().to_excel(tmp_path / "engine.xls", engine="folharo", startrow=1.5)
+    with pytest.raises(TypeError, match=r"startrow 1\.5 is not an integer \(sheet 'Sheet1': the frame's place\)"):
+        folharo.write_frame(frame(), tmp_path / "frame.xls", startrow=1.5)
+    assert not (tmp_path / "frame.xls").exists()
+
+
 def test_the_engine_refuses_engine_arguments(tmp_path):
     with pytest.raises(TypeError, match=r"the folharo engine takes no engine arguments: \['foo'\]"):
         pd.ExcelWriter(tmp_path / "k.xls", engine="folharo", engine_kwargs={"foo": "bar"})

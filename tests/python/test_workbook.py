@@ -200,6 +200,8 @@ BAD_STYLES = [
     ({"bold": "no"}, TypeError, "bold: 'no' is not True or False"),
     ({"hidden": None}, TypeError, "hidden: None is not True or False"),
     ({"font_name": 7}, TypeError, "font_name: 7 is not a text"),
+    ({"font_name": "Ari\udc00l"}, folharo.StyleError, "font_name: .* has a lone surrogate"),
+    ({"num_format": "0\ud800"}, folharo.StyleError, "num_format: .* has a lone surrogate"),
     ({"num_format": 23}, folharo.StyleError, r"num_format: 23 is not the index of a built-in format"),
     ({"num_format": 2.5}, TypeError, "num_format: 2.5 is not a format text"),
 ]
@@ -246,6 +248,12 @@ ERROR_CASES = [
      r"lone surrogate \('\\ud800' at index 1\).*row 0, column 3"),
     (lambda sheet: sheet.write_column(0, 2, np.array(["ok", "\udfff"], dtype=object)), folharo.ValueRangeError,
      r"lone surrogate.*row 1, column 2"),
+    (lambda sheet: sheet.write_column(1.0, 0, np.array([1.0])), TypeError, r"row 1\.0 is not an integer"),
+    (lambda sheet: sheet.merge(0, 0, 1.5, 1), TypeError, r"last_row 1\.5 is not an integer \(sheet 'S': merging"),
+    (lambda sheet: sheet.freeze_panes(1.0, 0), TypeError, r"rows 1\.0 is not an integer"),
+    (lambda sheet: sheet.set_column_width(0, 0, "wide"), TypeError, "width 'wide' is not a number"),
+    (lambda sheet: sheet.set_row_height(0, None), TypeError, "points None is not a number"),
+    (lambda sheet: sheet._book.add_sheet(5), TypeError, r"a sheet name is a text, not int \(5\)"),
     (lambda sheet: sheet.write(0, 0, float("inf")), folharo.ValueRangeError, "an infinity has no .xls number"),
     (lambda sheet: sheet.write(0, 0, 10**400), folharo.ValueRangeError, "too large"),
     (lambda sheet: sheet.write(0, 0, datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)),
@@ -278,7 +286,7 @@ def test_refused_cells_raise_and_the_workbook_goes_on(tmp_path, read_book, call,
 
 @pytest.mark.parametrize("name, message", [
     ("a/b", "none of"), ("", "1 to 31 characters"), ("x" * 32, "1 to 31"), ("'quoted'", "apostrophe"),
-    ("DATA", "in use"),
+    ("DATA", "in use"), ("a\ud800b", "lone surrogate"),
 ])
 def test_bad_sheet_names_raise_sheet_name_error(tmp_path, name, message):
     with folharo.Workbook(tmp_path / "names.xls") as book:
