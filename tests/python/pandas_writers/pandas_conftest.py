@@ -3,6 +3,7 @@
 check another engine's own behaviour, each expected to fail for the reason
 given (strictly: one that passes fails the run, so the list stays true)."""
 import importlib.util
+import warnings
 
 import pytest
 import xlrd
@@ -21,11 +22,28 @@ pandas_optional.VERSIONS["xlrd"] = xlrd.__VERSION__
 
 PANDAS_2 = int(pandas.__version__.split(".")[0]) >= 2
 
+
+@pytest.fixture(autouse=True)
+def folharo_writes_xls():
+    """folharo as pandas' .xls writer, for the tests that name no engine (TestRoundTrip): on pandas 2 it is
+    the default, on pandas 1.5 the option (deprecated there, with a FutureWarning) chooses it over xlwt."""
+    if not PANDAS_2:
+        quietly(pandas.set_option, "io.excel.xls.writer", "folharo")
+    yield
+    if not PANDAS_2:
+        quietly(pandas.reset_option, "io.excel.xls.writer")
+
+
+def quietly(change, *arguments):
+    """An option changed without pandas 1.5's FutureWarning for the deprecated option, which no test expects."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", FutureWarning)
+        change(*arguments)
+
+
 # Test (its name without parameters) -> (whether it fails on this pandas, why): it checks another engine's own
 # behaviour.
 OTHER_ENGINES = {
-    "test_ExcelWriter_dispatch": (not PANDAS_2, "pandas 1.5 dispatches .xls to its own xlwt engine, which stays "
-                                                "the default there: folharo is the user's choice"),
     "test_engine_kwargs": (True, "its table holds each other engine's library's own message for an unknown "
                                  "keyword; folharo takes none and says TypeError: the folharo engine takes no "
                                  "engine arguments: ['foo'] (tests/python/test_pandas.py)"),
