@@ -101,9 +101,10 @@ trap 'rm -rf "$host"; clean_up' EXIT
 sources | tar --extract --directory "$host"
 log "writing xlwt's files with Debian 12's pandas 1.5"
 /usr/bin/python3 -m venv --system-site-packages "$host/venv"
-FOLHARO_JOBS=$jobs "$host/venv/bin/pip" install --quiet --no-build-isolation "$host/python"
+FOLHARO_JOBS=$jobs "$host/venv/bin/pip" install --quiet --no-cache-dir --no-build-isolation "$host/python"
 "$host/venv/bin/python" "$host/tests/python/xlwt_reference.py" "$root$work/xlwt-files"
 
 log "the package's tests on pandas 2"
-in_root env FOLHARO_JOBS="$jobs" FOLHARO_XLWT_FILES="$work/xlwt-files" \
+# No pip cache: nothing of a run stays in the cached root.
+in_root env FOLHARO_JOBS="$jobs" FOLHARO_XLWT_FILES="$work/xlwt-files" PIP_NO_CACHE_DIR=1 \
   sh -c "cd $work && scripts/test-python.sh /usr/bin/python3"
