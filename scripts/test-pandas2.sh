@@ -22,7 +22,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 repo=$(cd "$(dirname "$(realpath "$0")")/.." && pwd)
-cache=${FOLHARO_TRIXIE_CACHE:-/var/cache/folharo-trixie}
+cache=$(realpath -m "${FOLHARO_TRIXIE_CACHE:-/var/cache/folharo-trixie}")  # absolute, as /proc shows roots
 root=$cache/root
 jobs=${FOLHARO_JOBS:-$(nproc)}
 # What the package's build and tests need on Debian 13, as scripts/install-deps.sh
@@ -42,8 +42,24 @@ if ! command -v debootstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends debootstrap
 fi
 
-# The mounts below the root file system, deepest first.
+# Ends what still runs inside the root (whatever a test left), then unmounts
+# everything below it, deepest first.
+root_processes() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && echo "${proc#/proc/}"
+  done
+  return 0
+}
 unmount_below() {
+  local pids
+  pids=$(root_processes)
+  if [ -n "$pids" ]; then
+    kill $pids 2>/dev/null || true
+    sleep 2
+    pids=$(root_processes)
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+  fi
   awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/self/mounts | sort -r |
     while read -r target; do umount "$target" || umount --lazy "$target"; done
 }
@@ -53,10 +69,14 @@ clean_up() {
   unmount_below
   [ -z "$work" ] || rm -rf --one-file-system -- "${root:?}$work"
 }
-trap clean_up EXIT
-trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 
 mkdir -p "$cache"
+# One run at a time uses the root: a second waits for the first (and, until it
+# has the lock, touches nothing of it).
+exec 9>"$cache/lock"
+flock 9
+trap clean_up EXIT
+trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 unmount_below  # whatever a run that was killed left mounted
 if [ ! -x "$root/usr/bin/apt-get" ]; then
   log "making the Debian 13 root file system with debootstrap into $root"
