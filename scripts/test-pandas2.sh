@@ -90,7 +90,8 @@ mount --bind /dev "$root/dev"
 mount -t tmpfs -o mode=1777,nosuid,nodev tmp "$root/tmp"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+# HOME in the run's /tmp: what the tests keep in a home (LibreOffice's) goes with it.
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp LANG=C.UTF-8 "$@"; }
 
 # Installs what the list names, when the root does not have it yet.
 stamp=$root/var/lib/folharo-packages
