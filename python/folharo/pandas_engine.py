@@ -73,6 +73,8 @@ class FolharoWriter(ExcelWriter):
             warnings.warn("Setting the `book` attribute is not part of the public API, usage can give unexpected "
                           "or corrupted results and will be removed in a future version", FutureWarning,
                           stacklevel=2)
+            if other is not self._book:
+                self._book.discard()
             self._book = other
             self._cell_writers = {}
 
@@ -124,8 +126,8 @@ def _make_default_xls_writer() -> None:
     except config.OptionError:
         pass
     config.register_option("io.excel.xls.writer", FolharoWriter._engine,
-                           "\n: string\n    The default Excel writer engine for 'xls' files. Available options: "
-                           "auto, folharo.\n", validator=config.is_str)
+                           "\n: string\n    The default Excel writer engine for 'xls' files: folharo, the only one "
+                           "pandas 2 has.\n", validator=config.is_str)
     dispatch = ExcelWriter.__new__
 
     def __new__(cls: Any, path: Any, engine: Optional[str] = None, *args: Any, **kwargs: Any) -> Any:
