@@ -2,7 +2,8 @@
 the installed pandas), adapted to run against the engine "folharo" on .xls:
 only their engine lists change (the parametrize decorators of "ext",
 "engine,ext" and "klass,ext"), each to folharo's one entry. Writes the
-adapted file and conftest.py (this folder's pandas_conftest.py) into FOLDER:
+adapted file, conftest.py (this folder's pandas_conftest.py) and a pytest.ini
+into FOLDER:
 
     python3 tests/python/pandas_writers/adapt.py FOLDER
     cd FOLDER && python3 -m pytest -q -p no:cacheprovider test_writers.py
@@ -20,6 +21,7 @@ ENGINE_LISTS = {
     "engine,ext": '[pytest.param("folharo", ".xls", marks=td.skip_if_no("xlrd"))]',
     "klass,ext": '[pytest.param(FolharoWriter, ".xls")]',
 }
+PANDAS_MARKS = ("slow", "network", "db", "single_cpu")
 KLASS_IMPORT = "from folharo.pandas_engine import FolharoWriter  # the engine of the klass,ext list\n"
 
 
@@ -58,6 +60,9 @@ def main() -> None:
     original = pathlib.Path(pandas.__file__).parent / "tests" / "io" / "excel" / "test_writers.py"
     (folder / "test_writers.py").write_text(adapt(original.read_text()))
     shutil.copyfile(pathlib.Path(__file__).with_name("pandas_conftest.py"), folder / "conftest.py")
+    # The marks pandas' conftest names (registered by pandas' own pyproject.toml, which is not installed).
+    marks = "".join(f"    {mark}: pandas' mark\n" for mark in PANDAS_MARKS)
+    (folder / "pytest.ini").write_text(f"[pytest]\nmarkers =\n{marks}")
     print(f"adapt.py: {original} (pandas {pandas.__version__}) adapted into {folder}")
 
 
