@@ -103,7 +103,8 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "${packages[*]}" ]; then
   printf '%s' "${packages[*]}" >"$stamp"
 fi
 in_root python3 -c 'import sys, numpy, pandas, xlrd
-print("Python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "xlrd", xlrd.__version__)'
+print("Python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__,
+      "xlrd", xlrd.__version__)'
 
 # The sources the package builds from, and its tests, into a folder of the run.
 work=/tmp/folharo

@@ -12,7 +12,6 @@ import numpy as np
 
 from .errors import OK, ValueRangeError
 from .pandas_style import style_of
-from .style import Style
 from .workbook import Sheet, Workbook, _integers, _is_missing
 
 _TIME_ZONE_MESSAGE = ("Excel does not support datetimes with timezones. Please ensure that datetimes are "

@@ -131,7 +131,9 @@ class CellLoop {
                                 Style(style, ValueFormat::kNone))};
     }
     if (value == Py_None) return Missing(row, col, style);
-    if (PyBool_Check(value)) return {true, sheet_.Boolean(row, col, value == Py_True, Style(style, ValueFormat::kNone))};
+    if (PyBool_Check(value)) {
+      return {true, sheet_.Boolean(row, col, value == Py_True, Style(style, ValueFormat::kNone))};
+    }
     if (PyFloat_Check(value)) {
       const double number = PyFloat_AS_DOUBLE(value);
       if (std::isnan(number)) return Missing(row, col, style);
