@@ -38,6 +38,8 @@ class CellWriter:
 
     def value_format(self, value: Any) -> Tuple[Any, Optional[str]]:
         """The value to write and the number format its type calls for."""
+        if _is_missing(value):
+            return value, None  # NaT is a datetime too: it writes no cell, as the other missing values
         if isinstance(value, (datetime.datetime, np.datetime64)):
             if getattr(value, "tzinfo", None) is not None:
                 raise ValueRangeError(_TIME_ZONE_MESSAGE)

@@ -172,6 +172,7 @@ class CellLoop {
   }
 
   Outcome DateTimeCell(std::uint32_t row, std::uint32_t col, PyObject* value, PyObject* style) {
+    if (!PyDateTime_CheckExact(value) && IsNotATime(Py_TYPE(value))) return Missing(row, col, style);
     PyObject* zone = PyObject_GetAttrString(value, "tzinfo");
     if (zone == nullptr) throw py::error_already_set();
     const bool zoned = zone != Py_None;
@@ -185,9 +186,21 @@ class CellLoop {
     return {true, sheet_.Date(row, col, when, Style(style, ValueFormat::kDateTime))};
   }
 
+  // pandas' NaT, a datetime of a class of its own (NaTType); the answer is kept for the last class asked about.
+  bool IsNotATime(PyTypeObject* type) {
+    if (reinterpret_cast<PyObject*>(type) != datetime_type_.ptr()) {
+      datetime_type_ = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(type));
+      const std::string_view name(type->tp_name);
+      not_a_time_ = name == "NaTType" || name.ends_with(".NaTType");
+    }
+    return not_a_time_;
+  }
+
   NativeBook& book_;
   Sheet& sheet_;
   StyleCache styles_;
+  py::object datetime_type_;
+  bool not_a_time_ = false;
 };
 
 }  // namespace

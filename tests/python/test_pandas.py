@@ -84,7 +84,8 @@ def test_write_frame_and_the_engine_lay_out_what_xlwt_does(tmp_path, read_book, 
 
 # Values pandas' formatter may hand an engine: those the writer's cell loop writes itself, and those it hands
 # back to Python (time of day, Decimal, numpy scalars, pandas' Timedelta, and what only has a str()).
-CELL_VALUES = [1, -2.5, 2**53, True, False, "text", "ç 字", "", None, np.nan, datetime.date(2024, 1, 2),
+CELL_VALUES = [1, -2.5, 2**53, True, False, "text", "ç 字", "", None, np.nan, pd.NaT, pd.NA,
+               datetime.date(2024, 1, 2),
                datetime.datetime(2024, 1, 2, 3, 4, 5, 600_000), pd.Timestamp("2024-01-02 03:04:05.25"),
                datetime.timedelta(days=1, seconds=3), pd.Timedelta("1 days 06:00:00"), datetime.time(6, 0),
                decimal.Decimal("1.5"), np.float32(0.5), np.int64(3), np.bool_(True), pd.Period("2018Q1"),
