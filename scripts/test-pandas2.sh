@@ -93,12 +93,13 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # HOME in the run's /tmp: what the tests keep in a home (LibreOffice's) goes with it.
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp LANG=C.UTF-8 "$@"; }
 
-# Installs what the list names, when the root does not have it yet.
+# Installs what the list names, when the root does not have it yet (first
+# finishing whatever an interrupted installation left half done).
 stamp=$root/var/lib/folharo-packages
 if [ "$(cat "$stamp" 2>/dev/null)" != "${packages[*]}" ]; then
   log "installing into the root: ${packages[*]}"
-  in_root sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"' \
-    install "${packages[@]}"
+  in_root sh -c 'export DEBIAN_FRONTEND=noninteractive; dpkg --configure -a && apt-get update &&
+    apt-get install -y --no-install-recommends "$@"' install "${packages[@]}"
   in_root apt-get clean
   printf '%s' "${packages[*]}" >"$stamp"
 fi
