@@ -11,8 +11,8 @@
 # Usage: scripts/test-pandas2.sh
 # Environment:
 #   FOLHARO_TRIXIE_CACHE   the cache (default /var/cache/folharo-trixie): the root
-#                          file system, brought up to date with the package list
-#                          below on each run (remove the folder for a newer one)
+#                          file system, made anew when the package list below
+#                          changes (remove the folder for a newer one)
 #   FOLHARO_DEBIAN_MIRROR  the mirror for debootstrap (default: debootstrap's own)
 #   FOLHARO_JOBS           parallel compile jobs (default: the number of cores)
 set -euo pipefail
@@ -78,6 +78,13 @@ flock 9
 trap clean_up EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
 unmount_below  # whatever a run that was killed left mounted
+# A root made for another package list is made anew, so that it holds what the
+# list names and nothing that an earlier list added.
+stamp=$root/var/lib/folharo-packages
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "${packages[*]}" ]; then
+  log "the package list changed: removing the old root"
+  rm -rf --one-file-system -- "$root"
+fi
 if [ ! -x "$root/usr/bin/apt-get" ]; then
   log "making the Debian 13 root file system with debootstrap into $root"
   rm -rf --one-file-system -- "$root.part"
@@ -95,7 +102,6 @@ in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HO
 
 # Installs what the list names, when the root does not have it yet (first
 # finishing whatever an interrupted installation left half done).
-stamp=$root/var/lib/folharo-packages
 if [ "$(cat "$stamp" 2>/dev/null)" != "${packages[*]}" ]; then
   log "installing into the root: ${packages[*]}"
   in_root sh -c 'export DEBIAN_FRONTEND=noninteractive; dpkg --configure -a && apt-get update &&
