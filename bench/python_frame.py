@@ -10,7 +10,8 @@ Python writer needs beyond the frame, and the ratios between them.
     python3 bench/python_frame.py FOLHARO_BENCH [ROUNDS]
 
 Run it with the Python that has folharo installed (the venv of
-scripts/test.sh, or your own). Each writer runs in a process of its own; the
+scripts/test.sh, or your own). On pandas 2, which has no xlwt engine, xlwt
+is left out. Each writer runs in a process of its own; the
 peak is VmHWM after the write minus the resident size just before it (the
 kernel's peak is reset after the frame is built, through /proc/self/clear_refs).
 """
@@ -111,13 +112,18 @@ def main():
         return
     bench = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    times = {name: [] for name in WRITERS}
-    peaks = {name: [] for name in WRITERS}
+    import pandas
+
+    writers = dict(WRITERS)
+    if int(pandas.__version__.split(".")[0]) >= 2:  # pandas 2 dropped its xlwt engine
+        del writers["to_excel(engine='xlwt')"]
+    times = {name: [] for name in writers}
+    peaks = {name: [] for name in writers}
     sizes = {}
     version = ""
     with tempfile.TemporaryDirectory() as folder:
         for round_number in range(rounds):
-            for name, writer in WRITERS.items():
+            for name, writer in writers.items():
                 out = os.path.join(folder, f"{round_number}-{writer}.xls")
                 if writer == "bench":
                     seconds, peak, size, _ = run_bench(bench, out)
@@ -131,15 +137,19 @@ def main():
           f"{rounds} interleaved rounds, median seconds (min-max):")
     medians = {name: statistics.median(values) for name, values in times.items()}
     for name, median in medians.items():
-        peak_label = "peak resident (whole process)" if WRITERS[name] == "bench" else "peak beyond the frame"
-        size = f"  file {sizes[name]:,} bytes" if WRITERS[name] != "formatter" else ""
+        peak_label = "peak resident (whole process)" if writers[name] == "bench" else "peak beyond the frame"
+        size = f"  file {sizes[name]:,} bytes" if writers[name] != "formatter" else ""
         print(f"  {name:28} {median:7.3f} s  ({min(times[name]):.3f}-{max(times[name]):.3f})  "
               f"{peak_label} {max(peaks[name]) / 1024:.1f} MiB{size}")
     engine, floor = medians["to_excel(engine='folharo')"], medians["pandas' formatter alone"]
-    xlwt, frame = medians["to_excel(engine='xlwt')"], medians["folharo.write_frame"]
+    frame = medians["folharo.write_frame"]
     print(f"  engine / formatter alone:    {engine / floor:.2f}x  (the engine's own share: {engine - floor:.3f} s)")
-    print(f"  xlwt / engine:               {xlwt / engine:.1f}x")
-    print(f"  xlwt / write_frame:          {xlwt / frame:.1f}x")
+    if "to_excel(engine='xlwt')" in medians:
+        xlwt = medians["to_excel(engine='xlwt')"]
+        print(f"  xlwt / engine:               {xlwt / engine:.1f}x")
+        print(f"  xlwt / write_frame:          {xlwt / frame:.1f}x")
+    else:
+        print(f"  (pandas {pandas.__version__} has no xlwt engine)")
     print(f"  write_frame / folharo-bench: {frame / medians['folharo-bench (C++)']:.2f}x")
 
 

@@ -173,17 +173,23 @@ class CellLoop {
 
   Outcome DateTimeCell(std::uint32_t row, std::uint32_t col, PyObject* value, PyObject* style) {
     if (!PyDateTime_CheckExact(value) && IsNotATime(Py_TYPE(value))) return Missing(row, col, style);
-    PyObject* zone = PyObject_GetAttrString(value, "tzinfo");
-    if (zone == nullptr) throw py::error_already_set();
-    const bool zoned = zone != Py_None;
-    Py_DECREF(zone);
-    if (zoned) return {false};  // refused in Python, with pandas' message
+    if (Zoned(value)) return {false};  // refused in Python, with pandas' message
     // A pandas Timestamp's nanoseconds are left out: a day number's resolution is about 0.6 microseconds.
     const double second = PyDateTime_DATE_GET_SECOND(value) + PyDateTime_DATE_GET_MICROSECOND(value) / 1e6;
     const DateTime when{PyDateTime_GET_YEAR(value),        PyDateTime_GET_MONTH(value),
                         PyDateTime_GET_DAY(value),         PyDateTime_DATE_GET_HOUR(value),
                         PyDateTime_DATE_GET_MINUTE(value), second};
     return {true, sheet_.Date(row, col, when, Style(style, ValueFormat::kDateTime))};
+  }
+
+  static bool Zoned(PyObject* value) {
+#if PY_VERSION_HEX >= 0x030A0000
+    return PyDateTime_DATE_GET_TZINFO(value) != Py_None;
+#else
+    const py::object zone = py::reinterpret_steal<py::object>(PyObject_GetAttrString(value, "tzinfo"));
+    if (!zone) throw py::error_already_set();
+    return !zone.is_none();
+#endif
   }
 
   // pandas' NaT, a datetime of a class of its own (NaTType); the answer is kept for the last class asked about.
