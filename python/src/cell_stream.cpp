@@ -30,16 +30,19 @@ class CellFields {
  public:
   enum Field { kRow, kCol, kVal, kStyle, kMergeStart, kCount };
 
-  py::object Get(const py::handle& cell, Field field) {
+  // The field of `cell`, borrowed: it lives as long as the cell keeps it (or,
+  // looked up as an attribute, until the same field of the next cell is read).
+  PyObject* Get(const py::handle& cell, Field field) {
     PyTypeObject* type = Py_TYPE(cell.ptr());
     if (reinterpret_cast<PyObject*>(type) != type_.ptr()) Learn(type);
     if (offsets_[field] >= 0) {
       PyObject* value = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(cell.ptr()) + offsets_[field]);
-      if (value != nullptr) return py::reinterpret_borrow<py::object>(value);
+      if (value != nullptr) return value;
     }
     PyObject* value = PyObject_GetAttr(cell.ptr(), names_[field].ptr());
     if (value == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(value);
+    looked_up_[field] = py::reinterpret_steal<py::object>(value);
+    return value;
   }
 
  private:
@@ -63,6 +66,7 @@ class CellFields {
   std::array<py::str, kCount> names_{py::str("row"), py::str("col"), py::str("val"), py::str("style"),
                                      py::str("mergestart")};
   py::object type_;  // the class the offsets are of, held so that no other class takes its address
+  std::array<py::object, kCount> looked_up_;
   std::array<Py_ssize_t, kCount> offsets_{};
 };
 
@@ -98,11 +102,15 @@ class StyleCache {
   std::array<std::int64_t, 4> last_{-1, -1, -1, -1};
 };
 
-// A row or column: one outside 0..2**32-1 becomes the largest, which every sheet refuses.
-std::uint32_t Position(std::int64_t start, PyObject* offset) {
-  const long long value = PyLong_AsLongLong(offset);
+// A cell's row or column, as pandas counts it from the frame's corner.
+std::int64_t Offset(PyObject* number) {
+  const long long value = PyLong_AsLongLong(number);
   if (value == -1 && PyErr_Occurred()) throw py::error_already_set();
-  const std::int64_t position = start + value;
+  return value;
+}
+
+// A row or column: one outside 0..2**32-1 becomes the largest, which every sheet refuses.
+std::uint32_t Position(std::int64_t position) {
   constexpr std::int64_t kLargest = std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(position < 0 || position > kLargest ? kLargest : position);
 }
@@ -226,22 +234,18 @@ std::tuple<int, std::int64_t, std::int64_t, py::object> WriteCells(NativeBook& b
   while (PyObject* next = PyIter_Next(iterator.ptr())) {
     const py::object cell = py::reinterpret_steal<py::object>(next);
     CellFields& fields = loop.fields;
-    if (!fields.Get(cell, CellFields::kMergeStart).is_none()) {
+    if (fields.Get(cell, CellFields::kMergeStart) != Py_None) {
       other(cell);
       continue;
     }
-    const py::object row_offset = fields.Get(cell, CellFields::kRow);
-    const py::object col_offset = fields.Get(cell, CellFields::kCol);
-    const std::uint32_t row = Position(start_row, row_offset.ptr());
-    const std::uint32_t col = Position(start_col, col_offset.ptr());
-    const py::object value = fields.Get(cell, CellFields::kVal);
-    const py::object style = fields.Get(cell, CellFields::kStyle);
-    const Outcome outcome = loop.Write(row, col, value.ptr(), style.ptr());
+    const std::int64_t row = start_row + Offset(fields.Get(cell, CellFields::kRow));
+    const std::int64_t col = start_col + Offset(fields.Get(cell, CellFields::kCol));
+    PyObject* value = fields.Get(cell, CellFields::kVal);
+    const Outcome outcome = loop.Write(Position(row), Position(col), value, fields.Get(cell, CellFields::kStyle));
     if (!outcome.handled) {
       other(cell);
     } else if (outcome.status != Status::kOk) {
-      return {static_cast<int>(outcome.status), start_row + row_offset.cast<std::int64_t>(),
-              start_col + col_offset.cast<std::int64_t>(), value};
+      return {static_cast<int>(outcome.status), row, col, py::reinterpret_borrow<py::object>(value)};
     }
   }
   if (PyErr_Occurred()) throw py::error_already_set();
