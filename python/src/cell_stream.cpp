@@ -161,11 +161,7 @@ class CellLoop {
       const DateTime day{PyDateTime_GET_YEAR(value), PyDateTime_GET_MONTH(value), PyDateTime_GET_DAY(value)};
       return {true, sheet_.Date(row, col, day, Style(style, ValueFormat::kDate))};
     }
-    if (PyDelta_CheckExact(value)) {  // pandas' Timedelta, with its nanoseconds, is left to Python
-      const double days = PyDateTime_DELTA_GET_DAYS(value) + PyDateTime_DELTA_GET_SECONDS(value) / 86'400.0 +
-                          PyDateTime_DELTA_GET_MICROSECONDS(value) / 86'400e6;
-      return {true, sheet_.Number(row, col, days, Style(style, ValueFormat::kDays))};
-    }
+    if (PyDelta_CheckExact(value)) return DaysCell(row, col, value, style);  // pandas' Timedelta goes to Python
     return {false};
   }
 
@@ -188,6 +184,20 @@ class CellLoop {
                         PyDateTime_GET_DAY(value),         PyDateTime_DATE_GET_HOUR(value),
                         PyDateTime_DATE_GET_MINUTE(value), second};
     return {true, sheet_.Date(row, col, when, Style(style, ValueFormat::kDateTime))};
+  }
+
+  // A timedelta as days, rounded once as Python's `delta / timedelta(days=1)` is: its microseconds are
+  // exact in a double up to 2**53 (285 years); a longer one is left to Python.
+  Outcome DaysCell(std::uint32_t row, std::uint32_t col, PyObject* value, PyObject* style) {
+    constexpr std::int64_t kMicrosecondsPerDay = 86'400'000'000;
+    constexpr std::int64_t kExact = std::int64_t{1} << 53;
+    const std::int64_t days = PyDateTime_DELTA_GET_DAYS(value);
+    if (days > kExact / kMicrosecondsPerDay || days < -kExact / kMicrosecondsPerDay) return {false};
+    const std::int64_t microseconds = days * kMicrosecondsPerDay +
+                                      std::int64_t{PyDateTime_DELTA_GET_SECONDS(value)} * 1'000'000 +
+                                      PyDateTime_DELTA_GET_MICROSECONDS(value);
+    return {true, sheet_.Number(row, col, static_cast<double>(microseconds) / kMicrosecondsPerDay,
+                                Style(style, ValueFormat::kDays))};
   }
 
   static bool Zoned(PyObject* value) {

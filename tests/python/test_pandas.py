@@ -87,7 +87,9 @@ def test_write_frame_and_the_engine_lay_out_what_xlwt_does(tmp_path, read_book, 
 CELL_VALUES = [1, -2.5, 2**53, True, False, "text", "ç 字", "", None, np.nan, pd.NaT, pd.NA,
                datetime.date(2024, 1, 2),
                datetime.datetime(2024, 1, 2, 3, 4, 5, 600_000), pd.Timestamp("2024-01-02 03:04:05.25"),
-               datetime.timedelta(days=1, seconds=3), pd.Timedelta("1 days 06:00:00"), datetime.time(6, 0),
+               datetime.timedelta(days=1, seconds=3), datetime.timedelta(days=-3, microseconds=7),
+               datetime.timedelta(days=104_000, microseconds=1), datetime.timedelta(days=999_999_999, seconds=1),
+               pd.Timedelta("1 days 06:00:00"), datetime.time(6, 0),
                decimal.Decimal("1.5"), np.float32(0.5), np.int64(3), np.bool_(True), pd.Period("2018Q1"),
                pd.Interval(0, 1), complex(1, 2)]
 HEADER_STYLE = {"font": {"bold": True}, "borders": {"top": "thin"}}
