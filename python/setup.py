@@ -21,7 +21,7 @@ writer_sources = sorted(
 ) + [f"writer/src/platform/{name}" for name in platform]
 
 # setuptools wants sources relative to setup.py.
-sources = ["src/module.cpp", "src/column_writer.cpp", "src/file_object_output.cpp"] + [f"../{path}" for path in writer_sources]
+sources = ["src/module.cpp", "src/cell_stream.cpp", "src/column_writer.cpp", "src/file_object_output.cpp"] + [f"../{path}" for path in writer_sources]
 
 if os.name == "nt":
     compile_args = ["/std:c++20", "/W4", "/WX", "/utf-8"]

@@ -32,6 +32,8 @@ if [ "$what" = test ]; then
     python3-pandas                                # pandas.read_excel
     python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel  # the Python package's build
     python3-pytest python3-xlwt python3-jinja2    # its tests: pandas' xlwt engine to compare with, Styler
+    python3-hypothesis                            # pandas' own test fixtures, for its Excel writer tests
+    debootstrap                                   # the Debian 13 root for the tests on pandas 2 (test-pandas2.sh)
     nodejs                                        # SheetJS, and its command line for the conversion benchmark
     hyperfine time                                # bench/convert-compare.sh: timings and peak memory
     python3-olefile python3-msoffcrypto-tool      # the BIFF8 container and its RC4 encryption

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds every configuration and runs every test:
 # unit and GUI tests, the same under ASan+UBSan and ThreadSanitizer, the real
-# readers, the Python and R packages, the fuzzer, and the Windows build under
+# readers, the Python package (on Debian 12's pandas 1.5 and, in a Debian 13
+# root, pandas 2.2), the R package, the fuzzer, and the Windows build under
 # Wine. Exits non-zero on any failure.
 #
 # Every build folder is configured with all of the options this script relies
@@ -86,6 +87,9 @@ scripts/test-readers.sh build
 
 step "Python package"
 scripts/test-python.sh
+
+step "Python package on pandas 2 (Debian 13)"
+scripts/test-pandas2.sh
 
 step "R package"
 scripts/test-r.sh

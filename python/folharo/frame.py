@@ -10,10 +10,9 @@ from typing import Any, BinaryIO, Dict, Hashable, Iterable, Optional, Sequence, 
 
 import numpy as np
 
-from .errors import ValueRangeError
+from .errors import OK, ValueRangeError
 from .pandas_style import style_of
-from .style import Style
-from .workbook import Sheet, Workbook, _is_missing
+from .workbook import Sheet, Workbook, _integers, _is_missing
 
 _TIME_ZONE_MESSAGE = ("Excel does not support datetimes with timezones. Please ensure that datetimes are "
                       "timezone unaware before writing to Excel.")
@@ -39,6 +38,8 @@ class CellWriter:
 
     def value_format(self, value: Any) -> Tuple[Any, Optional[str]]:
         """The value to write and the number format its type calls for."""
+        if _is_missing(value):
+            return value, None  # NaT is a datetime too: it writes no cell, as the other missing values
         if isinstance(value, (datetime.datetime, np.datetime64)):
             if getattr(value, "tzinfo", None) is not None:
                 raise ValueRangeError(_TIME_ZONE_MESSAGE)
@@ -51,13 +52,24 @@ class CellWriter:
             return None, None  # pandas' empty na_rep: no cell
         return value, None
 
+    def style_of_format(self, pandas_style: Optional[Dict[str, Any]], value_format: int) -> int:
+        """The style number of a pandas style with the number format of a value
+        format (_native's ValueFormat: none, date, datetime, days)."""
+        num_format = (None, self.date_format, self.datetime_format, "0")[value_format]
+        return self.style_number(pandas_style, num_format) if pandas_style or num_format else 0
+
     def write(self, row: int, col: int, value: Any, pandas_style: Optional[Dict[str, Any]] = None) -> None:
         value, num_format = self.value_format(value)
         style = self.style_number(pandas_style, num_format) if pandas_style or num_format else 0
-        try:
+        self._write_or_text(row, col, value, style)
+
+    def _write_or_text(self, row: int, col: int, value: Any, style: int) -> None:
+        """The value, or its text where it has no cell of its own (a Period, an
+        Interval), as pandas' engines write what they have no cell type for."""
+        if self.sheet.writes(value):
             self.sheet.write_styled(row, col, value, style)
-        except TypeError:
-            self.sheet.write_styled(row, col, str(value), style)  # as pandas does with other types
+        else:
+            self.sheet.write_styled(row, col, str(value), style)
 
     def write_merged(self, row: int, col: int, last_row: int, last_col: int, value: Any,
                      pandas_style: Optional[Dict[str, Any]]) -> None:
@@ -67,17 +79,27 @@ class CellWriter:
         for merged_row in range(row, last_row + 1):
             for merged_col in range(col, last_col + 1):
                 self.sheet.write_styled(merged_row, merged_col, None, style)
-        self.sheet.write_styled(row, col, value, style)
+        self._write_or_text(row, col, value, style)
+
+    def write_cell(self, cell: Any, startrow: int, startcol: int) -> None:
+        """One of pandas' ExcelCell objects, at an offset."""
+        row, col = startrow + cell.row, startcol + cell.col
+        if cell.mergestart is not None and cell.mergeend is not None:
+            self.write_merged(row, col, startrow + cell.mergestart, startcol + cell.mergeend, cell.val, cell.style)
+        else:
+            self.write(row, col, cell.val, cell.style)
 
     def write_cells(self, cells: Iterable[Any], startrow: int, startcol: int) -> None:
-        """pandas' ExcelCell objects, at an offset."""
-        for cell in cells:
-            row, col = startrow + cell.row, startcol + cell.col
-            if cell.mergestart is not None and cell.mergeend is not None:
-                self.write_merged(row, col, startrow + cell.mergestart, startcol + cell.mergeend, cell.val,
-                                  cell.style)
-            else:
-                self.write(row, col, cell.val, cell.style)
+        """pandas' ExcelCell objects, at an offset: the iterator is consumed in
+        one call into the writer, which hands back to write_cell only what it
+        does not write itself (merged ranges, values of other types)."""
+        sheet = self.sheet
+        _integers(f"sheet {sheet.name!r}: the frame's place", startrow=startrow, startcol=startcol)
+        status, row, col, value = sheet._book._native.write_cells(
+            sheet._number, cells, startrow, startcol, self.style_of_format,
+            lambda cell: self.write_cell(cell, startrow, startcol))
+        if status != OK:
+            raise sheet._error(status, row, col, value)
 
     def write_values(self, row: int, col: int, values: Any, pandas_style: Optional[Dict[str, Any]],
                      na_rep: str, inf_rep: str, float_format: Optional[str]) -> None:
@@ -143,6 +165,7 @@ def write_frame_cells(cells: CellWriter, df: Any, startrow: int = 0, startcol: i
     pandas lays them out, then the body one column at a time."""
     import pandas as pd
 
+    _integers(f"sheet {cells.sheet.name!r}: the frame's place", startrow=startrow, startcol=startcol)
     plain_index = index and not isinstance(df.index, pd.MultiIndex) and not isinstance(df.columns, pd.MultiIndex)
     # With a plain index the formatter lays out a frame without it, one column to the right, and the
     # index goes in as one more column: its values cross into the writer in one call too.

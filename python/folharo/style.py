@@ -32,6 +32,56 @@ _VERTICAL = {"top": 0, "center": 1, "centre": 1, "bottom": 2, "justify": 3, "dis
 _UNDERLINES = {False: 0, True: 1, "none": 0, "single": 1, "double": 2}
 _HEX = re.compile(r"#?([0-9A-Fa-f]{6})")
 
+# The built-in number formats by index, as XlsxWriter numbers them. Those the
+# writer knows by their text (0-13, 18-21, 37-49) become the built-in itself;
+# the dates 14-17 and 22 follow the reader's locale as built-ins and are
+# written with their en-US text.
+BUILT_IN_FORMATS = {
+    0: "General", 1: "0", 2: "0.00", 3: "#,##0", 4: "#,##0.00",
+    5: '"$"#,##0_);\\("$"#,##0\\)', 6: '"$"#,##0_);[Red]\\("$"#,##0\\)',
+    7: '"$"#,##0.00_);\\("$"#,##0.00\\)', 8: '"$"#,##0.00_);[Red]\\("$"#,##0.00\\)',
+    9: "0%", 10: "0.00%", 11: "0.00E+00", 12: "# ?/?", 13: "# ??/??", 14: "m/d/yy", 15: "d-mmm-yy",
+    16: "d-mmm", 17: "mmm-yy", 18: "h:mm AM/PM", 19: "h:mm:ss AM/PM", 20: "h:mm", 21: "h:mm:ss",
+    22: "m/d/yy h:mm", 37: "#,##0 ;(#,##0)", 38: "#,##0 ;[Red](#,##0)", 39: "#,##0.00;(#,##0.00)",
+    40: "#,##0.00;[Red](#,##0.00)",
+    41: '_(* #,##0_);_(* \\(#,##0\\);_(* "-"_);_(@_)', 42: '_("$"* #,##0_);_("$"* \\(#,##0\\);_("$"* "-"_);_(@_)',
+    43: '_(* #,##0.00_);_(* \\(#,##0.00\\);_(* "-"??_);_(@_)',
+    44: '_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)',
+    45: "mm:ss", 46: "[h]:mm:ss", 47: "mm:ss.0", 48: "##0.0E+0", 49: "@",
+}
+_FLAGS = ("bold", "italic", "strikeout", "wrap", "locked", "hidden")
+
+
+def _number_format(value: Any) -> str:
+    """The format text of a num_format: a text, a built-in's index, or None for General."""
+    if value is None:
+        return ""
+    if isinstance(value, str):
+        return "" if _text(value, "num_format") == "General" else value
+    if isinstance(value, int) and not isinstance(value, bool):
+        if value not in BUILT_IN_FORMATS:
+            raise StyleError(f"num_format: {value!r} is not the index of a built-in format (0..22, 37..49)")
+        return "" if value == 0 else BUILT_IN_FORMATS[value]
+    raise TypeError(f"num_format: {value!r} is not a format text (\"0.00%\") or a built-in's index (0..49)")
+
+
+def _text(value: Any, field: str) -> str:
+    if not isinstance(value, str):
+        raise TypeError(f"{field}: {value!r} is not a text")
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        raise StyleError(f"{field}: {value!r} has a lone surrogate, which no .xls text holds") from None
+    return value
+
+
+def _whole(value: Any, field: str, low: int, high: int) -> int:
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{field}: {value!r} is not an integer")
+    if not low <= value <= high:
+        raise StyleError(f"{field}: {value!r} is outside {low}..{high}")
+    return value
+
 
 def _colour(value: Colour, field: str) -> Optional[Tuple[str, int]]:
     if value is None:
@@ -70,7 +120,8 @@ class Style:
         underline: False, True (single), "single" or "double".
         font_color: the text's colour (see :data:`Colour`).
         num_format: a number format such as "0.00%", "#,##0.00", "yyyy-mm-dd";
-            None or "General" for General.
+            None or "General" for General; or the index of a built-in format
+            (0..22, 37..49, as XlsxWriter numbers them: 10 is "0.00%").
         align: "general", "left", "center", "right", "fill", "justify",
             "center_across" or "distributed".
         valign: "top", "center", "bottom", "justify" or "distributed".
@@ -119,10 +170,17 @@ class Style:
 
     def native_fields(self) -> Dict[str, Any]:
         """The style as the writer's extension takes it."""
-        if not 0 <= self.indent <= 15:
-            raise StyleError(f"indent: {self.indent!r} is outside 0..15")
-        if not -90 <= self.rotation <= 90:
-            raise StyleError(f"rotation: {self.rotation!r} is outside -90..90")
+        for flag in _FLAGS:
+            value = getattr(self, flag)
+            if not isinstance(value, (bool, int)) or value not in (0, 1):
+                raise TypeError(f"{flag}: {value!r} is not True or False")
+        _text(self.font_name, "font_name")
+        if isinstance(self.font_size, bool) or not isinstance(self.font_size, (int, float)):
+            raise TypeError(f"font_size: {self.font_size!r} is not a number of points")
+        if not 1 <= self.font_size <= 409:
+            raise StyleError(f"font_size: {self.font_size!r} is outside 1..409 points")
+        indent = _whole(self.indent, "indent", 0, 15)
+        rotation = _whole(self.rotation, "rotation", -90, 90)
         border_colour = _colour(self.border_color, "border_color")
         fields: Dict[str, Any] = {
             "font_name": self.font_name,
@@ -132,12 +190,12 @@ class Style:
             "underline": _choice(_UNDERLINES, self.underline, "underline"),
             "strike_out": bool(self.strikeout),
             "font_colour": _colour(self.font_color, "font_color"),
-            "number_format": "" if self.num_format in (None, "General") else self.num_format,
+            "number_format": _number_format(self.num_format),
             "horizontal": _choice(_HORIZONTAL, self.align, "align"),
             "vertical": _choice(_VERTICAL, self.valign, "valign"),
             "wrap": bool(self.wrap),
-            "indent": int(self.indent),
-            "rotation": int(self.rotation),
+            "indent": indent,
+            "rotation": rotation,
             "fill": _colour(self.fill, "fill"),
             "locked": bool(self.locked),
             "formula_hidden": bool(self.hidden),

@@ -14,12 +14,13 @@ import datetime
 import decimal
 import math
 import os
+import warnings
 from typing import Any, BinaryIO, Callable, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
 
 from . import _native
-from .errors import OK, Error, StyleError, ValueRangeError, error_of
+from .errors import _OUT_OF_RANGE, OK, Error, SheetNameError, StyleError, ValueRangeError, error_of
 from .style import DEFAULT, STYLE_FIELDS, Style
 
 LAST_ROW = 65_535  # the last row and column of an Excel 97-2003 sheet, counted from 0
@@ -61,6 +62,32 @@ def _timedelta_days(values: np.ndarray) -> np.ndarray:
     return values / np.timedelta64(1, "D")
 
 
+# The types that have a cell of their own (see Sheet); numpy's timedelta64 is one of its integers.
+_CELL_TYPES = (str, bool, int, float, decimal.Decimal, np.bool_, np.integer, np.floating, np.datetime64,
+               datetime.date, datetime.time, datetime.timedelta)
+
+
+def _integers(where: str, **numbers: Any) -> None:
+    """Refuses a row, column or count that is no integer, naming it as the caller did."""
+    for name, number in numbers.items():
+        if isinstance(number, bool) or not isinstance(number, (int, np.integer)):
+            raise TypeError(f"{name} {number!r} is not an integer ({where})")
+
+
+def _real(where: str, name: str, number: Any) -> None:
+    if isinstance(number, bool) or not isinstance(number, (int, float, np.integer, np.floating)):
+        raise TypeError(f"{name} {number!r} is not a number ({where})")
+
+
+def _encodes(text: str) -> bool:
+    """False for a text with a lone surrogate, which UTF-8 (and so the writer) cannot hold."""
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
 def _is_missing(value: Any) -> bool:
     """None, NaN, pandas' NaT and NA: values that write no cell."""
     if value is None:
@@ -100,19 +127,23 @@ class Workbook:
         self._styles: Dict[Style, int] = {DEFAULT: 0}
         self._style_values: List[Style] = [DEFAULT]  # by number
         self._sheets: List[Sheet] = []
-        self._closed = False
         if self.path is None:
             self._target = repr(target)
-            self._check(self._native.open_file(target), f"opening {self._target}")
+            status = self._native.open_file(target)
+            where = f"opening {self._target}"
         else:
             self._target = repr(self.path)
-            self._check(self._native.open(self.path), f"creating {self._target}")
+            status = self._native.open(self.path)
+            where = f"creating {self._target}"
+        self._closed = status != OK  # a workbook that never opened has nothing to finish
+        self._check(status, where)
         if password:
             # RC4, as Excel 97-2003 encrypts: readers ask for the password to open the file.
             try:
                 self._check(self._native.set_file_password(password), "the password (1 to 15 characters)")
             except BaseException:
                 self._native.discard()
+                self._closed = True
                 raise
 
     # --- the workbook -----------------------------------------------------
@@ -124,6 +155,10 @@ class Workbook:
         of ``[ ] : * ? / \\``, an apostrophe at either end, or equal to an
         earlier sheet's name ignoring case.
         """
+        if not isinstance(name, str):
+            raise TypeError(f"a sheet name is a text, not {type(name).__name__} ({name!r})")
+        if not _encodes(name):
+            raise SheetNameError(f"the sheet name {name!r} has a lone surrogate, which no .xls text holds")
         status, number = self._native.add_sheet(name)
         self._check(status, f"sheet name {name!r}")
         sheet = Sheet(self, number, name)
@@ -178,10 +213,12 @@ class Workbook:
             self.discard()
 
     def __del__(self) -> None:
-        # An unclosed workbook is unfinished: the writer makes no file of it.
+        # An unclosed workbook is unfinished: the writer makes no file of it, and says so as an open file does.
         native = getattr(self, "_native", None)
         if native is not None and not self._closed:
             native.discard()
+            warnings.warn(f"workbook {self._target} was never closed: nothing of it is written",
+                          ResourceWarning, source=self)
 
     def __repr__(self) -> str:
         state = "closed" if self._closed else "open"
@@ -280,6 +317,8 @@ class Sheet:
         """Shows the range as one cell holding `value`; `style` goes to every
         cell of the range, so borders and fill cover all of it."""
         number = self._book.style_number(style, style_keywords)
+        _integers(f"sheet {self.name!r}: merging", first_row=first_row, first_col=first_col, last_row=last_row,
+                  last_col=last_col)
         self._check(self._book._native.merge(self._number, first_row, first_col, last_row, last_col),
                     f"merging rows {first_row}..{last_row}, columns {first_col}..{last_col}")
         if number:
@@ -292,24 +331,31 @@ class Sheet:
 
     def set_column_width(self, first_col: int, last_col: int, width: float) -> None:
         """Width of columns first_col..last_col in characters of the default font's digit (0..255)."""
+        _integers(f"sheet {self.name!r}: column width", first_col=first_col, last_col=last_col)
+        _real(f"sheet {self.name!r}: column width", "width", width)
         self._check(self._book._native.column_width(self._number, first_col, last_col, width),
                     f"columns {first_col}..{last_col}, width {width!r}")
 
     def hide_columns(self, first_col: int, last_col: int, hidden: bool = True) -> None:
         """Hides (or shows) columns first_col..last_col."""
+        _integers(f"sheet {self.name!r}: hiding columns", first_col=first_col, last_col=last_col)
         self._check(self._book._native.hide_columns(self._number, first_col, last_col, hidden),
                     f"columns {first_col}..{last_col}")
 
     def set_row_height(self, row: int, points: float) -> None:
         """Height of `row` in points (0.1..409.6)."""
+        _integers(f"sheet {self.name!r}: row height", row=row)
+        _real(f"sheet {self.name!r}: row height", "points", points)
         self._check(self._book._native.row_height(self._number, row, points), f"row {row}, height {points!r}")
 
     def hide_row(self, row: int, hidden: bool = True) -> None:
         """Hides (or shows) `row`."""
+        _integers(f"sheet {self.name!r}: hiding a row", row=row)
         self._check(self._book._native.hide_row(self._number, row, hidden), f"row {row}")
 
     def freeze_panes(self, rows: int, cols: int) -> None:
         """Keeps the top `rows` rows and left `cols` columns in view; 0, 0 unfreezes."""
+        _integers(f"sheet {self.name!r}: freezing panes", rows=rows, cols=cols)
         self._check(self._book._native.freeze_panes(self._number, rows, cols), f"freezing {rows}, {cols}")
 
     def activate(self) -> None:
@@ -329,21 +375,46 @@ class Sheet:
         """Writes one value with a style already numbered by Workbook.style_number."""
         native = self._book._native
         kind = type(value)
-        if kind is str:
-            status = native.text(self._number, row, col, value, style)
-        elif kind is float or kind is int:
-            status = self._number_status(row, col, value, style)
-        elif kind is bool:
-            status = native.boolean(self._number, row, col, value, style)
-        else:
-            status = self._write_other(row, col, value, style)
+        try:
+            if kind is str:
+                status = native.text(self._number, row, col, value, style)
+            elif kind is float or kind is int:
+                status = self._number_status(row, col, value, style)
+            elif kind is bool:
+                status = native.boolean(self._number, row, col, value, style)
+            else:
+                status = self._write_other(row, col, value, style)
+        except TypeError as error:
+            refusal = self._argument_refusal(row, col, value)
+            if refusal is None:
+                raise
+            raise refusal from error
         if status != OK:
             raise self._error(status, row, col, value)
+
+    @staticmethod
+    def writes(value: Any) -> bool:
+        """True when `value` has a cell of its own (see the class); others raise TypeError."""
+        return isinstance(value, _CELL_TYPES) or _is_missing(value)
+
+    def _argument_refusal(self, row: Any, col: Any, value: Any) -> Optional[Exception]:
+        """Why the extension refused a cell's arguments, said as the user gave them."""
+        for name, number in (("row", row), ("column", col)):
+            if isinstance(number, bool) or not isinstance(number, (int, np.integer)):
+                return TypeError(f"{name} {number!r}: a row or column is an integer ({self._cell(row, col)})")
+        if isinstance(value, str) and not _encodes(value):
+            at = next(index for index, character in enumerate(value) if not _encodes(character))
+            return ValueRangeError(f"the text has a lone surrogate ({value[at]!r} at index {at}), which no .xls "
+                                   f"text holds ({self._cell(row, col)})")
+        return None
 
     def _error(self, status: int, row: int, col: int, value: Any) -> Error:
         if not 0 <= row <= LAST_ROW or not 0 <= col <= LAST_COLUMN:
             return ValueRangeError(f"a sheet has rows 0..{LAST_ROW} and columns 0..{LAST_COLUMN} "
                                    f"({self._cell(row, col)})", status)
+        if status == _OUT_OF_RANGE and isinstance(value, (datetime.date, np.datetime64)):
+            return ValueRangeError(f"an .xls date is from 1900-01-01 to 9999-12-31: this one is outside what the "
+                                   f"format holds ({self._cell(row, col)}, value {value!r})", status)
         return error_of(status, f"{self._cell(row, col)}, value {value!r}", self._book._native.file_error())
 
     def _number_status(self, row: int, col: int, value: Any, style: int) -> int:
@@ -416,6 +487,7 @@ class Sheet:
         numpy scalars, NaT) goes to `other(index, value)`, by default
         :meth:`write_styled` at row + index.
         """
+        _integers(f"sheet {self.name!r}: writing a column", row=row, col=col)
         native = self._book._native
         kind = values.dtype.kind
         if kind == "f" or (kind == "u" and values.dtype.itemsize == 8):

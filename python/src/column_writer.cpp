@@ -143,8 +143,10 @@ ColumnResult WriteObjects(NativeBook& book, std::size_t sheet, std::uint32_t fir
     if (PyUnicode_Check(object)) {
       Py_ssize_t size = 0;
       const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
-      if (utf8 == nullptr) throw py::error_already_set();  // a lone surrogate: Python's UnicodeEncodeError
-      return target.Text(row, column, std::string_view(utf8, static_cast<std::size_t>(size)), id);
+      if (utf8 != nullptr) return target.Text(row, column, std::string_view(utf8, static_cast<std::size_t>(size)), id);
+      PyErr_Clear();  // a lone surrogate: `other` refuses it with the cell's position
+      other(i, py::handle(object));
+      return Status::kOk;
     }
     if (object == Py_None) return WriteMissing(target, book, row, column, missing);
     if (PyBool_Check(object)) return target.Boolean(row, column, object == Py_True, id);

@@ -39,8 +39,9 @@ ColumnResult WriteDatetimes(NativeBook& book, std::size_t sheet, std::uint32_t f
                             const pybind11::array_t<std::int64_t>& ticks, std::int64_t ticks_per_second,
                             std::size_t style, const MissingText& missing);
 // An object array: str, bool, int and float are written here, None and NaN as
-// missing; any other object goes to `other(index, object)`, which writes it
-// (or raises, which ends the column with the Python exception).
+// missing; any other object (and a text UTF-8 cannot hold) goes to
+// `other(index, object)`, which writes it (or raises, which ends the column
+// with the Python exception).
 ColumnResult WriteObjects(NativeBook& book, std::size_t sheet, std::uint32_t first_row, std::uint32_t column,
                           const pybind11::array& objects, std::size_t style, const MissingText& missing,
                           const std::string& infinity_text, const pybind11::function& other);

@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "cell_stream.hpp"
 #include "column_writer.hpp"
 #include "folharo/errors.hpp"
 #include "native_book.hpp"
@@ -167,5 +168,9 @@ PYBIND11_MODULE(_native, module) {
                                std::size_t missing_style, const std::string& infinity_text, const py::function& other) {
         return Column(folharo::python::WriteObjects(book, sheet, Fit(row), Fit(column), objects, style,
                                                     MissingText{missing_text, missing_style}, infinity_text, other));
+      })
+      .def("write_cells", [](NativeBook& book, std::size_t sheet, const py::handle& cells, Index start_row,
+                             Index start_col, const py::function& style_of, const py::function& other) {
+        return folharo::python::WriteCells(book, sheet, cells, start_row, start_col, style_of, other);
       });
 }

@@ -24,6 +24,7 @@ import pytest
 import xlrd
 
 import folharo  # noqa: F401  (registers the engine "folharo" with pandas)
+from conftest import PANDAS_HAS_XLWT, xlwt_file
 from libreoffice_cells import libreoffice_sheets
 from xlrd_cells import xlrd_sheets
 
@@ -140,8 +141,9 @@ def sub_seconds_kept(view, way, reader):
 def datetimes_frame():
     return pd.DataFrame({
         "midnight": pd.to_datetime(["2024-01-02", "1900-03-01", "2099-12-31", "1900-01-01", "1900-02-28"]),
-        "with_time": pd.to_datetime(["2024-01-02 03:04:05", "1999-12-31 23:59:59.5", None,
-                                     "1900-01-01 12:00", "2024-06-30 00:00:00.001"]),
+        # One format for all, which pandas 2 infers from the first.
+        "with_time": pd.to_datetime(["2024-01-02 03:04:05.000", "1999-12-31 23:59:59.500", None,
+                                     "1900-01-01 12:00:00.000", "2024-06-30 00:00:00.001"]),
     })
 
 
@@ -280,7 +282,7 @@ def several_sheets():
 
 def options_frame():
     return pd.DataFrame({"value": [1.23456, np.nan, 2.0], "when": pd.to_datetime(["2024-05-06 07:08:09", None,
-                                                                                   "2024-05-07"])})
+                                                                                   "2024-05-07 00:00:00"])})
 
 
 def options_expected():
@@ -399,7 +401,10 @@ def written(tmp_path_factory):
     def path_of(case_id, way):
         if (case_id, way) not in paths:
             path = folder / f"{case_id}-{way}.xls"
-            write_case(CASES[case_id], way, path)
+            if way == REFERENCE:
+                xlwt_file(f"roundtrip-{case_id}", path, lambda path: write_case(CASES[case_id], way, path))
+            else:
+                write_case(CASES[case_id], way, path)
             paths[(case_id, way)] = path
         return paths[(case_id, way)]
 
@@ -464,7 +469,11 @@ TIME_ZONE_FRAMES = {
 }
 
 
-@pytest.mark.parametrize("way", (REFERENCE,) + CANDIDATES)
+# pandas' own refusals where it still has xlwt (1.5); pandas 2 has no xlwt engine to refuse anything.
+XLWT_LIVE = pytest.mark.skipif(not PANDAS_HAS_XLWT, reason="pandas 2 has no xlwt engine to run")
+
+
+@pytest.mark.parametrize("way", (pytest.param(REFERENCE, marks=XLWT_LIVE),) + CANDIDATES)
 @pytest.mark.parametrize("where", TIME_ZONE_FRAMES)
 def test_a_datetime_with_a_time_zone_is_refused_as_pandas_refuses_it(where, way, tmp_path):
     with pytest.raises(ValueError, match=r"^Excel does not support datetimes with timezones\. Please ensure that "
@@ -484,10 +493,11 @@ def columns_past_the_last():
 
 # The frame, the way, the error it must raise and the words its message must have.
 TOO_LARGE = [
-    (rows_past_the_last, REFERENCE, ValueError, "row index was 65536"),
+    pytest.param(rows_past_the_last, REFERENCE, ValueError, "row index was 65536", marks=XLWT_LIVE),
     (rows_past_the_last, "folharo", folharo.ValueRangeError, "row 65536"),
     (rows_past_the_last, "write_frame", folharo.ValueRangeError, "an .xls sheet has rows 0..65535"),
-    (columns_past_the_last, REFERENCE, ValueError, "column index (256) not an int in range(256)"),
+    pytest.param(columns_past_the_last, REFERENCE, ValueError, "column index (256) not an int in range(256)",
+                 marks=XLWT_LIVE),
     (columns_past_the_last, "folharo", folharo.ValueRangeError, "column 256"),
     (columns_past_the_last, "write_frame", folharo.ValueRangeError, "an .xls sheet has columns 0..255"),
 ]

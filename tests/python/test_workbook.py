@@ -5,6 +5,7 @@ import gc
 import decimal
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -185,22 +186,51 @@ def test_styles_as_value_or_keywords_reach_the_cell(tmp_path, read_book):
     assert first.xf_index == cells.cell(3, 0).xf_index  # equal styles share one format
 
 
-@pytest.mark.parametrize("fields, message", [
-    ({"align": "middle"}, "align: 'middle' is not one of"),
-    ({"border": "wavy"}, "border_left: 'wavy' is not one of"),
-    ({"fill": "ultraviolet"}, "fill: 'ultraviolet' is not a colour"),
-    ({"indent": 16}, "indent: 16 is outside 0..15"),
-])
-def test_bad_styles_are_refused_when_made(fields, message):
-    with pytest.raises(folharo.StyleError, match=message):
+# Style fields that no cell format holds: (fields, exception class, text of the message), each raised when the
+# Style is made and not at its first use, as a ValueError (StyleError) or a TypeError that names the field.
+BAD_STYLES = [
+    ({"align": "middle"}, folharo.StyleError, "align: 'middle' is not one of"),
+    ({"border": "wavy"}, folharo.StyleError, "border_left: 'wavy' is not one of"),
+    ({"fill": "ultraviolet"}, folharo.StyleError, "fill: 'ultraviolet' is not a colour"),
+    ({"indent": 16}, folharo.StyleError, "indent: 16 is outside 0..15"),
+    ({"indent": 1.5}, TypeError, "indent: 1.5 is not an integer"),
+    ({"font_size": 0}, folharo.StyleError, r"font_size: 0 is outside 1\.\.409 points"),
+    ({"font_size": 1000}, folharo.StyleError, r"font_size: 1000 is outside 1\.\.409 points"),
+    ({"font_size": "12"}, TypeError, "font_size: '12' is not a number"),
+    ({"bold": "no"}, TypeError, "bold: 'no' is not True or False"),
+    ({"hidden": None}, TypeError, "hidden: None is not True or False"),
+    ({"font_name": 7}, TypeError, "font_name: 7 is not a text"),
+    ({"font_name": "Ari\udc00l"}, folharo.StyleError, "font_name: .* has a lone surrogate"),
+    ({"num_format": "0\ud800"}, folharo.StyleError, "num_format: .* has a lone surrogate"),
+    ({"num_format": 23}, folharo.StyleError, r"num_format: 23 is not the index of a built-in format"),
+    ({"num_format": 2.5}, TypeError, "num_format: 2.5 is not a format text"),
+]
+
+
+@pytest.mark.parametrize("fields, error, message", BAD_STYLES)
+def test_bad_styles_are_refused_when_made(fields, error, message):
+    with pytest.raises(error, match=message):
         folharo.Style(**fields)
+
+
+@pytest.mark.parametrize("index, expected", [(0, "General"), (2, "0.00"), (10, "0.00%"), (14, "m/d/yy"),
+                                             (49, "@"), (5, '"$"#,##0_);\\("$"#,##0\\)')])
+def test_a_num_format_index_is_the_built_in_format(tmp_path, read_book, index, expected):
+    with folharo.Workbook(tmp_path / "n.xls") as book:
+        book.add_sheet("S").write(0, 0, 0.5, num_format=index)
+    written = read_book(tmp_path / "n.xls")
+    cell = written.sheet_by_index(0).cell(0, 0)
+    assert number_format(written, cell) == expected
+    # The formats every locale shows alike are written as their number; the writer gives a locale's date (14)
+    # and the currency formats (5) a format of the file's own, with the same text.
+    assert (written.xf_list[cell.xf_index].format_key < 164) == (index not in (5, 14))
 
 
 def test_style_the_writer_refuses_raises_style_error(tmp_path):
     with folharo.Workbook(tmp_path / "s.xls") as book:
         sheet = book.add_sheet("S")
-        with pytest.raises(folharo.StyleError, match="outside what the format holds"):
-            sheet.write(0, 0, 1, font_size=500)
+        with pytest.raises(folharo.StyleError, match="too long for its field"):
+            sheet.write(0, 0, 1, font_name="x" * 32)
         with pytest.raises(TypeError, match="unknown style keywords: boldd"):
             sheet.write(0, 0, 1, boldd=True)
 
@@ -210,7 +240,20 @@ ERROR_CASES = [
     (lambda sheet: sheet.write(65_536, 0, 1), folharo.ValueRangeError, "row 65536, column 0"),
     (lambda sheet: sheet.write(0, 256, "x"), folharo.ValueRangeError, r"columns 0\.\.255 \(sheet 'S', row 0, column 256\)"),
     (lambda sheet: sheet.write(0, 0, "x" * 32_768), folharo.ValueRangeError, "too long for its field"),
-    (lambda sheet: sheet.write(0, 0, datetime.date(1899, 12, 31)), folharo.ValueRangeError, r"value datetime\.date\(1899, 12, 31\)"),
+    (lambda sheet: sheet.write(0, 0, datetime.date(1899, 12, 31)), folharo.ValueRangeError,
+     r"an \.xls date is from 1900-01-01 to 9999-12-31.*row 0, column 0, value datetime\.date\(1899, 12, 31\)"),
+    (lambda sheet: sheet.write(1.0, 0, 1), TypeError, r"row 1\.0: a row or column is an integer \(sheet 'S', row 1\.0"),
+    (lambda sheet: sheet.write(0, "B", "x"), TypeError, "column 'B': a row or column is an integer"),
+    (lambda sheet: sheet.write(0, 3, "a\ud800b"), folharo.ValueRangeError,
+     r"lone surrogate \('\\ud800' at index 1\).*row 0, column 3"),
+    (lambda sheet: sheet.write_column(0, 2, np.array(["ok", "\udfff"], dtype=object)), folharo.ValueRangeError,
+     r"lone surrogate.*row 1, column 2"),
+    (lambda sheet: sheet.write_column(1.0, 0, np.array([1.0])), TypeError, r"row 1\.0 is not an integer"),
+    (lambda sheet: sheet.merge(0, 0, 1.5, 1), TypeError, r"last_row 1\.5 is not an integer \(sheet 'S': merging"),
+    (lambda sheet: sheet.freeze_panes(1.0, 0), TypeError, r"rows 1\.0 is not an integer"),
+    (lambda sheet: sheet.set_column_width(0, 0, "wide"), TypeError, "width 'wide' is not a number"),
+    (lambda sheet: sheet.set_row_height(0, None), TypeError, "points None is not a number"),
+    (lambda sheet: sheet._book.add_sheet(5), TypeError, r"a sheet name is a text, not int \(5\)"),
     (lambda sheet: sheet.write(0, 0, float("inf")), folharo.ValueRangeError, "an infinity has no .xls number"),
     (lambda sheet: sheet.write(0, 0, 10**400), folharo.ValueRangeError, "too large"),
     (lambda sheet: sheet.write(0, 0, datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)),
@@ -243,7 +286,7 @@ def test_refused_cells_raise_and_the_workbook_goes_on(tmp_path, read_book, call,
 
 @pytest.mark.parametrize("name, message", [
     ("a/b", "none of"), ("", "1 to 31 characters"), ("x" * 32, "1 to 31"), ("'quoted'", "apostrophe"),
-    ("DATA", "in use"),
+    ("DATA", "in use"), ("a\ud800b", "lone surrogate"),
 ])
 def test_bad_sheet_names_raise_sheet_name_error(tmp_path, name, message):
     with folharo.Workbook(tmp_path / "names.xls") as book:
@@ -279,13 +322,27 @@ def test_an_exception_in_the_with_block_leaves_no_file(tmp_path):
     assert book.closed
 
 
-def test_an_unclosed_workbook_leaves_no_file(tmp_path):
+def test_an_unclosed_workbook_leaves_no_file_and_warns(tmp_path):
     path = tmp_path / "dropped.xls"
     book = folharo.Workbook(path)
     book.add_sheet("S").write(0, 0, 1)
-    del book
-    gc.collect()  # the sheets and their workbook refer to each other
+    with pytest.warns(ResourceWarning, match="'.*dropped.xls' was never closed: nothing of it is written"):
+        del book
+        gc.collect()  # the sheets and their workbook refer to each other
     assert not path.exists()
+
+
+def test_a_closed_or_discarded_workbook_does_not_warn(tmp_path):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", ResourceWarning)
+        for finish in (folharo.Workbook.close, folharo.Workbook.discard):
+            book = folharo.Workbook(tmp_path / "finished.xls")
+            finish(book)
+            del book
+            gc.collect()
+        with pytest.raises(folharo.FileError):
+            folharo.Workbook(tmp_path / "no such folder" / "x.xls")
+        gc.collect()
 
 
 def test_a_failed_write_is_raised_at_close_and_leaves_no_file(tmp_path):
