@@ -2,11 +2,13 @@
 
 import io
 
-import msoffcrypto
 import pytest
 import xlrd
 
 import folharo
+
+# msoffcrypto-tool, an independent implementation of the RC4 method (Debian 12's python3-msoffcrypto-tool).
+msoffcrypto = pytest.importorskip("msoffcrypto")
 
 
 def write(target, password):
