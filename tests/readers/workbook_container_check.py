@@ -7,7 +7,8 @@ stream, unused directory entries empty. Its sizes must agree: the file is the he
 sectors than the sectors need), none of them free; the stream's chain is as long as its declared
 size; and the stream
 is the globals substream, then at once the worksheet substream, then only zero bytes up to the
-4096 bytes below which a stream would belong in the mini stream.
+4096 bytes below which a stream would belong in the mini stream (or up to three more, so that
+the zeros are whole four-byte record heads).
 
 The shared strings as common writers leave them: the SST's counts exact (its unique count the
 strings it holds, its total the LABELSST cells), every string referred to by a cell and every
@@ -148,9 +149,9 @@ def stream_mismatches(stream):
     padding = stream[offset:]
     if any(padding):
         found.append(f"{len(padding)} bytes after the worksheet EOF at {offset} are not all zero")
-    elif padding and len(stream) != MINI_CUTOFF:
+    elif padding and not (len(padding) % 4 == 0 and MINI_CUTOFF <= len(stream) < MINI_CUTOFF + 4):
         found.append(f"{len(padding)} zero bytes follow the records in a {len(stream)}-byte stream;"
-                     f" padding only fills a stream up to {MINI_CUTOFF}")
+                     f" padding only fills a stream up to {MINI_CUTOFF} bytes, in whole four-byte record heads")
     strings_found, account = sst_mismatches(records["globals"], records["worksheet"])
     return found + strings_found, account
 
