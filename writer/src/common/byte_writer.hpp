@@ -43,8 +43,26 @@ class ByteWriter {
     return *this;
   }
   ByteWriter& Bytes(std::string_view bytes) {
-    if (!bytes.empty()) std::memcpy(end_, bytes.data(), bytes.size());
-    end_ += bytes.size();
+    const std::size_t n = bytes.size();
+    const char* in = bytes.data();
+    // Most cell texts are short: two overlapping words (of 8 or 4 bytes) copy them, where a
+    // call to memcpy would cost more than the copy.
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, in, 8);
+      std::memcpy(&tail, in + n - 8, 8);
+      std::memcpy(end_, &head, 8);
+      std::memcpy(end_ + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, in, 4);
+      std::memcpy(&tail, in + n - 4, 4);
+      std::memcpy(end_, &head, 4);
+      std::memcpy(end_ + n - 4, &tail, 4);
+    } else if (n != 0) {
+      std::memcpy(end_, in, n);
+    }
+    end_ += n;
     return *this;
   }
   ByteWriter& Fill(std::uint8_t v, std::size_t count) {
