@@ -576,8 +576,9 @@ for writer in openpyxl xlsxwriter; do
   fi
 done
 # A workbook whose sheet defines external entities (a file, a URL) and a billion laughs, under strace:
-# refused with exit status 1, no file left, and no file opened but the input, the output's temporary
-# name and the writer's nameless scratch files, and no socket.
+# refused with exit status 1, no file left, and no file opened but the input, the output's pending
+# file (nameless, or a hidden name where the file system refuses that) and the writer's nameless
+# scratch files, and no socket.
 "$python" "$readers/xlsx_sources.py" hostile "$xlsx/hostile.xlsx"
 if ! command -v strace >/dev/null; then
   fail "xlsx hostile" "strace is not installed (Debian package strace)"
@@ -586,7 +587,7 @@ else
     hostile.xls >hostile.out 2>&1)
   status=$?
   opened=$(grep -E 'open(at)?\(|socket\(|connect\(' "$xlsx/hostile.trace" |
-    grep -v -E '"hostile\.xlsx"|"\.hostile\.xls\.[0-9]+\.tmp"|"\.", O_RDWR\|O_CLOEXEC\|O_TMPFILE|"/etc/ld\.so|"/(usr/)?lib' || true)
+    grep -v -E '"hostile\.xlsx"|"\.hostile\.xls\.[0-9-]+\.tmp"|"\.", O_(RDWR|WRONLY)\|O_CLOEXEC\|O_TMPFILE|"/etc/ld\.so|"/(usr/)?lib' || true)
   if [[ $status -ne 1 ]]; then
     fail "xlsx hostile" "exit $status, not 1" "$(cat "$xlsx/hostile.out")"
   elif ! grep -q "declares a document type" "$xlsx/hostile.out"; then
