@@ -20,7 +20,7 @@ xls_discard(workbook)
 \method{print}{folharo_sheet}(x, ...)
 }
 \arguments{
-\item{path}{The file to write; it is created at once.}
+\item{path}{The file to write. It is written beside an existing file without a name and takes its place at a successful \code{xls_close()}; until then an existing file stays as it was.}
 \item{workbook, x}{A workbook made by \code{xls_workbook()}, or for
 \code{print()} a sheet.}
 \item{name}{The new sheet's name: 1 to 31 characters, none of

@@ -79,7 +79,7 @@ test_that("a discarded workbook, or one never closed, leaves no file", {
   path <- withr_local_file(".xls")
   book <- xls_workbook(path)
   xls_write(xls_add_sheet(book, "S"), 1, 1, "gone")
-  expect_true(file.exists(path))
+  expect_false(file.exists(path))  # written beside it, without a name, until the close
   xls_discard(book)
   expect_identical(files_beside(path), character())
   expect_error(xls_add_sheet(book, "T"), class = "folharo_error_closed")
