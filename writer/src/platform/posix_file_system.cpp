@@ -123,7 +123,11 @@ class PosixFileSystem final : public FileSystem {
   ScratchResult OpenScratch(const std::string& near_path) override try {
     // The system calls would cut a path at an embedded NUL and name another folder.
     if (near_path.find('\0') != std::string::npos) return {nullptr, error::kBadFileNumber};
-    auto [fd, err] = OpenUnnamed(FolderOf(near_path));
+    // Beside a file, on its disk; a device or a FIFO (/dev/full, /dev/stdout)
+    // has no disk of its own, and its folder takes no file from most users.
+    struct stat info {};
+    const bool special = ::stat(near_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    auto [fd, err] = OpenUnnamed(special ? TemporaryFolder() : FolderOf(near_path));
     if (!fd.valid()) return {nullptr, ErrorNumber(err, true)};
     return {std::make_unique<PosixScratchFile>(std::move(fd)), 0};
   } catch (const std::bad_alloc&) {
