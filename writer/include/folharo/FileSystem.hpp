@@ -67,7 +67,8 @@ class FileSystem {
   // A layer that does not override this writes `path` in place (Open) and
   // removes it again when the output is released without a successful Close.
   virtual OpenResult OpenReplacing(const std::string& path);
-  // A scratch file in the folder that holds `near_path`.
+  // A scratch file in the folder that holds `near_path` (the platform's layer puts
+  // one for a device or a FIFO at `near_path` in the temporary folder instead).
   // A file layer written before scratch files existed refuses them with 75.
   virtual ScratchResult OpenScratch(const std::string& /*near_path*/) { return {nullptr, error::kPathFileAccess}; }
 };
