@@ -8,6 +8,9 @@
 # check ERROR or WARNING; prints the NOTEs. Everything goes into build-r/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A UTF-8 locale that every Debian system has: R reads the tests' non-ASCII texts (sheet names
+# among them) in the session's encoding, and a fresh machine may have no locale set at all.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 jobs=${FOLHARO_JOBS:-$(nproc)}
 out=build-r
 
