@@ -280,10 +280,11 @@ class RecordingFileSystem final : public folharo::FileSystem {
     return last_ != nullptr && !last_->closed && !last_->released ? last_ : nullptr;
   }
 
-  // Whether this writer made a file at `path` and released it without a successful Close.
+  // Whether this writer made a file at `path` that it let go of: released, or
+  // closed by a Close that may have failed (a failed Close leaves it unfinished).
   bool ReleasedUnfinished(const std::string& path) const {
     return std::any_of(observation_.files.begin(), observation_.files.end(), [&](const std::shared_ptr<FileLog>& f) {
-      return f->owner == owner_ && f->path == path && f->released && !f->closed;
+      return f->owner == owner_ && f->path == path && (f->released || f->closed);
     });
   }
 
