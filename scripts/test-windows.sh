@@ -272,11 +272,15 @@ wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
 export_started() { [ -e "$gui/exemp_excel.xls" ] || window_shown 'Excel Class'; }
 for key in space Return; do
   rm "$gui/exemp_excel.xls"
-  # Wine hands the focus back to the window a moment after the box goes; on a
-  # busy machine a key sent before the button has it is lost. So the key goes
-  # again (up to three times) while neither the box nor the file has come.
+  # With no window manager, the X focus falls back to the root window when the
+  # box's window goes, and Wine may then deactivate the program: its window no
+  # longer receives keys, and setting the X focus does not activate it again. A
+  # click on the form beside the button does, as it would on Windows, and the
+  # form hands the focus to the button. A key sent on a busy machine before the
+  # button has the focus is lost, so it goes again (up to three times) while
+  # neither the box nor the file has come.
   for attempt in 1 2 3; do
-    xdotool windowfocus --sync "$window"
+    xdotool mousemove --window "$window" "$((border + 10))" "$((caption + 10))" click 1
     sleep 1
     xdotool key --window "$window" "$key"
     if wait_for 15 export_started; then break; fi
