@@ -30,12 +30,11 @@ convert=$build_dir/bin/folharo-convert
 runs=${RUNS:-5}
 peer_runs=3
 
-command -v hyperfine >/dev/null || { echo "hyperfine is needed (Debian package hyperfine)" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "GNU time is needed (Debian package time)" >&2; exit 2; }
 [[ -x $convert ]] || { echo "$convert not found: build it first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-convert-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+source "$repo/bench/converter-timing.sh"
 
 csv=$work/mixed.csv
 big_csv=$work/mixed-big.csv
@@ -53,26 +52,10 @@ echo "input: $rows rows x $columns columns = $cells cells (+ header), $(stat -c 
 echo "folharo-convert --format=$format; peers write Excel 97-2003 (BIFF8)"
 echo
 
-# time_mean NAME RUNS PREPARE COMMAND: the mean of hyperfine's runs, in seconds.
-results=$work/results
-: >"$results"
-time_mean() {
-  local name=$1 count=$2 prepare=$3 command=$4
-  local json=$work/$name.json
-  if ! hyperfine --style none --runs "$count" --warmup 1 --prepare "$prepare" --export-json "$json" "$command" \
-    >/dev/null 2>"$work/$name.err"; then
-    echo "$name: failed ($(tail -n 3 "$work/$name.err" | tr '\n' ' '))"
-    return
-  fi
-  local mean
-  mean=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$json")
-  echo "$name $mean" >>"$results"
-}
-
-time_mean folharo-convert "$runs" "rm -f $work/folharo.xls" "$convert -q --format=$format $csv $work/folharo.xls"
+time_converter folharo-convert "$runs" "rm -f $work/folharo.xls" "$convert -q --format=$format $csv $work/folharo.xls"
 
 if command -v ssconvert >/dev/null; then
-  time_mean ssconvert "$peer_runs" "rm -f $work/gnumeric.xls" \
+  time_converter ssconvert "$peer_runs" "rm -f $work/gnumeric.xls" \
     "ssconvert --export-type=Gnumeric_Excel:excel_biff8 $csv $work/gnumeric.xls"
 else
   echo "ssconvert: not installed (Debian package gnumeric), skipped"
@@ -80,40 +63,21 @@ fi
 
 if command -v soffice >/dev/null; then
   profile=file://$work/lo-profile
-  mkdir -p "$work/lo"
-  # The first start creates the profile; that is not part of a conversion.
   printf 'a\n1\n' >"$work/warm-up.csv"
-  soffice --headless "-env:UserInstallation=$profile" --convert-to xls --outdir "$work/lo" "$work/warm-up.csv" \
-    >/dev/null 2>&1 || true
-  time_mean soffice "$peer_runs" "rm -f $work/lo/mixed.xls" \
+  warm_libreoffice "$profile" "$work/warm-up.csv"
+  time_converter soffice "$peer_runs" "rm -f $work/lo/mixed.xls" \
     "soffice --headless -env:UserInstallation=$profile --convert-to xls --outdir $work/lo $csv"
 else
   echo "soffice: not installed (Debian package libreoffice-calc), skipped"
 fi
 
 if [[ -d $repo/node_modules/xlsx ]] && command -v node >/dev/null; then
-  time_mean sheetjs "$peer_runs" "rm -f $work/sheetjs.xls" "node $repo/bench/sheetjs_convert.mjs $csv $work/sheetjs.xls"
+  time_converter sheetjs "$peer_runs" "rm -f $work/sheetjs.xls" "node $repo/bench/sheetjs_convert.mjs $csv $work/sheetjs.xls"
 else
   echo "sheetjs: not installed (Debian package nodejs, and \`npm ci\` in $repo), skipped"
 fi
 
-/usr/bin/python3 - "$results" <<'PY'
-import sys
-times = dict(line.split() for line in open(sys.argv[1]))
-times = {name: float(t) for name, t in times.items()}
-ours = times.pop("folharo-convert", None)
-if ours is None:
-    sys.exit("folharo-convert did not run")
-print(f"{'converter':<18}{'mean time':>12}{'x folharo-convert':>20}")
-print(f"{'folharo-convert':<18}{ours:>11.3f}s{1:>19.1f}x")
-for name, t in sorted(times.items(), key=lambda item: item[1]):
-    print(f"{name:<18}{t:>11.3f}s{t / ours:>19.1f}x")
-if times:
-    fastest = min(times, key=times.get)
-    ratio = times[fastest] / ours
-    verdict = "meets" if ratio >= 20 else "MISSES"
-    print(f"\nfolharo-convert is {ratio:.1f}x faster than the fastest peer ({fastest}): {verdict} the 20x target")
-PY
+print_comparison
 
 echo
 echo "folharo-convert peak memory (GNU time, maximum resident set size):"
