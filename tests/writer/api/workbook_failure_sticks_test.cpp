@@ -71,17 +71,32 @@ TEST(WorkbookFailureSticks, AClosedWorkbookIsNotOpenWhateverTheArguments) {
   EXPECT_EQ(book.Close(), Status::kNotOpen);
 }
 
-TEST(WorkbookFailureSticks, FileErrorIsZeroAfterOutOfMemory) {
-  auto files = std::make_shared<MemoryFileSystem>();
-  Workbook book;
-  ASSERT_EQ(book.Open(*files, kPath), Status::kOk);
-  auto [status, sheet] = book.AddSheet("A");
-  ASSERT_EQ(sheet.Text(0, 0, "x"), Status::kOk);
-  files->ThrowFromWrite(files->writes() + 1, MemoryFileSystem::Throws::kBadAlloc);
-  EXPECT_EQ(book.Close(), Status::kOutOfMemory);
-  EXPECT_EQ(book.file_error(), 0);
-  EXPECT_EQ(sheet.Number(0, 0, 1), Status::kOutOfMemory);
-  EXPECT_EQ(book.file_error(), 0);
+// A file layer that throws while the workbook closes: a runtime_error is a
+// failure of the device, bad_alloc want of memory with no file error.
+TEST(WorkbookFailureSticks, AThrowingFileLayerSticks) {
+  struct Case {
+    MemoryFileSystem::Throws throws;
+    Status status;
+    int file_error;
+  };
+  for (const Case c : {Case{MemoryFileSystem::Throws::kRuntimeError, Status::kFileError, error::kDeviceIo},
+                       Case{MemoryFileSystem::Throws::kBadAlloc, Status::kOutOfMemory, 0}}) {
+    SCOPED_TRACE(c.status == Status::kFileError ? "runtime_error" : "bad_alloc");
+    auto files = std::make_shared<MemoryFileSystem>();
+    {
+      Workbook book;
+      ASSERT_EQ(book.Open(*files, kPath), Status::kOk);
+      auto [status, sheet] = book.AddSheet("A");
+      ASSERT_EQ(sheet.Text(0, 0, "x"), Status::kOk);
+      files->ThrowFromWrite(files->writes() + 1, c.throws);
+      EXPECT_EQ(book.Close(), c.status);
+      EXPECT_EQ(book.file_error(), c.file_error);
+      EXPECT_EQ(sheet.Number(0, 0, 1), c.status);
+      EXPECT_EQ(book.file_error(), c.file_error);
+    }
+    // A workbook released without a successful Close leaves no file.
+    EXPECT_FALSE(files->Exists(kPath));
+  }
 }
 
 }  // namespace

@@ -331,22 +331,6 @@ TEST(WorkbookFailures, RefusalsAndStickyFileErrors) {
   EXPECT_EQ(book.Close(), Status::kFileError);
 }
 
-TEST(WorkbookFailures, ThrowingFileLayerSticks) {
-  auto files = std::make_shared<MemoryFileSystem>();
-  {
-    Workbook book;
-    ASSERT_EQ(book.Open(*files, kPath), Status::kOk);
-    auto [status, sheet] = book.AddSheet("A");
-    ASSERT_EQ(sheet.Text(0, 0, "x"), Status::kOk);
-    files->ThrowFromWrite(files->writes() + 1, MemoryFileSystem::Throws::kRuntimeError);
-    EXPECT_EQ(book.Close(), Status::kFileError);
-    EXPECT_EQ(book.file_error(), error::kDeviceIo);
-    EXPECT_EQ(sheet.Number(0, 0, 1), Status::kFileError);
-  }
-  // A workbook released without a successful Close leaves no file.
-  EXPECT_FALSE(files->Exists(kPath));
-}
-
 TEST(WorkbookDates, SerialNumbersAndFormats) {
   auto files = std::make_shared<MemoryFileSystem>();
   Workbook book;
