@@ -43,29 +43,9 @@ log() { printf '%s  %s\n' "$(date +%H:%M:%S)" "$*"; }
 work=$(mktemp -d /var/tmp/folharo-fresh.XXXXXX)
 chroot_dir=  # the root file system of the run under way
 
-# The processes still running inside the chroot, by id: whatever a step left.
-chroot_processes() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [ "$(readlink "$proc/root" 2>/dev/null)" = "$chroot_dir" ] && echo "${proc#/proc/}"
-  done
-  return 0
-}
-# Ends what runs inside the chroot and unmounts everything below it, deepest first.
-release_chroot() {
-  [ -n "$chroot_dir" ] || return 0
-  local pids
-  pids=$(chroot_processes)
-  if [ -n "$pids" ]; then
-    kill $pids 2>/dev/null || true
-    sleep 2
-    pids=$(chroot_processes)
-    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
-  fi
-  local target
-  awk -v root="$chroot_dir/" 'index($2, root) == 1 { print $2 }' /proc/self/mounts | sort -r |
-    while read -r target; do umount "$target" || umount --lazy "$target"; done
-}
+source "$repo/scripts/chroot-release.sh"
+# Ends what runs inside the chroot of the run under way and unmounts everything below it.
+release_chroot() { [ -z "$chroot_dir" ] || release_root "$chroot_dir"; }
 mounted_below() { awk -v root="$1/" 'index($2, root) == 1 { found = 1 } END { exit !found }' /proc/self/mounts; }
 clean_up() {
   set +e

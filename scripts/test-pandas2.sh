@@ -42,31 +42,11 @@ if ! command -v debootstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends debootstrap
 fi
 
-# Ends what still runs inside the root (whatever a test left), then unmounts
-# everything below it, deepest first.
-root_processes() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && echo "${proc#/proc/}"
-  done
-  return 0
-}
-unmount_below() {
-  local pids
-  pids=$(root_processes)
-  if [ -n "$pids" ]; then
-    kill $pids 2>/dev/null || true
-    sleep 2
-    pids=$(root_processes)
-    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
-  fi
-  awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/self/mounts | sort -r |
-    while read -r target; do umount "$target" || umount --lazy "$target"; done
-}
+source "$repo/scripts/chroot-release.sh"
 work=  # the run's folder inside the root, as the root sees it
 clean_up() {
   set +e
-  unmount_below
+  release_root "$root"
   [ -z "$work" ] || rm -rf --one-file-system -- "${root:?}$work"
 }
 
@@ -77,7 +57,7 @@ exec 9>"$cache/lock"
 flock 9
 trap clean_up EXIT
 trap 'exit 129' HUP; trap 'exit 130' INT; trap 'exit 143' TERM  # so that the EXIT trap runs on these too
-unmount_below  # whatever a run that was killed left mounted
+release_root "$root"  # whatever a run that was killed left mounted
 # A root made for another package list is made anew, so that it holds what the
 # list names and nothing that an earlier list added.
 stamp=$root/var/lib/folharo-packages
