@@ -1,24 +1,17 @@
 #include "options.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
+#include "ascii_lower.hpp"
 #include "sheet_names.hpp"
 
 namespace folharo::convert {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
-}
-
 std::optional<char> DelimiterOf(std::string_view value) {
-  const std::string lower = Lower(value);
+  const std::string lower = AsciiLower(value);
   if (lower == "tab" || lower == "\\t" || value == "\t") return '\t';
   if (value.size() != 1) return std::nullopt;
   const char c = value[0];
@@ -27,7 +20,7 @@ std::optional<char> DelimiterOf(std::string_view value) {
 }
 
 std::optional<Encoding> EncodingOf(std::string_view value) {
-  const std::string lower = Lower(value);
+  const std::string lower = AsciiLower(value);
   if (lower == "utf-8" || lower == "utf8") return Encoding::kUtf8;
   if (lower == "cp1252" || lower == "windows-1252") return Encoding::kWindows1252;
   if (lower == "latin1" || lower == "iso-8859-1") return Encoding::kLatin1;
@@ -37,7 +30,7 @@ std::optional<Encoding> EncodingOf(std::string_view value) {
 }
 
 std::optional<FileFormat> FormatOf(std::string_view value) {
-  const std::string lower = Lower(value);
+  const std::string lower = AsciiLower(value);
   if (lower == "biff8") return FileFormat::kBiff8;
   if (lower == "biff2") return FileFormat::kBiff2;
   return std::nullopt;

@@ -24,6 +24,7 @@ using xlsx::CellPosition;
 using xlsx::InputError;
 using xlsx::Named;
 using xlsx::OutputFailure;
+using xlsx::ThrowIfWorkbookFailed;
 
 const SheetLimits& kLimits = kBiff8Sheet;
 constexpr auto kRows = static_cast<std::uint32_t>(kLimits.rows);
@@ -162,15 +163,10 @@ class TableConversion {
 };
 
 void TableConversion::Check(Status status, CellPosition position) const {
-  switch (status) {
-    case Status::kOk: return;
-    case Status::kFileError:
-    case Status::kOutOfMemory:
-    case Status::kWorkbookTooLarge:
-    case Status::kNotOpen: throw OutputFailure{status};
-    case Status::kInvalidText: CellFails(position, "the text is not valid UTF-8");
-    default: CellFails(position, "refused by the writer: " + std::string(Message(status)));
-  }
+  if (status == Status::kOk) return;
+  ThrowIfWorkbookFailed(status);
+  if (status == Status::kInvalidText) CellFails(position, "the text is not valid UTF-8");
+  CellFails(position, "refused by the writer: " + std::string(Message(status)));
 }
 
 void TableConversion::StartTable() {

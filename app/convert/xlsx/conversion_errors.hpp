@@ -21,4 +21,16 @@ struct OutputFailure {
   Status status;
 };
 
+// Throws an OutputFailure for a status that stops the whole workbook, and
+// returns for success or a refusal of one call, which costs only that cell.
+inline void ThrowIfWorkbookFailed(Status status) {
+  switch (status) {
+    case Status::kFileError:
+    case Status::kOutOfMemory:
+    case Status::kWorkbookTooLarge:
+    case Status::kNotOpen: throw OutputFailure{status};
+    default: return;
+  }
+}
+
 }  // namespace folharo::convert::xlsx

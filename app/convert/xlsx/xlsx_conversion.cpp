@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ascii_lower.hpp"
 #include "cell_reference.hpp"
 #include "colours.hpp"
 #include "conversion_errors.hpp"
@@ -13,19 +14,12 @@
 namespace folharo::convert::xlsx {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
-}
-
 const SheetEntry* FindSheet(const Package& package, std::string_view name) {
   for (const SheetEntry& sheet : package.sheets) {
     if (sheet.name == name) return &sheet;
   }
   for (const SheetEntry& sheet : package.sheets) {
-    if (Lower(sheet.name) == Lower(name)) return &sheet;  // sheet names differ in more than case
+    if (AsciiLower(sheet.name) == AsciiLower(name)) return &sheet;  // sheet names differ in more than case
   }
   return nullptr;
 }

@@ -129,14 +129,9 @@ class SheetConversion {
 };
 
 void SheetConversion::Check(Status status, CellPosition position) {
-  switch (status) {
-    case Status::kOk: return;
-    case Status::kFileError:
-    case Status::kOutOfMemory:
-    case Status::kWorkbookTooLarge:
-    case Status::kNotOpen: throw OutputFailure{status};
-    default: CellFails(position, "the cell is refused by the writer: " + std::string(Message(status)));
-  }
+  if (status == Status::kOk) return;
+  ThrowIfWorkbookFailed(status);
+  CellFails(position, "the cell is refused by the writer: " + std::string(Message(status)));
 }
 
 void SheetConversion::StartCell() {
