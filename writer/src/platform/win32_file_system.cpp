@@ -116,6 +116,19 @@ std::int16_t WriteAllAt(HANDLE handle, std::uint64_t offset, std::span<const std
   return 0;
 }
 
+// Writes all of `bytes` at the file's position (for outputs that may be pipes
+// or devices, where there is no offset to give).
+std::int16_t WriteAll(HANDLE handle, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
+    if (written == 0) return error::kDeviceIo;  // no progress and no error: give up instead of spinning
+    bytes = bytes.subspan(written);
+  }
+  return 0;
+}
+
 // Reads all of `bytes` from `offset` on; a file that ends first lost bytes written to it.
 std::int16_t ReadAllAt(HANDLE handle, std::uint64_t offset, std::span<std::byte> bytes) {
   while (!bytes.empty()) {
@@ -136,14 +149,7 @@ class Win32OutputFile final : public OutputFile {
 
   std::int16_t Write(std::span<const std::byte> bytes) override {
     if (!handle_.valid()) return error::kBadFileNumber;
-    while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
-      DWORD written = 0;
-      if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
-      if (written == 0) return error::kDeviceIo;  // no progress and no error: give up instead of spinning
-      bytes = bytes.subspan(written);
-    }
-    return 0;
+    return WriteAll(handle_.get(), bytes);
   }
 
   std::int16_t Close() override {
@@ -258,14 +264,7 @@ class Win32PendingFile final : public PendingFile {
 
   std::int16_t Write(std::span<const std::byte> bytes) override {
     if (!handle_.valid()) return error::kBadFileNumber;
-    while (!bytes.empty()) {
-      const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
-      DWORD written = 0;
-      if (!WriteFile(handle_.get(), bytes.data(), chunk, &written, nullptr)) return ErrorNumber(GetLastError());
-      if (written == 0) return error::kDeviceIo;
-      bytes = bytes.subspan(written);
-    }
-    return 0;
+    return WriteAll(handle_.get(), bytes);
   }
 
   std::int16_t Commit(const std::string& path) override try {
