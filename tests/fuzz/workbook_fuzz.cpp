@@ -57,7 +57,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -66,6 +65,7 @@
 
 #include "fuzz/book_file_check.hpp"
 #include "fuzz/fault_file_layer.hpp"
+#include "fuzz/file_bytes.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/workbook_calls.hpp"
 #include "fuzz/workbook_fronts.hpp"
@@ -127,17 +127,6 @@ bool IsRefusal(int code) {
       // that AddStyle added before it refused the XF stays (style_table.cpp).
       return false;
   }
-}
-
-std::vector<std::byte> ReadFile(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return {};
-  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
 }
 
 bool Exists(const std::string& path) {

@@ -53,6 +53,7 @@
 #include "biff8/rc4_encryption.hpp"
 #include "capi/handles.hpp"
 #include "fuzz/fault_file_layer.hpp"
+#include "fuzz/file_bytes.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/input_reader.hpp"
 #include "support/biff8_file_check.hpp"
@@ -67,7 +68,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -474,18 +474,6 @@ void CheckWorksheet(std::span<const std::byte> bytes) {
     at += 4U + length;
   }
   FUZZ_CHECK(eof_seen, "a closed file whose last record is not EOF");
-}
-
-// In one read: the files of long runs of cells are megabytes.
-std::vector<std::byte> ReadFile(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return {};
-  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
 }
 
 class Harness {
