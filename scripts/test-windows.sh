@@ -266,22 +266,26 @@ mkdir -p "$shots"
 convert "$work/screen.png" -trim +repage -bordercolor black -border 8 "$shots/folharo-win32.png"
 echo "screenshot: $shots/folharo-win32.png"
 
+# With no window manager, the X focus falls back to the root window when the
+# box's window goes, and Wine may then deactivate the program: its window no
+# longer receives keys, and setting the X focus does not activate it again. A
+# click on the form beside the button does, as it would on Windows, and the
+# form hands the focus to the button.
+activate_form() {
+  xdotool mousemove --window "$window" "$((border + 10))" "$((caption + 10))" click 1
+  sleep 1
+}
+
 step "keyboard: Enter closes the box; Space and Enter press Exportar again"
 xdotool key Return
 wait_for 30 window_gone 'Excel Class' || fail "Enter did not close the box"
 export_started() { [ -e "$gui/exemp_excel.xls" ] || window_shown 'Excel Class'; }
 for key in space Return; do
   rm "$gui/exemp_excel.xls"
-  # With no window manager, the X focus falls back to the root window when the
-  # box's window goes, and Wine may then deactivate the program: its window no
-  # longer receives keys, and setting the X focus does not activate it again. A
-  # click on the form beside the button does, as it would on Windows, and the
-  # form hands the focus to the button. A key sent on a busy machine before the
-  # button has the focus is lost, so it goes again (up to three times) while
-  # neither the box nor the file has come.
+  # A key sent on a busy machine before the button has the focus is lost, so it
+  # goes again (up to three times) while neither the box nor the file has come.
   for attempt in 1 2 3; do
-    xdotool mousemove --window "$window" "$((border + 10))" "$((caption + 10))" click 1
-    sleep 1
+    activate_form
     xdotool key --window "$window" "$key"
     if wait_for 15 export_started; then break; fi
     echo "no export 15 s after $key (attempt $attempt)"
@@ -293,8 +297,14 @@ for key in space Return; do
 done
 
 step "closing the window ends the program"
-xdotool key alt+F4
-wait_for 30 bash -c "! kill -0 $folharo_pid 2>/dev/null" || fail "folharo.exe still runs after Alt+F4"
+program_ended() { ! kill -0 "$folharo_pid" 2>/dev/null; }
+for attempt in 1 2 3; do
+  activate_form
+  xdotool key alt+F4
+  if wait_for 15 program_ended; then break; fi
+  echo "folharo.exe still runs 15 s after Alt+F4 (attempt $attempt)"
+done
+program_ended || fail "folharo.exe still runs after Alt+F4"
 wait "$folharo_pid" || fail "folharo.exe exited with $?"
 
 step "Windows build: all tests passed"
