@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ std::string ManyArguments(int count) {
   for (int i = 1; i < count; ++i) text += ",1";
   return text + ")";
 }
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.formula.substr(0, 40); }
 
 class RefusedFormula : public ::testing::TestWithParam<RefusedCase> {};
 

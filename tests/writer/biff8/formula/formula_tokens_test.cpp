@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,8 @@ struct TokenCase {
   std::string_view tokens;
   FormulaKind kind = FormulaKind::kCell;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.formula; }
 
 class FormulaTokens : public ::testing::TestWithParam<TokenCase> {};
 
@@ -108,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"=Data!B:B", "5B 0100 0000 FFFF 0140 0140"},
         TokenCase{"=Rate*2", "43 0100 0000 1E0200 05"},
         TokenCase{"=SUM(items)", "23 0200 0000 19100000"},
+        TokenCase{"=SUM((A1:A3))", "25 0000 0200 00C0 00C0 15 19100000"},  // parentheses pass the class on
+        TokenCase{"=SUMPRODUCT((A1:A3))", "65 0000 0200 00C0 00C0 15 42 01 E400"},
         TokenCase{"=SUM((A1,B1))", "24000000C0 24000001C0 10 15 19100000"},  // union: references
         TokenCase{"=A1:B2 B1:C3", "25 0000 0100 00C0 01C0 25 0000 0200 01C0 02C0 0F"},
         TokenCase{"=A1:INDEX(B1:B3,2)", "24000000C0 25 0000 0200 01C0 01C0 1E0200 22 02 1D00 11"}));
