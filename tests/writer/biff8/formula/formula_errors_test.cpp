@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"=Data!A1", 2, "a conditional format cannot refer to another sheet", FormulaKind::kConditionalFormat},
         RefusedCase{"=SUM((A1,B1))", 9, "a conditional format cannot hold a union of references",
                     FormulaKind::kConditionalFormat},
+        RefusedCase{"=A1:B2", 2, "a conditional format's formula cannot be an area alone",
+                    FormulaKind::kConditionalFormat},
         RefusedCase{"=SUM(A1 B1)", 8, "a conditional format cannot hold an intersection of references",
                     FormulaKind::kConditionalFormat}));
 

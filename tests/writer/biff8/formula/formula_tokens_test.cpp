@@ -155,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"=SUM(Data!A1:A3)", "3B 0100 0000 0200 00C0 00C0 19100000", FormulaKind::kName},
         TokenCase{"=INDEX(Data!A1:A3,2)", "3B 0100 0000 0200 00C0 00C0 1E0200 22 02 1D00", FormulaKind::kName},
         TokenCase{"=A1>5", "44000000C0 1E0500 0D", FormulaKind::kConditionalFormat},
+        TokenCase{"=SUM(A1:B2)>5", "25 0000 0100 00C0 01C0 19100000 1E0500 0D", FormulaKind::kConditionalFormat},
         TokenCase{"=Rate", "23 0100 0000", FormulaKind::kName}));
 
 TEST(FormulaTokens, LongFormulasWithinTheLimit) {

@@ -29,7 +29,7 @@ struct FormulaContext {
 enum class FormulaKind {
   kCell,               // FORMULA record: the result is a value
   kName,               // NAME record: the result is a reference; every reference names its sheet
-  kConditionalFormat,  // CF record: a value; no other sheet, no union, no intersection
+  kConditionalFormat,  // CF record: a value; no other sheet, no union, no intersection, not an area alone
 };
 
 struct FormulaResult {

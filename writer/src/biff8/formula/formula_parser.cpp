@@ -58,6 +58,10 @@ class Parser {
     tree_.root = Binary(0);
     SkipSpaces();
     if (Current().kind != TokenKind::kEnd) Unexpected(Current());
+    const Node& root = tree_.nodes[tree_.root];
+    if (kind_ == FormulaKind::kConditionalFormat && root.kind == NodeKind::kReference && root.is_area) {
+      throw FormulaFailure{root.position, "a conditional format's formula cannot be an area alone"};
+    }
     return std::move(tree_);
   }
 
