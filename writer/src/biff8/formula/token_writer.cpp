@@ -20,7 +20,7 @@ constexpr std::uint8_t kFunc = 0x01, kFuncVar = 0x02, kName = 0x03, kRef = 0x04,
 constexpr std::uint8_t kAttrVolatile = 0x01, kAttrIf = 0x02, kAttrChoose = 0x04, kAttrSkip = 0x08,
                        kAttrSum = 0x10;
 constexpr std::uint16_t kIf = 1, kChoose = 100, kSum = 4;
-constexpr std::size_t kAttrSize = 4, kFuncVarSize = 4;
+constexpr std::size_t kFuncVarSize = 4;
 
 class Writer {
  public:
