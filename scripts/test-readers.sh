@@ -28,7 +28,8 @@
 # check also on copies with faults it must notice.
 # Then the formula encoder's tokens for tests/readers/formula_table.txt
 # (BUILD_DIR/bin/print-formula-tokens) against Apache POI's parser's
-# (PoiFormulaTokens.java), every difference noted in the table with its reason.
+# (PoiFormulaTokens.java), every difference noted in the table with its reason, and
+# Folharo's tokens read back by POI as the formula.
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # After the conversions of CSV, .xlsx workbooks of openpyxl, XlsxWriter and LibreOffice, and the .ods
@@ -432,13 +433,12 @@ fi
 formulas=$readers/formula_table.txt
 if [[ -n $poi_missing ]]; then
   fail "POI formula tokens" "$poi_missing"
-elif ! poi_tokens=$(java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiFormulaTokens "$formulas" 2>&1); then
-  fail "POI formula tokens" "PoiFormulaTokens failed" "$poi_tokens"
-elif ! folharo_tokens=$("$build_dir/bin/print-formula-tokens" "$formulas" 2>&1); then
-  fail "POI formula tokens" "print-formula-tokens failed" "$folharo_tokens"
+elif ! "$build_dir/bin/print-formula-tokens" "$formulas" >"$biff8/formulas.folharo.txt" 2>"$biff8/formulas.err"; then
+  fail "POI formula tokens" "print-formula-tokens failed" "$(cat "$biff8/formulas.err")"
+elif ! java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiFormulaTokens "$formulas" \
+       "$biff8/formulas.folharo.txt" >"$biff8/formulas.poi.txt" 2>"$biff8/formulas.err"; then
+  fail "POI formula tokens" "PoiFormulaTokens failed" "$(cat "$biff8/formulas.err")"
 else
-  printf '%s\n' "$poi_tokens" >"$biff8/formulas.poi.txt"
-  printf '%s\n' "$folharo_tokens" >"$biff8/formulas.folharo.txt"
   run_reader "POI formula tokens" "$python" "$readers/formula_poi_compare.py" "$formulas" \
     "$biff8/formulas.poi.txt" "$biff8/formulas.folharo.txt"
 fi

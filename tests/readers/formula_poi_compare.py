@@ -2,10 +2,16 @@
 
 formula_poi_compare.py TABLE POI_OUTPUT FOLHARO_OUTPUT: the outputs of
 PoiFormulaTokens and print-formula-tokens for TABLE (formula_table.txt), a
-line per formula, the tokens in hex or ERROR and a message. A formula must get
-the same tokens from both, or an error from both, unless its line notes after
-a tab why they differ ("differs: ..."); such a formula must then differ, so
-that a note cannot outlive its reason.
+line per formula: from print-formula-tokens the tokens in hex or ERROR and a
+message; from PoiFormulaTokens POI's tokens (or ERROR), the formula POI
+renders from them and the one it renders from Folharo's tokens.
+
+A formula must get the same tokens from both, or an error from both, unless
+its line notes after a tab why they differ ("differs: ..."); such a formula
+must then differ, so that a note cannot outlive its reason. And every formula
+Folharo encodes must be read back by POI (the tokens parsed and written again
+give the same bytes) as the formula POI's own parse renders, wherever POI
+parses it: whatever the tokens, their meaning is the formula's.
 """
 
 import sys
@@ -36,7 +42,18 @@ def main(table_path, poi_path, folharo_path):
     faults = []
     identical = 0
     noted = 0
-    for (formula, note), theirs, ours in zip(table, poi, folharo):
+    read_back = 0
+    for (formula, note), poi_line, ours in zip(table, poi, folharo):
+        theirs, poi_rendering, rendering_of_ours = (poi_line.split("\t") + ["", ""])[:3]
+        if not ours.startswith("ERROR"):
+            if rendering_of_ours.startswith("UNREADABLE") or not rendering_of_ours:
+                faults.append(f"{formula}: POI cannot read Folharo's tokens {ours}: {rendering_of_ours}")
+                continue
+            if not theirs.startswith("ERROR") and rendering_of_ours != poi_rendering:
+                faults.append(f"{formula}: POI reads Folharo's tokens as {rendering_of_ours}, "
+                              f"its own as {poi_rendering}")
+                continue
+            read_back += 1
         same = theirs == ours or (theirs.startswith("ERROR") and ours.startswith("ERROR"))
         if same and not note:
             identical += 1
@@ -48,7 +65,8 @@ def main(table_path, poi_path, folharo_path):
     for fault in faults:
         print(fault)
     print(f"{len(table)} formulas: {identical} identical in POI 4.0.1 and Folharo (both refusing counts as one), "
-          f"{noted} different as their notes say, {len(faults)} faults")
+          f"{noted} different as their notes say; {read_back} of Folharo's encodings read back by POI as the "
+          f"formula; {len(faults)} faults")
     return 1 if faults else 0
 
 

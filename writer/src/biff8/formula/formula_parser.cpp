@@ -1,5 +1,6 @@
 #include "biff8/formula/formula_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>

@@ -6,7 +6,6 @@
 #include "biff8/formula/function_table.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace folharo::biff8::formula {
