@@ -88,9 +88,15 @@ class Parser {
     while (Current().kind == TokenKind::kSpace) ++at_;
   }
 
+  // A token where an operand must come.
+  [[noreturn]] void ExpectedOperand(const Token& token) const {
+    if (token.kind == TokenKind::kEnd) throw FormulaFailure{token.begin, "the formula ends where an operand is expected"};
+    throw FormulaFailure{token.begin, "expected an operand before '" + std::string(TextOf(token)) + "'"};
+  }
+
+  // A token after a complete expression.
   [[noreturn]] void Unexpected(const Token& token) const {
     switch (token.kind) {
-      case TokenKind::kEnd: throw FormulaFailure{token.begin, "the formula ends where an operand is expected"};
       case TokenKind::kClose: throw FormulaFailure{token.begin, "unexpected ) without a matching ("};
       case TokenKind::kComma:
         throw FormulaFailure{token.begin, "unexpected , (a union of references needs parentheses)"};
@@ -235,7 +241,7 @@ class Parser {
       case TokenKind::kOpen: return Parenthesis();
       case TokenKind::kSheet: return OtherSheet();
       case TokenKind::kWord: return Word();
-      default: Unexpected(token);
+      default: ExpectedOperand(token);
     }
   }
 
@@ -411,6 +417,10 @@ class Parser {
     }
     if (word.shape == ReferenceShape::kRow && colon_then && RowWord(Ahead(2))) return Rows(false, 0, token.begin);
     const std::optional<std::uint16_t> name = context_.defined_name ? context_.defined_name(token.text) : std::nullopt;
+    if (!name && Ahead(1).kind == TokenKind::kSpace && Ahead(2).kind == TokenKind::kOpen &&
+        FindBuiltinFunction(upper) != nullptr) {
+      throw FormulaFailure{Ahead(1).begin, "no blank may stand between " + upper + " and its ("};
+    }
     if (!name) {
       if (word.shape == ReferenceShape::kOutsideSheet) throw FormulaFailure{token.begin, OutsideSheet(token.text)};
       throw FormulaFailure{token.begin, "unknown name '" + token.text + "'"};
