@@ -361,7 +361,7 @@ class Parser {
   }
 
   std::uint32_t AddReference(Node node) {
-    if (node.is_area) {  // Excel keeps an area with its top left corner first
+    if (node.is_area) {  // top left corner first: B2:A1 is A1:B2
       if (node.first.row > node.last.row) {
         std::swap(node.first.row, node.last.row);
         std::swap(node.first.row_relative, node.last.row_relative);

@@ -2,7 +2,7 @@
 // The operand class of every reference, name and function of a parsed formula:
 // whether the reader takes it as a reference (tRefR), a single value (tRefV)
 // or an array (tRefA). Excel's rules, as the file format documentation of
-// OpenOffice.org describes them and Excel's files show:
+// OpenOffice.org describes them:
 // - the formula's root is a value in a cell and a conditional format, a
 //   reference in a defined name;
 // - a function's arguments take the classes of its table entry; a value

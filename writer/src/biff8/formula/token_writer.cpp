@@ -166,8 +166,8 @@ class Writer {
   }
 
   // condition tAttrIf(to the false branch) true tAttrSkip(past IF) [false tAttrSkip(past IF)] tFuncVar(IF).
-  // A skip's offset counts the bytes after it up to the last byte before the token after IF's call, as Excel
-  // writes it.
+  // A skip's offset counts the bytes after it up to the last byte before the token after IF's call (the
+  // offsets POI writes too).
   void If(const Node& node) {
     Write(tree_.Child(node, 0));
     const std::size_t if_word = Attr(kAttrIf);

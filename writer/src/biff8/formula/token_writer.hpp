@@ -1,6 +1,6 @@
 #pragma once
 // A parsed formula, its classes assigned, to BIFF8 tokens in reverse Polish
-// order, as Excel writes them: tInt for whole numbers 0 to 65535, tNum for the
+// order: tInt for whole numbers 0 to 65535, tNum for the
 // others; tAttrSum for SUM of one argument; IF with tAttrIf and tAttrSkip and
 // CHOOSE with tAttrChoose, so that a reader evaluates only the branch taken;
 // tAttrVolatile first when a function is volatile (NOW, RAND, OFFSET, ...).
