@@ -28,8 +28,9 @@
 # check also on copies with faults it must notice.
 # Then the formula encoder's tokens for tests/readers/formula_table.txt
 # (BUILD_DIR/bin/print-formula-tokens) against Apache POI's parser's
-# (PoiFormulaTokens.java), every difference noted in the table with its reason, and
-# Folharo's tokens read back by POI as the formula.
+# (PoiFormulaTokens.java), every difference noted in the table with its reason,
+# Folharo's tokens read back by POI as the formula and evaluated by POI to the
+# value of POI's own tokens.
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # After the conversions of CSV, .xlsx workbooks of openpyxl, XlsxWriter and LibreOffice, and the .ods
