@@ -3,7 +3,8 @@
 # runs each for a bounded time on a copy of its seed corpus, so the repository
 # is not modified: clsExcelFile (tests/fuzz/writer_fuzz.cpp, corpus/), then
 # folharo::Workbook with the C interface (tests/fuzz/workbook_fuzz.cpp,
-# workbook-corpus/). Exits non-zero on any crash, failed check or sanitizer
+# workbook-corpus/), then the BIFF8 formula encoder (tests/fuzz/formula_fuzz.cpp,
+# formula-corpus/) for 10 seconds more. Exits non-zero on any crash, failed check or sanitizer
 # report; the input that caused it is kept in the build folder's
 # fuzz-artifacts/.
 #
@@ -19,7 +20,7 @@ source "$root/scripts/sanitizer-env.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOLHARO_FUZZ=ON -DFOLHARO_SANITIZE=ON -DFOLHARO_TSAN=OFF -DFOLHARO_BUILD_TESTS=OFF -DFOLHARO_BUILD_QT=OFF >/dev/null
-cmake --build "$build" --target folharo_writer_fuzz folharo_workbook_fuzz -j "${FOLHARO_JOBS:-$(nproc)}"
+cmake --build "$build" --target folharo_writer_fuzz folharo_workbook_fuzz folharo_formula_fuzz -j "${FOLHARO_JOBS:-$(nproc)}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/folharo-fuzz-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -41,4 +42,5 @@ fuzz() {
 
 fuzz writer corpus clsExcelFile $((seconds / 2))
 fuzz workbook workbook-corpus "folharo::Workbook and the C interface" $((seconds - seconds / 2))
+fuzz formula formula-corpus "the BIFF8 formula encoder" 10
 echo "fuzz run passed: no crash, no failed check, no sanitizer report"

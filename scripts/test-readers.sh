@@ -26,6 +26,11 @@
 # Then a styled workbook of several sheets (BUILD_DIR/bin/write-styled-workbook) in LibreOffice,
 # POI, xlrd, Gnumeric, SheetJS and pandas against tests/readers/expected_workbook.py, each
 # check also on copies with faults it must notice.
+# Then the formula encoder's tokens for tests/readers/formula_table.txt
+# (BUILD_DIR/bin/print-formula-tokens) against Apache POI's parser's
+# (PoiFormulaTokens.java), every difference noted in the table with its reason,
+# Folharo's tokens read back by POI as the formula and evaluated by POI to the
+# value of POI's own tokens.
 # Last it checks BIFF8 compound files around synthetic streams, written by
 # BUILD_DIR/bin/compound-file-sample, with olefile and msoffcrypto-tool.
 # After the conversions of CSV, .xlsx workbooks of openpyxl, XlsxWriter and LibreOffice, and the .ods
@@ -149,7 +154,8 @@ if ! command -v javac >/dev/null; then
 elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
   poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
 elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" \
-                    "$readers/PoiWorkbookCheck.java" "$readers/Json.java" "$readers/HssfFile.java" 2>&1); then
+                    "$readers/PoiWorkbookCheck.java" "$readers/Json.java" "$readers/HssfFile.java" \
+                    "$readers/PoiFormulaTokens.java" 2>&1); then
   poi_missing="the POI checks do not compile: $javac_output"
 fi
 
@@ -422,6 +428,20 @@ else
   else
     fail "SheetJS workbook" "reader missing: no node_modules/xlsx (run \`npm ci\` in $repo)"
   fi
+fi
+
+# The formula encoder against POI's formula parser, formula by formula.
+formulas=$readers/formula_table.txt
+if [[ -n $poi_missing ]]; then
+  fail "POI formula tokens" "$poi_missing"
+elif ! "$build_dir/bin/print-formula-tokens" "$formulas" >"$biff8/formulas.folharo.txt" 2>"$biff8/formulas.err"; then
+  fail "POI formula tokens" "print-formula-tokens failed" "$(cat "$biff8/formulas.err")"
+elif ! java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiFormulaTokens "$formulas" \
+       "$biff8/formulas.folharo.txt" >"$biff8/formulas.poi.txt" 2>"$biff8/formulas.err"; then
+  fail "POI formula tokens" "PoiFormulaTokens failed" "$(cat "$biff8/formulas.err")"
+else
+  run_reader "POI formula tokens" "$python" "$readers/formula_poi_compare.py" "$formulas" \
+    "$biff8/formulas.poi.txt" "$biff8/formulas.folharo.txt"
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte
