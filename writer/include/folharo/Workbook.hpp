@@ -188,7 +188,7 @@ enum class CellError : std::uint8_t {
 // number, a text (UTF-8, at most 8,221 bytes in its stored form: 8,221
 // Latin-1 characters or 4,110 others), a boolean or an error. With none,
 // readers that calculate (LibreOffice, Excel) compute the cell when they open
-// the file; readers that do not (xlrd, pandas) read an empty text.
+// the file; readers that do not read an empty text (xlrd; pandas: NaN).
 using CachedResult = std::variant<std::monostate, double, std::string, bool, CellError>;
 
 // Why the last refused formula was refused: its cell, the character (from 1,

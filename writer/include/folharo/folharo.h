@@ -308,7 +308,7 @@ FOLHARO_API folharo_status folharo_sheet_boolean(folharo_sheet *sheet, uint32_t 
  * functions of Excel 97-2003, references to this sheet and to sheets added
  * before it, "Data!A1", "'My Sheet'!A1:B2"). folharo_sheet_formula caches no
  * result: readers that calculate (LibreOffice, Excel) compute the cell when
- * they open the file, others (xlrd, pandas) read an empty text. The other
+ * they open the file, others read an empty text (xlrd; pandas: NaN). The other
  * calls cache the result given: a finite number, a UTF-8 text (at most 8,221
  * Latin-1 characters or 4,110 others), a boolean (0 false), or one of
  * FOLHARO_CELL_ERROR_*. A formula that cannot be encoded gives
