@@ -196,6 +196,10 @@ TEST(WorkbookFormula, LastErrorIsTheLastRefused) {
   EXPECT_EQ(Sheet().Formula(0, 0, "=("), Status::kNoSheet);
   EXPECT_EQ(unopened.last_formula_error(), std::nullopt);
   ASSERT_EQ(book.Close(), Status::kOk);
+  EXPECT_TRUE(book.last_formula_error().has_value());  // still there after Close
+  ASSERT_EQ(book.Open(*files, "second.xls"), Status::kOk);
+  EXPECT_EQ(book.last_formula_error(), std::nullopt);  // a new file starts without one
+  ASSERT_EQ(book.Close(), Status::kOk);
 }
 
 TEST(WorkbookFormula, ReplacedCells) {

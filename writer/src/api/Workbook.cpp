@@ -123,6 +123,7 @@ Status Workbook::OpenBook(FileSystem& files, const std::string& scratch_near, Op
         impl_->book.reset();
         impl_->closed = false;
         impl_->open_error = 0;
+        impl_->refused_formula.reset();  // a refusal belongs to the file it was refused for
         OpenResult output = opening();
         std::int16_t e = output.error != 0 ? output.error : output.file ? 0 : error::kPathFileAccess;
         if (e == 0) e = biff8::Book::Open(std::move(output.file), files, scratch_near, impl_->book);
