@@ -16,7 +16,7 @@ platform = ["file_system.cpp"] + (["win32_file_system.cpp", "win32_locale_rules.
                                   ["posix_file_system.cpp", "posix_locale_rules.cpp", "posix_replacing_file.cpp"])
 writer_sources = sorted(
     str(path.relative_to(here.parent).as_posix())
-    for folder in ("api", "biff2", "biff8", "capi", "cfb", "common")
+    for folder in ("api", "biff2", "biff8", "biff8/formula", "capi", "cfb", "common")
     for path in (writer / "src" / folder).glob("*.cpp")
 ) + [f"writer/src/platform/{name}" for name in platform]
 

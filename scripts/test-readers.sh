@@ -155,7 +155,7 @@ elif ! ls ${poi_classpath//:/ } >/dev/null 2>&1; then
   poi_missing="reader missing: $poi_classpath (Debian package libapache-poi-java)"
 elif ! javac_output=$(javac -J-XX:-UsePerfData -nowarn -cp "$poi_classpath" -d "$biff8/poi" "$readers/PoiCheck.java" \
                     "$readers/PoiWorkbookCheck.java" "$readers/Json.java" "$readers/HssfFile.java" \
-                    "$readers/PoiFormulaTokens.java" 2>&1); then
+                    "$readers/PoiFormulaTokens.java" "$readers/PoiFormulaCells.java" 2>&1); then
   poi_missing="the POI checks do not compile: $javac_output"
 fi
 
@@ -442,6 +442,25 @@ elif ! java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiFormulaTokens "$
 else
   run_reader "POI formula tokens" "$python" "$readers/formula_poi_compare.py" "$formulas" \
     "$biff8/formulas.poi.txt" "$biff8/formulas.folharo.txt"
+fi
+
+# Formula cells through folharo::Workbook (write-formula-workbook, the table
+# formula_cells.txt), each written with its result cached and without: POI reads
+# every formula back as the table's text and the cached results, xlrd the cached
+# results (and an empty text where none was cached), LibreOffice calculates both.
+formula_cells=$biff8/formula-cells.xls
+if ! output=$("$build_dir/bin/write-formula-workbook" "$readers/formula_cells.txt" "$formula_cells" 2>&1); then
+  fail "formula cells" "write-formula-workbook failed" "$output"
+else
+  if [[ -n $poi_missing ]]; then
+    fail "POI formula cells" "$poi_missing"
+  else
+    run_reader "POI formula cells" java -XX:-UsePerfData -cp "$poi_classpath:$biff8/poi" PoiFormulaCells \
+      "$formula_cells" "$readers/formula_cells.txt"
+  fi
+  run_reader "xlrd formula cells" "$python" "$readers/formula_cells_check.py" xlrd "$formula_cells" "$readers/formula_cells.txt"
+  run_reader "LibreOffice formula cells" "$python" "$readers/formula_cells_check.py" libreoffice "$formula_cells" \
+    "$readers/formula_cells.txt"
 fi
 
 # The BIFF8 container around synthetic streams: olefile reads each back byte

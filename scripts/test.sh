@@ -60,7 +60,7 @@ run_ctest() {
   ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$jobs"
 }
 expected_tests=('Lifecycle\..+' 'RunExportCommand\..+' 'frmFolharo_test' 'install_package' 'Convert\..+' 'CsvReader\..+'
-                'XlsxInput\..+' 'OdsInput\..+' 'XmlReader\..+' '.+/FormulaTokens\..+' '.+/RefusedFormula\..+')
+                'XlsxInput\..+' 'OdsInput\..+' 'XmlReader\..+' '.+/FormulaTokens\..+' '.+/RefusedFormula\..+' 'WorkbookFormula\..+' 'CFormula\..+')
 
 step "build and test (Release)"
 configure build -DCMAKE_BUILD_TYPE=Release -DFOLHARO_BUILD_QT=ON -DFOLHARO_SANITIZE=OFF -DFOLHARO_TSAN=OFF

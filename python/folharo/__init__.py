@@ -9,11 +9,11 @@
     folharo.write_frame(df, "frame.xls")           # a pandas DataFrame, column by column
     df.to_excel("frame.xls", engine="folharo")     # the pandas engine, once folharo is imported
 """
-from .errors import Error, FileError, SheetNameError, StyleError, ValueRangeError, WorkbookTooLargeError
+from .errors import Error, FileError, FormulaError, SheetNameError, StyleError, ValueRangeError, WorkbookTooLargeError
 from .style import Style
 from .workbook import Sheet, Workbook
 
-__all__ = ["Error", "FileError", "SheetNameError", "Sheet", "Style", "StyleError", "ValueRangeError", "Workbook",
+__all__ = ["Error", "FileError", "FormulaError", "SheetNameError", "Sheet", "Style", "StyleError", "ValueRangeError", "Workbook",
            "WorkbookTooLargeError"]
 __version__ = "1.0.0"
 

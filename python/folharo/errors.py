@@ -19,6 +19,7 @@ _TOO_MANY_FONTS = 12
 _TOO_MANY_FORMATS = 13
 _FILE_ERROR = 14
 _WORKBOOK_TOO_LARGE = _native.WORKBOOK_TOO_LARGE
+_INVALID_FORMULA = _native.INVALID_FORMULA
 
 
 class Error(Exception):
@@ -62,6 +63,18 @@ class WorkbookTooLargeError(Error):
     passes it; the workbook then stays failed and no file is left."""
 
 
+class FormulaError(Error, ValueError):
+    """A formula that cannot be written (a syntax error, an unknown function,
+    sheet or name, ...); nothing is written for that cell. ``reason`` says
+    why, ``position`` the character (from 1) of the formula where the fault
+    lies, ``row`` and ``col`` the cell."""
+
+    def __init__(self, message: str, status: int = -1, *, row: int = 0, col: int = 0, position: int = 0,
+                 reason: str = "") -> None:
+        super().__init__(message, status)
+        self.row, self.col, self.position, self.reason = row, col, position, reason
+
+
 def _class_of(status: int) -> type[Error]:
     if status in (_INVALID_SHEET_NAME, _DUPLICATE_SHEET_NAME, _TOO_MANY_SHEETS):
         return SheetNameError
@@ -73,6 +86,8 @@ def _class_of(status: int) -> type[Error]:
         return FileError
     if status == _WORKBOOK_TOO_LARGE:
         return WorkbookTooLargeError
+    if status == _INVALID_FORMULA:
+        return FormulaError
     return Error
 
 

@@ -20,7 +20,7 @@ from typing import Any, BinaryIO, Callable, Dict, Iterable, List, Optional, Tupl
 import numpy as np
 
 from . import _native
-from .errors import _OUT_OF_RANGE, OK, Error, SheetNameError, StyleError, ValueRangeError, error_of
+from .errors import _INVALID_FORMULA, _OUT_OF_RANGE, OK, Error, FormulaError, SheetNameError, StyleError, ValueRangeError, error_of
 from .style import DEFAULT, STYLE_FIELDS, Style
 
 LAST_ROW = 65_535  # the last row and column of an Excel 97-2003 sheet, counted from 0
@@ -291,6 +291,47 @@ class Sheet:
     def write(self, row: int, col: int, value: Any, style: Optional[Style] = None, **style_keywords: Any) -> None:
         """Writes `value` into the cell at `row`, `col` (see the class for the types)."""
         self.write_styled(row, col, value, self._book.style_number(style, style_keywords))
+
+    def write_formula(self, row: int, col: int, formula: str, style: Optional[Style] = None, value: Any = None,
+                      **style_keywords: Any) -> None:
+        """Writes a formula (``"=SUM(A1:A3)*2"``, the ``=`` optional; references to
+        this sheet and to sheets added before it, ``"=Data!A1"``,
+        ``"='My Sheet'!A1:B2"``), as XlsxWriter's ``write_formula``.
+
+        `value` is the result the cell holds until a reader calculates it: a
+        number, a str or a bool. Without one, readers that calculate
+        (LibreOffice, Excel) compute it when they open the file; xlrd reads
+        an empty text, and pandas a missing value (NaN). A formula that cannot be
+        written raises :class:`FormulaError` with the reason and the character
+        where it lies; the cell keeps what it had.
+        """
+        if not isinstance(formula, str):
+            raise TypeError(f"a formula is a str, not {type(formula).__name__} ({self._cell(row, col)})")
+        if isinstance(value, (bool, np.bool_)):
+            value = bool(value)
+        elif isinstance(value, (int, float, decimal.Decimal, np.integer, np.floating)):
+            value = float(value)
+        elif value is not None and not isinstance(value, str):
+            raise TypeError(f"a formula's value is a number, a str or a bool, not {type(value).__name__} "
+                            f"({self._cell(row, col)})")
+        if not _encodes(formula) or (isinstance(value, str) and not _encodes(value)):
+            raise ValueRangeError(f"the formula or its value has a lone surrogate, which no .xls text holds "
+                                  f"({self._cell(row, col)})")
+        number = self._book.style_number(style, style_keywords)
+        try:
+            status = self._book._native.formula(self._number, row, col, formula, value, number)
+        except TypeError as error:
+            refusal = self._argument_refusal(row, col, value)
+            if refusal is None:
+                raise
+            raise refusal from error
+        if status == _INVALID_FORMULA:
+            _, _, position, reason = self._book._native.formula_error()
+            raise FormulaError(f"{reason}, at character {position} of the formula {formula!r} "
+                               f"({self._cell(row, col)})", status, row=row, col=col,
+                               position=position, reason=reason)
+        if status != OK:
+            raise self._error(status, row, col, value)
 
     def write_row(self, row: int, col: int, values: Iterable[Any], style: Optional[Style] = None,
                   **style_keywords: Any) -> None:

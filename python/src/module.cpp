@@ -83,6 +83,14 @@ folharo::DateTime DateTimeOf(int year, int month, int day, int hour, int minute,
   return {year, month, day, hour, minute, second};
 }
 
+// A formula's cached result as workbook.py passes it: None, a bool, a float or a str.
+folharo::CachedResult CachedOf(const py::handle& value) {
+  if (value.is_none()) return std::monostate{};
+  if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  return value.cast<double>();
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
@@ -90,6 +98,7 @@ PYBIND11_MODULE(_native, module) {
 
   // The statuses that errors.py gives an exception class of their own.
   module.attr("WORKBOOK_TOO_LARGE") = Code(folharo::Status::kWorkbookTooLarge);
+  module.attr("INVALID_FORMULA") = Code(folharo::Status::kInvalidFormula);
   module.def("status_message", [](int status) { return std::string(folharo::Message(static_cast<folharo::Status>(status))); });
   module.def("file_error_message", [](int code) { return std::string(folharo::error::Description(static_cast<std::int16_t>(code))); });
 
@@ -119,6 +128,15 @@ PYBIND11_MODULE(_native, module) {
                       int day, int hour, int minute, double second, std::size_t style) {
         return Code(book.sheet(sheet).Date(Fit(row), Fit(column), DateTimeOf(year, month, day, hour, minute, second),
                                            book.style(style)));
+      })
+      .def("formula", [](NativeBook& book, std::size_t sheet, Index row, Index column, const std::string& formula,
+                         const py::object& value, std::size_t style) {
+        return Code(book.sheet(sheet).Formula(Fit(row), Fit(column), formula, book.style(style), CachedOf(value)));
+      })
+      .def("formula_error", [](const NativeBook& book) -> py::object {
+        const std::optional<folharo::FormulaError> error = book.last_formula_error();
+        if (!error) return py::none();
+        return py::make_tuple(error->row, error->column, error->position, error->reason);
       })
       .def("blank", [](NativeBook& book, std::size_t sheet, Index row, Index column, std::size_t style) {
         return Code(book.sheet(sheet).Blank(Fit(row), Fit(column), book.style(style)));

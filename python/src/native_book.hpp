@@ -40,6 +40,7 @@ class NativeBook {
     if (output_) output_->RaiseKept();
   }
   std::int16_t file_error() const { return book_.file_error(); }
+  std::optional<folharo::FormulaError> last_formula_error() const { return book_.last_formula_error(); }
   Status SetFilePassword(const std::string& password) { return book_.SetFilePassword(password); }
 
   std::pair<Status, std::size_t> AddStyle(const Style& style) {

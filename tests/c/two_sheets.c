@@ -118,6 +118,21 @@ int main(int argc, char **argv) {
   EXPECT_STATUS(FOLHARO_OVERLAPPING_MERGE, folharo_sheet_merge(costs, 0, 3, 1, 4));
   EXPECT_STATUS(FOLHARO_OK, folharo_sheet_text_n(costs, 1, 0, "Region, cut", 6, FOLHARO_DEFAULT_STYLE));
   EXPECT_STATUS(FOLHARO_OK, folharo_sheet_number(costs, 1, 1, -7.25, money));
+  /* Formulas: one over the first sheet with its result, one refused, whose reason the workbook keeps. */
+  EXPECT_STATUS(FOLHARO_OK, folharo_sheet_formula_number(costs, 2, 1, "=B2*2+Sales!B2", -14.5, money));
+  EXPECT_STATUS(FOLHARO_OK, folharo_sheet_formula_text(costs, 2, 2, "=UPPER(\"ab\")", "AB", FOLHARO_DEFAULT_STYLE));
+  EXPECT_STATUS(FOLHARO_INVALID_FORMULA, folharo_sheet_formula(costs, 2, 3, "=SUM(B2", FOLHARO_DEFAULT_STYLE));
+  {
+    uint32_t row = 0, column = 0;
+    size_t position = 0;
+    const char *reason = folharo_workbook_formula_error(book, &row, &column, &position);
+    if (reason == NULL || strcmp(reason, "the ( after SUM is never closed") != 0 || row != 2 || column != 3 ||
+        position != 5) {
+      fprintf(stderr, "line %d: the refused formula is reported as %s at %u, %u, character %zu\n", __LINE__,
+              reason == NULL ? "(none)" : reason, (unsigned)row, (unsigned)column, position);
+      ++failures;
+    }
+  }
   EXPECT_STATUS(FOLHARO_OK, folharo_sheet_activate(sales));
 
   EXPECT_STATUS(FOLHARO_OK, folharo_workbook_close(book, &file_error));

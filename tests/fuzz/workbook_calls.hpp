@@ -97,6 +97,17 @@ inline std::string DecodeText(InputReader& in) {
   return text;
 }
 
+// Formulas that encode (over the sheets the edge texts name, or any) and some that are refused.
+const std::array<std::string, 12> kEdgeFormula = {
+    "=1+2", "=SUM(A1:B3)*2", "=Sales!A1", "='it''s'!A1:B2", "=\"x\"&A1", "=IF(A1>0,\"p\",1/0)",
+    "=Sales!A1+Sheet1!B2+sales!C3", "=SUM(", "=Nope!A1", "=Total", "=NOSUCH(1)", "",
+};
+
+inline std::string DecodeFormula(InputReader& in) {
+  const std::uint8_t tag = in.Byte();
+  return WithoutNul(tag < 0x80 ? kEdgeFormula[tag % kEdgeFormula.size()] : DecodeText(in));
+}
+
 inline std::string DecodeCellText(InputReader& in) {
   const std::uint8_t tag = in.Byte();
   if (tag < 0x20) return kEdgeCellText[tag % kEdgeCellText.size()];
@@ -204,13 +215,14 @@ enum class Op : std::uint8_t {
   kManyStyles,      // distinct styles, fonts or formats up to and past their limits
   kManySheets,      // sheets up to and past 4,096
   kNullArgument,    // a C call with a null handle or pointer (nothing in C++)
+  kFormula,         // a formula with a cached result of the kind `count` names (0 none .. 4 error)
 };
-constexpr unsigned kOpCount = 29;
+constexpr unsigned kOpCount = 30;
 
 // The cell calls, which take a style.
 inline bool UsesStyle(Op op) {
   return op == Op::kNumber || op == Op::kText || op == Op::kBoolean || op == Op::kError || op == Op::kDate ||
-         op == Op::kBlank;
+         op == Op::kBlank || op == Op::kFormula;
 }
 
 enum class PathKind : std::uint8_t { kFile, kFolder, kInMissingFolder };
@@ -321,6 +333,19 @@ inline std::vector<Call> Decode(std::span<const std::uint8_t> data) {
         call.style = in.Byte();
         call.text = DecodeCellText(in);
         break;
+      case Op::kFormula: {
+        call.sheet = in.Byte();
+        x[0] = DecodeIndex(in);
+        x[1] = DecodeIndex(in);
+        call.style = in.Byte();
+        call.text = DecodeFormula(in);
+        call.count = in.Byte() % 5;
+        call.number = in.Byte() < 0x80 ? DecodeDouble(in) : in.Raw<double>();
+        call.flag = (in.Byte() & 1) != 0;
+        constexpr std::array<std::uint8_t, 9> kCodes = {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x01, 0xFF};
+        call.error = kCodes[in.Byte() % kCodes.size()];
+        break;
+      }
       case Op::kError: {
         call.sheet = in.Byte();
         x[0] = DecodeIndex(in);

@@ -107,6 +107,17 @@ class CppFront final : public Front {
  private:
   static int Code(Status status) { return static_cast<int>(status); }
 
+  // The cached result of a kFormula call; its text is the formula's own.
+  static folharo::CachedResult Cached(const Call& call) {
+    switch (call.count) {
+      case 1: return call.number;
+      case 2: return call.text;
+      case 3: return call.flag;
+      case 4: return static_cast<folharo::CellError>(call.error);
+      default: return {};
+    }
+  }
+
   static int Apply(folharo::Sheet& sheet, folharo::StyleId style, const Call& call) {
     const auto& x = call.indexes;
     switch (call.op) {
@@ -116,6 +127,7 @@ class CppFront final : public Front {
       case Op::kError: return Code(sheet.Error(x[0], x[1], static_cast<folharo::CellError>(call.error), style));
       case Op::kDate: return Code(sheet.Date(x[0], x[1], call.when, style));
       case Op::kBlank: return Code(sheet.Blank(x[0], x[1], style));
+      case Op::kFormula: return Code(sheet.Formula(x[0], x[1], call.text, style, Cached(call)));
       case Op::kSetColumnWidth: return Code(sheet.SetColumnWidth(x[0], x[1], call.number));
       case Op::kHideColumns: return Code(sheet.HideColumns(x[0], x[1], call.flag));
       case Op::kSetRowHeight: return Code(sheet.SetRowHeight(x[0], call.number));
@@ -255,6 +267,17 @@ class CFront final : public Front {
         break;
       }
       case Op::kBlank: status = folharo_sheet_blank(sheet, x[0], x[1], style); break;
+      case Op::kFormula: {
+        const char* formula = call.text.c_str();
+        switch (call.count) {
+          case 1: status = folharo_sheet_formula_number(sheet, x[0], x[1], formula, call.number, style); break;
+          case 2: status = folharo_sheet_formula_text(sheet, x[0], x[1], formula, formula, style); break;
+          case 3: status = folharo_sheet_formula_boolean(sheet, x[0], x[1], formula, call.flag ? 3 : 0, style); break;
+          case 4: status = folharo_sheet_formula_error(sheet, x[0], x[1], formula, call.error, style); break;
+          default: status = folharo_sheet_formula(sheet, x[0], x[1], formula, style); break;
+        }
+        break;
+      }
       case Op::kSetColumnWidth: status = folharo_sheet_set_column_width(sheet, x[0], x[1], call.number); break;
       case Op::kHideColumns: status = folharo_sheet_hide_columns(sheet, x[0], x[1], call.flag ? -1 : 0); break;
       case Op::kSetRowHeight: status = folharo_sheet_set_row_height(sheet, x[0], call.number); break;

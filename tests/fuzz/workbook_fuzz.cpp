@@ -111,7 +111,9 @@ std::string PathOf(PathKind kind) {
 
 bool IsKnownStatus(int code, bool c_front) {
   if (code >= 0 && code <= static_cast<int>(Status::kOutOfMemory)) return true;
-  if (code == static_cast<int>(Status::kWorkbookTooLarge)) return true;
+  if (code == static_cast<int>(Status::kWorkbookTooLarge) || code == static_cast<int>(Status::kInvalidFormula)) {
+    return true;
+  }
   return c_front && (code == FOLHARO_NULL_ARGUMENT || code == FOLHARO_UNKNOWN_STYLE);
 }
 
@@ -121,6 +123,7 @@ bool IsRefusal(int code) {
     case Status::kNotOpen: case Status::kNoSheet: case Status::kSheetFinished: case Status::kInvalidSheetName:
     case Status::kDuplicateSheetName: case Status::kTooManySheets: case Status::kOutOfRange: case Status::kInvalidText:
     case Status::kInvalidArgument: case Status::kOverlappingMerge: case Status::kTooManyFormats:
+    case Status::kInvalidFormula:
       return true;
     default:
       // kTooManyStyles and kTooManyFonts are not among them: a font or format
@@ -488,7 +491,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (cpp.results[i] == kNotMade || c.results[i] == kNotMade || cpp.results[i] == c.results[i]) continue;
     // An error code no cell holds: C++ says so with kInvalidArgument, C with FOLHARO_OUT_OF_RANGE.
-    if (calls[i].op == Op::kError && cpp.results[i] == static_cast<int>(Status::kInvalidArgument) &&
+    if ((calls[i].op == Op::kError || calls[i].op == Op::kFormula) && cpp.results[i] == static_cast<int>(Status::kInvalidArgument) &&
         c.results[i] == FOLHARO_OUT_OF_RANGE) {
       continue;
     }

@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "folharo/FileSystem.hpp"
 
@@ -63,6 +64,7 @@ enum class [[nodiscard]] Status : std::int16_t {
   // Excel 97-2003 file holds and its readers take. (16..18 are the C interface's own.)
   kWorkbookTooLarge = 19,
   kAlreadyOpen = 20,  // Open on a workbook that is open: the open file stays as it is
+  kInvalidFormula = 21,  // a formula that cannot be encoded: see Workbook::last_formula_error()
 };
 
 // A short English description of a status, e.g. "the sheet name is in use".
@@ -182,6 +184,23 @@ enum class CellError : std::uint8_t {
   kNA = 0x2A,        // #N/A
 };
 
+// The result a formula cell holds until a reader calculates it: none, a
+// number, a text (UTF-8, at most 8,221 bytes in its stored form: 8,221
+// Latin-1 characters or 4,110 others), a boolean or an error. With none,
+// readers that calculate (LibreOffice, Excel) compute the cell when they open
+// the file; readers that do not read an empty text (xlrd; pandas: NaN).
+using CachedResult = std::variant<std::monostate, double, std::string, bool, CellError>;
+
+// Why the last refused formula was refused: its cell, the character (from 1,
+// UTF-8 code points of the formula's text) where the fault lies, and the
+// reason in plain English.
+struct FormulaError {
+  std::uint32_t row = 0, column = 0;
+  std::size_t position = 0;
+  std::string reason;
+  bool operator==(const FormulaError&) const = default;
+};
+
 // A date and time of the 1900 date system (the default of Excel for Windows):
 // 1900-01-01 to 9999-12-31.
 struct DateTime {
@@ -238,6 +257,15 @@ class Sheet {
   // shows the reader's short date (built-in 14), or date and time (22) when
   // the time is not midnight.
   Status Date(std::uint32_t row, std::uint32_t column, const DateTime& when, StyleId style = {});
+  // A formula as a user types it (`=SUM(A1:A3)*2`, the `=` optional; the
+  // functions of Excel 97-2003, references to this and the other sheets added
+  // before it, `Data!A1`, `'My Sheet'!A1:B2`). A formula that cannot be
+  // encoded gives kInvalidFormula and writes nothing (the cell keeps what it
+  // had); Workbook::last_formula_error() says why. A cached number must be
+  // finite (kOutOfRange), a cached text UTF-8 and short enough (kInvalidText).
+  // Defined names are not known yet: a name is refused as unknown.
+  Status Formula(std::uint32_t row, std::uint32_t column, std::string_view text, StyleId style = {},
+                 const CachedResult& cached = {});
   // A cell with a style and no value (for borders or fill over empty cells).
   Status Blank(std::uint32_t row, std::uint32_t column, StyleId style);
 
@@ -344,6 +372,10 @@ class Workbook {
 
   // After kFileError: the file layer's error number (errors.hpp); 0 otherwise.
   std::int16_t file_error() const;
+
+  // The last formula this workbook refused (kInvalidFormula), until another
+  // is refused; none before the first.
+  std::optional<FormulaError> last_formula_error() const;
 
  private:
   friend class Sheet;

@@ -86,7 +86,8 @@ enum {
   FOLHARO_NULL_ARGUMENT = 16,        /* a null handle, or a null pointer where a value is needed */
   FOLHARO_UNKNOWN_STYLE = 17,        /* a style id this workbook did not give */
   FOLHARO_INTERNAL_ERROR = 18,       /* an unexpected failure inside the library */
-  FOLHARO_WORKBOOK_TOO_LARGE = 19    /* the Workbook stream would reach 2 GiB, more than the file holds */
+  FOLHARO_WORKBOOK_TOO_LARGE = 19,   /* the Workbook stream would reach 2 GiB, more than the file holds */
+  FOLHARO_INVALID_FORMULA = 21       /* a formula that cannot be encoded: see folharo_workbook_formula_error */
 };
 
 /* A short English description of a status, e.g. "the sheet name is in use";
@@ -302,6 +303,35 @@ FOLHARO_API folharo_status folharo_sheet_text_n(folharo_sheet *sheet, uint32_t r
 /* 0 false, any other value true. */
 FOLHARO_API folharo_status folharo_sheet_boolean(folharo_sheet *sheet, uint32_t row, uint32_t column, int value,
                                      folharo_style_id style) FOLHARO_NOEXCEPT;
+
+/* A formula as a user types it ("=SUM(A1:A3)*2", the = optional; the
+ * functions of Excel 97-2003, references to this sheet and to sheets added
+ * before it, "Data!A1", "'My Sheet'!A1:B2"). folharo_sheet_formula caches no
+ * result: readers that calculate (LibreOffice, Excel) compute the cell when
+ * they open the file, others read an empty text (xlrd; pandas: NaN). The other
+ * calls cache the result given: a finite number, a UTF-8 text (at most 8,221
+ * Latin-1 characters or 4,110 others), a boolean (0 false), or one of
+ * FOLHARO_CELL_ERROR_*. A formula that cannot be encoded gives
+ * FOLHARO_INVALID_FORMULA and writes nothing (the cell keeps what it had);
+ * folharo_workbook_formula_error says why. Defined names are unknown. */
+FOLHARO_API folharo_status folharo_sheet_formula(folharo_sheet *sheet, uint32_t row, uint32_t column, const char *formula,
+                                     folharo_style_id style) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_formula_number(folharo_sheet *sheet, uint32_t row, uint32_t column,
+                                            const char *formula, double value, folharo_style_id style) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_formula_text(folharo_sheet *sheet, uint32_t row, uint32_t column,
+                                          const char *formula, const char *value, folharo_style_id style) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_formula_boolean(folharo_sheet *sheet, uint32_t row, uint32_t column,
+                                             const char *formula, int value, folharo_style_id style) FOLHARO_NOEXCEPT;
+FOLHARO_API folharo_status folharo_sheet_formula_error(folharo_sheet *sheet, uint32_t row, uint32_t column,
+                                           const char *formula, int error, folharo_style_id style) FOLHARO_NOEXCEPT;
+/* The last formula the workbook refused (FOLHARO_INVALID_FORMULA): the reason
+ * in English, e.g. "the ( after SUM is never closed", and, each where not
+ * NULL, its cell and the character (from 1, code points of the formula's
+ * UTF-8 text) where the fault lies. NULL (and nothing set) when none was
+ * refused, or for a NULL book. The text belongs to the workbook and lasts
+ * until the next formula it refuses, or its close. */
+FOLHARO_API const char *folharo_workbook_formula_error(const folharo_workbook *book, uint32_t *row, uint32_t *column,
+                                           size_t *position) FOLHARO_NOEXCEPT;
 
 enum {
   FOLHARO_CELL_ERROR_NULL = 0x00,   /* #NULL! */

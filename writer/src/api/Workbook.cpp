@@ -41,6 +41,7 @@ std::string_view Message(Status status) {
     case Status::kOutOfMemory: return "out of memory";
     case Status::kWorkbookTooLarge: return "the workbook is larger than an Excel 97-2003 file holds";
     case Status::kAlreadyOpen: return "the workbook is open: close it before opening another file";
+    case Status::kInvalidFormula: return "the formula cannot be encoded (see last_formula_error())";
   }
   return "unknown status";
 }
@@ -76,6 +77,7 @@ class Workbook::Impl {
   std::unique_ptr<biff8::Book> book;
   std::int16_t open_error = 0;
   bool closed = false;
+  std::optional<FormulaError> refused_formula;
 };
 
 Workbook::Workbook() : impl_(std::make_unique<Impl>()) {}
@@ -121,6 +123,7 @@ Status Workbook::OpenBook(FileSystem& files, const std::string& scratch_near, Op
         impl_->book.reset();
         impl_->closed = false;
         impl_->open_error = 0;
+        impl_->refused_formula.reset();  // a refusal belongs to the file it was refused for
         OpenResult output = opening();
         std::int16_t e = output.error != 0 ? output.error : output.file ? 0 : error::kPathFileAccess;
         if (e == 0) e = biff8::Book::Open(std::move(output.file), files, scratch_near, impl_->book);
@@ -175,6 +178,11 @@ std::int16_t Workbook::file_error() const {
   return impl_->book->file_error();
 }
 
+std::optional<FormulaError> Workbook::last_formula_error() const {
+  if (!impl_) return std::nullopt;
+  return impl_->refused_formula;
+}
+
 namespace {
 
 // Whether `v` lies in [low, high] (false for NaN).
@@ -222,6 +230,18 @@ Status Sheet::Date(std::uint32_t row, std::uint32_t column, const DateTime& when
     const bool midnight = *serial == std::floor(*serial);
     const std::uint16_t format = midnight ? biff8::StyleTable::kShortDate : biff8::StyleTable::kDateTime;
     return b.Date(row, column, *serial, format, style.xf_);
+  });
+}
+
+Status Sheet::Formula(std::uint32_t row, std::uint32_t column, std::string_view text, StyleId style,
+                      const CachedResult& cached) {
+  return On([&](biff8::Book& b) {
+    biff8::formula::FormulaError refused;
+    const Status status = b.Formula(row, column, text, cached, style.xf_, refused);
+    if (status == Status::kInvalidFormula) {
+      book_->impl_->refused_formula = FormulaError{row, column, refused.position, std::move(refused.reason)};
+    }
+    return status;
   });
 }
 

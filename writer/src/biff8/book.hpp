@@ -38,6 +38,7 @@
 
 #include "biff8/cell_table.hpp"
 #include "biff8/column_table.hpp"
+#include "biff8/formula/formula_error.hpp"
 #include "biff8/rc4_encryption.hpp"
 #include "biff8/record_bytes.hpp"
 #include "biff8/records.hpp"
@@ -101,6 +102,12 @@ class Book {
   // A date's serial number: a General style gets `date_format` instead.
   Status Date(std::uint32_t row, std::uint32_t column, double serial, std::uint16_t date_format, std::uint16_t xf);
   Status Blank(std::uint32_t row, std::uint32_t column, std::uint16_t xf);
+  // A formula cell, its text encoded against the sheets added so far; a
+  // formula that cannot be encoded gives kInvalidFormula, writes nothing and
+  // says why in `refused`. Without a cached result the cell is marked to be
+  // calculated when the file opens.
+  Status Formula(std::uint32_t row, std::uint32_t column, std::string_view text, const CachedResult& cached,
+                 std::uint16_t xf, formula::FormulaError& refused);
   Status SetColumnWidth(std::uint32_t first, std::uint32_t last, std::uint16_t width_256ths);
   Status HideColumns(std::uint32_t first, std::uint32_t last, bool hidden);
   // A height in twips, or none: the sheet's default height.
@@ -220,6 +227,10 @@ class Book {
   std::optional<StoredString> current_name_;
   std::vector<FinishedSheet> finished_;
   std::vector<std::u16string> folded_names_;
+  // The sheets that formulas refer to, in the order of their EXTERNSHEET
+  // references (the formulas' tokens hold those numbers); the built-in names'
+  // references follow them.
+  std::vector<std::uint16_t> formula_sheets_;
   std::optional<Rc4Encryption> cipher_;  // with a password: its key, never the password
   std::size_t active_ = 0;
   std::uint32_t labels_ = 0;                // LABELSST cells of the finished sheets

@@ -31,6 +31,8 @@ struct folharo_workbook {
   std::vector<folharo::StyleId> styles{folharo::StyleId{}};
   // A deque, so that the handles given out keep their place as sheets are added.
   std::deque<folharo_sheet> sheets;
+  // The last refused formula, as folharo_workbook_formula_error gives it.
+  std::optional<folharo::FormulaError> refused_formula;
 };
 
 struct folharo_excel_file {

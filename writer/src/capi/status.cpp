@@ -12,6 +12,7 @@ static_assert(FOLHARO_OVERLAPPING_MERGE == ToC(Status::kOverlappingMerge));
 static_assert(FOLHARO_FILE_ERROR == ToC(Status::kFileError));
 static_assert(FOLHARO_OUT_OF_MEMORY == ToC(Status::kOutOfMemory));
 static_assert(FOLHARO_WORKBOOK_TOO_LARGE == ToC(Status::kWorkbookTooLarge));
+static_assert(FOLHARO_INVALID_FORMULA == ToC(Status::kInvalidFormula));
 
 }  // namespace
 }  // namespace folharo::capi
@@ -22,7 +23,8 @@ const char* folharo_version(void) noexcept { return FOLHARO_VERSION_STRING; }
 
 const char* folharo_status_message(folharo_status status) noexcept {
   // Every text below is a literal, so the views end in a NUL.
-  if ((status >= FOLHARO_OK && status <= FOLHARO_OUT_OF_MEMORY) || status == FOLHARO_WORKBOOK_TOO_LARGE) {
+  if ((status >= FOLHARO_OK && status <= FOLHARO_OUT_OF_MEMORY) || status == FOLHARO_WORKBOOK_TOO_LARGE ||
+      status == FOLHARO_INVALID_FORMULA) {
     return folharo::Message(static_cast<folharo::Status>(status)).data();
   }
   switch (status) {

@@ -28,6 +28,17 @@ folharo_status OnSheet(folharo_sheet* sheet, Operation&& operation) noexcept {
 constexpr auto kNoCellError = static_cast<CellError>(0xFF);
 constexpr auto kNoOrientation = static_cast<Orientation>(0xFF);
 
+// A formula cell with `cached`; a refused one's reason is kept in the workbook's handle.
+folharo_status Formula(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* formula,
+                       const folharo::CachedResult& cached, folharo_style_id style) noexcept {
+  if (formula == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return OnSheet(sheet, style, [&](Sheet& s, StyleId id) {
+    const folharo::Status status = s.Formula(row, column, formula, id, cached);
+    if (status == folharo::Status::kInvalidFormula) sheet->book->refused_formula = sheet->book->book.last_formula_error();
+    return status;
+  });
+}
+
 void SetFileError(int16_t* file_error, std::int16_t number) {
   if (file_error != nullptr) *file_error = number;
 }
@@ -37,6 +48,7 @@ void SetFileError(int16_t* file_error, std::int16_t number) {
 
 using folharo::Sheet;
 using folharo::StyleId;
+using folharo::capi::Formula;
 using folharo::capi::Guarded;
 using folharo::capi::kNoCellError;
 using folharo::capi::kNoOrientation;
@@ -182,6 +194,44 @@ folharo_status folharo_sheet_error(folharo_sheet* sheet, uint32_t row, uint32_t 
     const folharo::Status status = s.Error(row, column, kNoCellError, id);
     return status == folharo::Status::kInvalidArgument ? folharo::Status::kOutOfRange : status;
   });
+}
+
+folharo_status folharo_sheet_formula(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* formula,
+                                     folharo_style_id style) noexcept {
+  return Formula(sheet, row, column, formula, {}, style);
+}
+
+folharo_status folharo_sheet_formula_number(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* formula,
+                                            double value, folharo_style_id style) noexcept {
+  return Formula(sheet, row, column, formula, value, style);
+}
+
+folharo_status folharo_sheet_formula_text(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* formula,
+                                          const char* value, folharo_style_id style) noexcept {
+  if (value == nullptr) return FOLHARO_NULL_ARGUMENT;
+  return Guarded([&] { return Formula(sheet, row, column, formula, std::string(value), style); });
+}
+
+folharo_status folharo_sheet_formula_boolean(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* formula,
+                                             int value, folharo_style_id style) noexcept {
+  return Formula(sheet, row, column, formula, value != 0, style);
+}
+
+folharo_status folharo_sheet_formula_error(folharo_sheet* sheet, uint32_t row, uint32_t column, const char* formula,
+                                           int error, folharo_style_id style) noexcept {
+  // An unknown code is one no cell holds: the workbook refuses it after its own state, as for folharo_sheet_error.
+  const auto code = error >= 0 && error <= 0xFF ? static_cast<folharo::CellError>(error) : kNoCellError;
+  const folharo_status status = Formula(sheet, row, column, formula, code, style);
+  return status == FOLHARO_INVALID_ARGUMENT ? FOLHARO_OUT_OF_RANGE : status;
+}
+
+const char* folharo_workbook_formula_error(const folharo_workbook* book, uint32_t* row, uint32_t* column,
+                                           size_t* position) noexcept {
+  if (book == nullptr || !book->refused_formula) return nullptr;
+  if (row != nullptr) *row = book->refused_formula->row;
+  if (column != nullptr) *column = book->refused_formula->column;
+  if (position != nullptr) *position = book->refused_formula->position;
+  return book->refused_formula->reason.c_str();
 }
 
 folharo_status folharo_sheet_date(folharo_sheet* sheet, uint32_t row, uint32_t column, int year, int month, int day,
